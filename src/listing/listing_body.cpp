@@ -1,0 +1,172 @@
+#include "listing/listing_body.h"
+
+#include <string>
+
+#include "listing/size_abbreviation.h"
+#include "support/cp437.h"
+#include "support/text_helpers.h"
+
+namespace {
+
+// The upload list as the board writes it. An area block is a separator
+// line, the area name line, four lines nobody reads, then entries of three
+// lines each. Columns are 1-based.
+constexpr std::string_view kSeparatorLine =
+    "-------------------------------------------------------------------------"
+    "------";                                 // exactly 79 hyphens
+constexpr int kAreaHeadingSkippedLines = 4;
+constexpr int kFileNameColumn = 1, kFileNameWidth = 12;          // line 1
+constexpr int kSizeColumn = 14, kSizeWidth = 12;                 // line 1
+constexpr int kDescriptionColumn = 41, kDescriptionWidth = 40;   // line 1
+constexpr int kUploaderColumn = 17, kUploaderWidth = 23;         // line 2
+constexpr int kMoreDescriptionColumn = 41, kMoreDescriptionWidth = 20;  // 2
+static_assert(kSeparatorLine.size() == 79);
+
+const std::string kColourHeaderFront = std::string("@01@") +
+                                       cp437::kLightShade + cp437::kMediumShade +
+                                       cp437::kDarkShade + cp437::kFullBlock +
+                                       " @0F@";
+const std::string kColourHeaderBack = std::string(" @01@") + cp437::kFullBlock +
+                                      cp437::kDarkShade + cp437::kMediumShade +
+                                      cp437::kLightShade + "@0F@";
+const std::string kPlainHeaderFront = std::string() + cp437::kLightShade +
+                                      cp437::kMediumShade + cp437::kDarkShade +
+                                      cp437::kFullBlock + " ";
+const std::string kPlainHeaderBack = std::string(" ") + cp437::kFullBlock +
+                                     cp437::kDarkShade + cp437::kMediumShade +
+                                     cp437::kLightShade;
+
+struct FileEntry {
+  BoundedText<12> fileName;
+  BoundedText<12> sizeField;
+  BoundedText<4> sizeText;
+  BoundedText<60> description;
+  BoundedText<23> uploader;
+};
+
+// Everything one walk shares between its steps.
+struct Walk {
+  ListingFiles files;
+  const ListingJob& job;
+  BoundedText<23> sysopSlot;  // the operator as the upload list writes him
+  WalkState& state;
+  ProgressDisplay& display;
+  Text line;                  // the current line of the upload list
+};
+
+void ReadLine(Walk& walk) { walk.files.uploadList.ReadLine(walk.line); }
+bool AtEnd(Walk& walk) { return walk.files.uploadList.AtEnd(); }
+
+// Writes the header of the area whose block starts at the current line and
+// returns its colour header (the console shows the name from it). The end
+// tests stand where they do so that a list that stops early writes just
+// the headers it has completed.
+Text WriteAreaHeader(Walk& walk) {
+  if (walk.state.atStart) {
+    while (walk.line.View() != kSeparatorLine) {  // the preamble
+      ReadLine(walk);
+      if (AtEnd(walk)) return Text();
+    }
+    if (AtEnd(walk)) return Text();
+  }
+  ReadLine(walk);
+  Text areaName = Trim(walk.line);
+  if (AtEnd(walk)) return Text();
+
+  TextWriter& listing = walk.files.listing;
+  listing.EndLine();
+  Text colourHeader(kColourHeaderFront);
+  colourHeader.Append(areaName);
+  colourHeader.Append(kColourHeaderBack);
+  if (walk.job.colour) {
+    listing.Write("           ");  // 11 blanks, then 76 centred columns
+    listing.WriteLine(Centre(colourHeader, 76));
+  } else {
+    Text plainHeader(kPlainHeaderFront);
+    plainHeader.Append(areaName);
+    plainHeader.Append(kPlainHeaderBack);
+    listing.WriteLine(Centre(plainHeader, 80));
+  }
+  listing.EndLine();
+  for (int i = 0; i < kAreaHeadingSkippedLines; ++i) ReadLine(walk);
+  return colourHeader;
+}
+
+// Decodes the entry whose line 1 is the current line (reading its line 2),
+// writes its file line and tells whether its uploader is credited.
+bool WriteFileEntry(Walk& walk, FileEntry& entry) {
+  entry.fileName = Part(walk.line, kFileNameColumn, kFileNameWidth);
+  entry.sizeField = Part(walk.line, kSizeColumn, kSizeWidth);
+  entry.sizeText = PadLeft(AbbreviateSize(entry.sizeField), 4);  // then cut
+  Text description = Trim(Part(walk.line, kDescriptionColumn, kDescriptionWidth));
+  ReadLine(walk);
+  entry.uploader = Part(walk.line, kUploaderColumn, kUploaderWidth);
+  description.Append(' ');
+  description.Append(
+      Part(walk.line, kMoreDescriptionColumn, kMoreDescriptionWidth));
+  entry.description = description;
+
+  TextWriter& listing = walk.files.listing;
+  if (walk.job.colour) {
+    listing.Write("@0B@");
+    listing.Write(entry.fileName);
+    listing.Write(" @0F@");
+    listing.Write(entry.sizeText);
+    listing.Write(" @0E@");
+  } else {
+    listing.Write(entry.fileName);
+    listing.Write(" ");
+    listing.Write(entry.sizeText);
+    listing.Write(" ");
+  }
+  listing.WriteLine(entry.description);
+  return !(entry.uploader == walk.sysopSlot);
+}
+
+void StepSpinner(Walk& walk) {
+  static constexpr char kGlyphs[] = {'-', '/', '|', '\\'};  // phases 1..4
+  int& phase = walk.state.spinnerPhase;
+  if (++phase == 5) phase = 1;
+  ShowSpinner(walk.display, kGlyphs[phase - 1]);
+}
+
+void WalkUploadList(Walk& walk) {
+  FileEntry entry;
+  for (;;) {
+    if (AtEnd(walk)) return;
+    Text colourHeader = WriteAreaHeader(walk);
+    if (AtEnd(walk)) return;
+    ShowArea(walk.display, StripAreaFrame(colourHeader));
+    ReadLine(walk);
+    // Entries come strictly three lines at a time: a separator closes the
+    // area only where an entry's first line is due.
+    while (walk.line.View() != kSeparatorLine) {
+      bool credited = WriteFileEntry(walk, entry);
+      walk.state.anyFileListed = true;
+      StepSpinner(walk);
+      if (credited) {
+        walk.files.creditFile.WriteLine(entry.uploader);
+        walk.state.someoneCredited = true;
+      }
+      walk.state.atStart = false;
+      ReadLine(walk);  // line 3, unused
+      ReadLine(walk);  // the next entry's line 1, or a separator
+      if (AtEnd(walk)) return;
+    }
+  }
+}
+
+}  // namespace
+
+void ProcessUploadList(ListingFiles files, const ListingJob& job,
+                       std::string_view sysopName, WalkState& state,
+                       ProgressDisplay& display) {
+  ShowJob(display, job.outputPath);
+  state.spinnerPhase = 1;
+  state.atStart = true;
+  state.anyFileListed = false;
+  Walk walk{files, job, PadRight(UpperCase(sysopName), 23), state, display,
+            Text()};
+  WalkUploadList(walk);
+  FlushProgress(display);
+}

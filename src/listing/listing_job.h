@@ -1,0 +1,20 @@
+// One listing to write, as a FILE= line of the configuration asks for it.
+#pragma once
+
+#include "support/bounded_text.h"
+
+struct ListingJob {
+  Text outputPath;
+  bool colour = false;        // "/COLOUR"
+  bool acknowledge = false;   // "/ACK"
+  bool messageStyle = false;  // "/MESS"
+};
+
+enum class ListingStyle { kPlain, kMessage, kColour };
+
+// Colour wins over everything; message style needs /MESS without /COLOUR.
+inline ListingStyle StyleOf(const ListingJob& job) {
+  if (job.colour) return ListingStyle::kColour;
+  if (job.messageStyle) return ListingStyle::kMessage;
+  return ListingStyle::kPlain;
+}

@@ -1,0 +1,101 @@
+#include "listing/progress_display.h"
+
+#include <time.h>
+
+#include "support/console.h"
+
+namespace {
+
+constexpr std::int64_t kFrameNs = 40'000'000;  // about 25 frames a second
+constexpr int kLabelColour = 7;
+constexpr int kValueColour = 14;
+
+std::int64_t NowNs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+void Draw(ProgressDisplay& display) {
+  if (display.areaPending) {
+    GotoXY(22, 10);
+    ClearToEndOfLine();
+    ConsoleWrite(display.area);
+    display.areaPending = false;
+  }
+  if (display.spinnerPending) {
+    GotoXY(22, 12);
+    ConsoleWrite(std::string_view(&display.spinner, 1));
+    display.spinnerPending = false;
+  }
+  display.lastDrawNs = NowNs();
+}
+
+// Drawing every change of a long list would make the terminal the
+// bottleneck; the state is kept and only drawn once a frame is due.
+void DrawWhenDue(ProgressDisplay& display) {
+  if (NowNs() - display.lastDrawNs >= kFrameNs) Draw(display);
+}
+
+void LogLine(std::string_view label, std::string_view value) {
+  ConsoleWrite(label);
+  ConsoleWrite(value);
+  ConsoleEndLine();
+}
+
+}  // namespace
+
+void ShowJob(ProgressDisplay& display, std::string_view outputPath) {
+  display = ProgressDisplay{};
+  if (!ConsoleIsLive()) {
+    LogLine("Now processing file: ", outputPath);
+    return;
+  }
+  ClearScreen();
+  GotoXY(1, 8);
+  SetTextColor(kLabelColour);
+  ConsoleWrite("Now processing file: ");
+  SetTextColor(kValueColour);
+  ConsoleWrite(outputPath);
+  GotoXY(1, 10);
+  SetTextColor(kLabelColour);
+  ConsoleWrite("Now Accessing Area:");
+  SetTextColor(kValueColour);
+}
+
+void ShowArea(ProgressDisplay& display, std::string_view areaName) {
+  if (!ConsoleIsLive()) {
+    LogLine("Now Accessing Area: ", areaName);
+    return;
+  }
+  display.area.Assign(areaName);
+  display.areaPending = true;
+  DrawWhenDue(display);
+}
+
+void ShowSpinner(ProgressDisplay& display, char glyph) {
+  if (!ConsoleIsLive()) return;
+  display.spinner = glyph;
+  display.spinnerPending = true;
+  DrawWhenDue(display);
+}
+
+void ShowDeduplicating(ProgressDisplay& display) {
+  if (!ConsoleIsLive()) {
+    ConsoleWrite("Processing Upload List...");
+    ConsoleEndLine();
+    return;
+  }
+  FlushProgress(display);
+  GotoXY(1, 10);
+  SetTextColor(kLabelColour);
+  ClearToEndOfLine();
+  ConsoleWrite("Processing Upload List...");
+  SetTextColor(kValueColour);
+}
+
+void FlushProgress(ProgressDisplay& display) {
+  if (ConsoleIsLive() && (display.areaPending || display.spinnerPending)) {
+    Draw(display);
+  }
+}

@@ -1,0 +1,73 @@
+#include "listing/size_abbreviation.h"
+
+#include <string>
+
+#include "support/text_helpers.h"
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ReadSignedInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == text.size()) return std::nullopt;
+  std::uint32_t magnitude = 0;
+  if (text[i] == '$') {
+    ++i;
+    if (i == text.size()) return std::nullopt;
+    int significant = 0;
+    for (; i < text.size(); ++i) {
+      int d = HexDigit(text[i]);
+      if (d < 0) return std::nullopt;
+      if (magnitude != 0 || d != 0) ++significant;
+      if (significant > 8) return std::nullopt;
+      magnitude = (magnitude << 4) | static_cast<std::uint32_t>(d);
+    }
+  } else {
+    for (; i < text.size(); ++i) {
+      char c = text[i];
+      if (c < '0' || c > '9') return std::nullopt;
+      std::uint64_t next = std::uint64_t{magnitude} * 10 + (c - '0');
+      if (next > 0x7FFFFFFFu) return std::nullopt;
+      magnitude = static_cast<std::uint32_t>(next);
+    }
+  }
+  // Hexadecimal fills all 32 bits as two's complement; unsigned arithmetic
+  // keeps the sign change defined for every value.
+  if (negative) magnitude = 0u - magnitude;
+  return static_cast<std::int32_t>(magnitude);
+}
+
+Text AbbreviateSize(std::string_view sizeField) {
+  Text trimmed = Trim(sizeField);
+  std::string digits;
+  for (char c : trimmed.View()) {
+    if (c != ',') digits += c;
+  }
+  std::int64_t n = ReadSignedInteger(digits).value_or(0);
+  char unit = 'b';
+  // Decimal units and strict tests: exactly 1000 stays in bytes.
+  if (n > 1000000) {
+    n /= 1000000;
+    unit = 'M';
+  } else if (n > 1000) {
+    n /= 1000;
+    unit = 'k';
+  }
+  Text result(std::to_string(n));
+  result.Append(unit);
+  return result;
+}

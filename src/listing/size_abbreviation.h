@@ -1,0 +1,19 @@
+// Turns the upload list's size field (digits, often with thousands
+// separators) into a short number with a decimal unit letter: 45k, 12M.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "support/bounded_text.h"
+
+// Reads text as a signed 32-bit integer: leading blanks, an optional sign,
+// then decimal digits or "$" and hexadecimal digits (two's complement, at
+// most eight significant digits), and nothing else. Empty when the text is
+// anything else or out of range.
+std::optional<std::int32_t> ReadSignedInteger(std::string_view text);
+
+// The abbreviated size, such as "45k", "999b" or "12M"; unreadable sizes
+// abbreviate as "0b".
+Text AbbreviateSize(std::string_view sizeField);

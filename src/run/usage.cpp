@@ -1,0 +1,30 @@
+#include "run/usage.h"
+
+std::string_view UsageText() {
+  return R"(Usage: qxlst [CONFIG]
+       qxlst --help | --version
+
+Writes new-files listings for a bulletin board from the board's upload
+list. CONFIG is the configuration file (default QXLST.CFG in the current
+directory). The credit file QXLST151.$$$ is made in the current directory
+while the program runs.
+
+Configuration (keys in upper case at the start of a line):
+  SYSOP=name          the operator; his own uploads are not thanked
+  BBS=name            the board's name (required)
+  INPUT=path          the upload list to read
+  FILE=path options   one listing per line, after the three keys above;
+                      options: /COLOUR (colour codes), /MESS (short
+                      heading), /ACK (thanks section naming the uploaders)
+
+Exit statuses:
+  0   the run ended normally ("Returning to OS")
+  1   the configuration file cannot be opened
+  2   the configuration is incomplete, or a listing cannot be created
+  3   the upload list cannot be opened
+  5   the credit file cannot be created
+  6   the credit file cannot be reopened
+  255 interrupted by Ctrl-C
+  any other: an I/O error; the status is the system's error number
+)";
+}

@@ -1,0 +1,31 @@
+// The text screen on standard output: an 80x25 console with cursor
+// addressing and the sixteen DOS colours on a terminal, a plain log when
+// output goes to a file or pipe. Output is best effort: a closed or full
+// standard output never stops the run.
+#pragma once
+
+#include <string_view>
+
+// Decides once how standard output is drawn: escapes only on a terminal
+// whose TERM is not "dumb"; colours only when NO_COLOR is unset or empty.
+// Also makes a broken pipe harmless and Ctrl-C end the run with status 255.
+void InitConsole();
+
+// True when the console is a terminal drawn with cursor addressing.
+bool ConsoleIsLive();
+
+// The ANSI palette index (0-7 normal, 8-15 bright) of DOS colour 0..15.
+int DosToAnsiColour(int dosColour);
+
+void ClearScreen();
+// Column 1..80, row 1..25.
+void GotoXY(int column, int row);
+// Foreground only; the background of start-up stays.
+void SetTextColor(int dosColour);
+void ClearToEndOfLine();
+void RestoreNormalColor();
+// Writes CP437 text (or text that is plainly UTF-8 already) at the cursor.
+void ConsoleWrite(std::string_view text);
+void ConsoleEndLine();
+// Ends the current line unless the cursor already stands at its start.
+void ConsoleFreshLine();
