@@ -1,0 +1,266 @@
+#include "support/text_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr std::size_t kMiB = 1 << 20;
+
+std::string Bytes(const char* data, std::size_t size) {
+  return std::string(data, size);
+}
+
+// Every line up to the end, then one read past it, which must give an
+// empty line and leave the file at its end.
+Lines ReadAll(TextReader& reader) {
+  Lines lines;
+  Text line;
+  while (!reader.AtEnd()) {
+    reader.ReadLine(line);
+    lines.emplace_back(line.View());
+  }
+  line.Assign("stale");
+  reader.ReadLine(line);
+  EXPECT_TRUE(line.Empty()) << "reading at end gave \"" << line.View() << "\"";
+  EXPECT_TRUE(reader.AtEnd());
+  return lines;
+}
+
+Lines ReadFileLines(const std::string& path, LineEnd* mode = nullptr) {
+  TextReader reader;
+  EXPECT_EQ(reader.Open(path), 0);
+  if (mode) *mode = reader.lineEnd();
+  return ReadAll(reader);
+}
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  Lines expected;
+  LineEnd mode;
+};
+
+TEST(TextReader, ReadsLinesByTheDosRules) {
+  const LineEnd kCr = LineEnd::kCarriageReturn;
+  const LineEnd kLf = LineEnd::kLineFeed;
+  const ReadCase cases[] = {
+      {"CR LF", "ONE\r\nTWO\r\n", {"ONE", "TWO"}, kCr},
+      {"CR alone ends a line", "ONE\rTWO\r", {"ONE", "TWO"}, kCr},
+      {"lone LF is a character", "A\nB\r\nC\r\n", {"A\nB", "C"}, kCr},
+      {"only one LF after a CR is skipped", "A\r\n\nB\r\n", {"A", "\nB"}, kCr},
+      {"CR CR gives an empty line", "A\r\rB\r\n", {"A", "", "B"}, kCr},
+      {"empty lines", "\r\n\r\n", {"", ""}, kCr},
+      {"last line without line end", "A\r\nB", {"A", "B"}, kCr},
+      {"empty file", "", {}, kLf},
+      {"LF-only file", "ONE\nTWO\n\nFOUR", {"ONE", "TWO", "", "FOUR"}, kLf},
+      {"a CR after the Ctrl-Z does not count", "ONE\nTWO\x1AX\r\nY\r\n",
+       {"ONE", "TWO"}, kLf},
+      {"a CR before the Ctrl-Z decides", "A\nB\r\x1A" "C\n", {"A\nB"}, kCr},
+      {"Ctrl-Z ends the file", "A\r\nB\x1A" "C\r\nD\r\n", {"A", "B"}, kCr},
+      {"Ctrl-Z at a line start is the end", "A\r\n\x1A\r\nB\r\n", {"A"}, kCr},
+      {"Ctrl-Z first", "\x1A" "ABC\r\n", {}, kLf},
+      {"NUL bytes are characters", Bytes("A\0B\r\n\0\r\n", 8),
+       {Bytes("A\0B", 3), Bytes("\0", 1)}, kCr},
+      {"CP437 bytes pass", "\xC9\xCD\xBB\xB0\xFF\r\n", {"\xC9\xCD\xBB\xB0\xFF"},
+       kCr},
+      {"255 characters are kept", std::string(255, 'y') + "\r\nZ\r\n",
+       {std::string(255, 'y'), "Z"}, kCr},
+      {"the rest of a long line is skipped",
+       std::string(255, 'x') + "OVER\r\n\nNEXT\r\n",
+       {std::string(255, 'x'), "\nNEXT"}, kCr},
+      {"long line in an LF file", std::string(300, 'x') + "\nNEXT\n",
+       {std::string(255, 'x'), "NEXT"}, kLf},
+  };
+  ScratchDir dir;
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "IN.TXT", c.bytes);
+    LineEnd mode;
+    EXPECT_EQ(ReadFileLines(dir / "IN.TXT", &mode), c.expected);
+    EXPECT_EQ(mode, c.mode);
+  }
+}
+
+TEST(TextReader, DecidesTheLineEndAtEveryOpen) {
+  ScratchDir dir;
+  TextReader reader;
+  const struct {
+    std::string bytes;
+    Lines expected;
+  } files[] = {
+      {"A\nB\n", {"A", "B"}},
+      {"A\nB\r\n", {"A\nB"}},
+      {"C\nD\n", {"C", "D"}},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.bytes);
+    WriteFile(dir / "IN.TXT", f.bytes);
+    ASSERT_EQ(reader.Open(dir / "IN.TXT"), 0);
+    EXPECT_EQ(ReadAll(reader), f.expected);
+  }
+}
+
+// Lines and line ends that straddle the reader's 1 MiB buffer, in both
+// modes, at several offsets around the boundary.
+TEST(TextReader, LinesAcrossBufferBoundaries) {
+  ScratchDir dir;
+  for (std::size_t cr : {kMiB - 2, kMiB - 1, kMiB, kMiB + 1, 3 * kMiB}) {
+    SCOPED_TRACE(cr);
+    std::string crlf = std::string(cr, 'A') + "\r\nB\r\nC\nD\r\n";
+    WriteFile(dir / "CR.TXT", crlf);
+    EXPECT_EQ(ReadFileLines(dir / "CR.TXT"),
+              (Lines{std::string(255, 'A'), "B", "C\nD"}));
+
+    std::string lf = std::string(cr, 'A') + "\nB\n\nC\n";
+    WriteFile(dir / "LF.TXT", lf);
+    EXPECT_EQ(ReadFileLines(dir / "LF.TXT"),
+              (Lines{std::string(255, 'A'), "B", "", "C"}));
+
+    // The Ctrl-Z itself lies just past the boundary.
+    std::string z = "X\r\n" + std::string(cr - 3, 'A') + "\x1A" "MORE\r\n";
+    WriteFile(dir / "Z.TXT", z);
+    EXPECT_EQ(ReadFileLines(dir / "Z.TXT"),
+              (Lines{"X", std::string(255, 'A')}));
+  }
+}
+
+TEST(TextReader, ManyShortLinesPastTheBuffer) {
+  ScratchDir dir;
+  std::string bytes;
+  Lines expected;
+  for (int i = 0; bytes.size() < 3 * kMiB; ++i) {
+    expected.push_back("LINE " + std::to_string(i));
+    bytes += expected.back() + "\r\n";
+  }
+  WriteFile(dir / "BIG.TXT", bytes);
+  EXPECT_EQ(ReadFileLines(dir / "BIG.TXT"), expected);
+}
+
+// A FIFO cannot be looked through twice; the writer sends its bytes in
+// small pieces so that line ends arrive split between reads.
+TEST(TextReader, ReadsFromAFifo) {
+  signal(SIGPIPE, SIG_IGN);  // the reader may stop before the writer
+  std::string bigLf;
+  Lines bigLines;
+  for (int i = 0; bigLf.size() < 3 * kMiB; ++i) {
+    bigLines.push_back("ENTRY " + std::to_string(i));
+    bigLf += bigLines.back() + "\n";
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::size_t piece;
+    Lines expected;
+  } cases[] = {
+      {"CR LF", "ONE\r\nTWO\r\nA\nB\r\n", 1, {"ONE", "TWO", "A\nB"}},
+      {"LF only", "ONE\nTWO\n", 3, {"ONE", "TWO"}},
+      {"Ctrl-Z before any CR", "A\nB\x1A" "C\r\nD\r\n", 2, {"A", "B"}},
+      {"CR then Ctrl-Z later", "A\rB\nC\r\x1A" "D\r\n", 1, {"A", "B\nC"}},
+      {"more than the buffer, LF only", bigLf, 4096, bigLines},
+  };
+  ScratchDir dir;
+  std::string fifo = dir / "FIFO";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::thread writer([&] {
+      int fd = open(fifo.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      for (std::size_t at = 0; at < c.bytes.size(); at += c.piece) {
+        std::string_view piece = std::string_view(c.bytes).substr(at, c.piece);
+        if (write(fd, piece.data(), piece.size()) < 0) break;
+      }
+      close(fd);
+    });
+    {
+      TextReader reader;
+      EXPECT_EQ(reader.Open(fifo), 0);
+      EXPECT_EQ(ReadAll(reader), c.expected);
+    }
+    writer.join();
+  }
+}
+
+TEST(TextReader, OpenReportsTheError) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir((dir / "SUB").c_str(), 0700), 0);
+  TextReader reader;
+  EXPECT_EQ(reader.Open(dir / "MISSING.TXT"), ENOENT);
+  EXPECT_EQ(reader.Open(dir / "SUB"), EISDIR);
+  EXPECT_EQ(reader.Open(""), ENOENT);
+  EXPECT_FALSE(reader.IsOpen());
+}
+
+TEST(TextWriter, WritesBytesUnchangedWithCrLf) {
+  ScratchDir dir;
+  std::string path = dir / "OUT.TXT";
+  WriteFile(path, "old contents that must go away\r\n");
+  TextWriter writer;
+  ASSERT_EQ(writer.Create(path), 0);
+  writer.WriteLine(Bytes("A\0\xC9\nB", 5));
+  writer.Write("@CLS@");
+  writer.WriteLine("");
+  writer.EndLine();
+  writer.Write("no line end");
+  writer.Close();
+  EXPECT_TRUE(SameBytes(
+      Bytes("A\0\xC9\nB", 5) + "\r\n@CLS@\r\n\r\nno line end", ReadFile(path)));
+}
+
+// Buffered data must reach the file, whether written in many small pieces
+// or in pieces larger than the buffer.
+TEST(TextWriter, KeepsEveryByteOfLargeOutput) {
+  ScratchDir dir;
+  std::string expected;
+  TextWriter writer;
+  ASSERT_EQ(writer.Create(dir / "OUT.TXT"), 0);
+  for (int i = 0; expected.size() < 3 * kMiB; ++i) {
+    std::string line = "LINE " + std::to_string(i);
+    writer.WriteLine(line);
+    expected += line + "\r\n";
+  }
+  std::string huge(2 * kMiB + 7, 'H');
+  writer.Write(huge);
+  expected += huge;
+  writer.WriteLine("TAIL");
+  expected += "TAIL\r\n";
+  writer.Close();
+  EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "OUT.TXT")));
+}
+
+TEST(TextWriter, RoundTripsThroughTheReader) {
+  ScratchDir dir;
+  const Lines lines = {"FIRST", "", "with\na lone LF", Bytes("\0\xDB", 2),
+                       std::string(255, 'L')};
+  TextWriter writer;
+  ASSERT_EQ(writer.Create(dir / "OUT.TXT"), 0);
+  for (const std::string& line : lines) writer.WriteLine(line);
+  writer.Close();
+  EXPECT_EQ(ReadFileLines(dir / "OUT.TXT"), lines);
+}
+
+TEST(TextWriter, CreateReportsTheError) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir((dir / "SUB").c_str(), 0700), 0);
+  TextWriter writer;
+  EXPECT_EQ(writer.Create(dir / "SUB"), EISDIR);
+  EXPECT_EQ(writer.Create(dir / "NONE/OUT.TXT"), ENOENT);
+  EXPECT_EQ(writer.Create(""), ENOENT);
+  EXPECT_FALSE(writer.IsOpen());
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"SUB"}));
+}
+
+}  // namespace
