@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/fault_injection.h"
 #include "support/io_failure.h"
 
 namespace {
@@ -57,7 +58,8 @@ int TextReader::Open(std::string_view path) {
   if (!UsablePath(path)) return ENOENT;
   int fd;
   do {
-    fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = QXLST_FAULTABLE(kOpen, path_,
+                         open(path_.c_str(), O_RDONLY | O_CLOEXEC));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
   struct stat st;
@@ -88,7 +90,8 @@ void TextReader::DecideLineEndBySeeking() {
   for (;;) {
     ssize_t n;
     do {
-      n = pread(fd_, buffer_.data(), buffer_.size(), offset);
+      n = QXLST_FAULTABLE(kRead, path_,
+                          pread(fd_, buffer_.data(), buffer_.size(), offset));
     } while (n < 0 && errno == EINTR);
     if (n < 0) FailIo(errno, "reading", path_);
     if (n == 0) return;
@@ -110,7 +113,9 @@ void TextReader::DecideLineEndByReadingAhead() {
   std::size_t scanned = 0;
   for (;;) {
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-    ssize_t n = ReadSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    ssize_t n = QXLST_FAULTABLE(
+        kRead, path_,
+        ReadSome(fd_, buffer_.data() + end_, buffer_.size() - end_));
     if (n < 0) FailIo(errno, "reading", path_);
     if (n == 0) {
       endOfData_ = true;
@@ -137,7 +142,8 @@ void TextReader::DecideLineEndByReadingAhead() {
 bool TextReader::Fill() {
   if (pos_ < end_) return true;
   if (endOfData_ || fd_ < 0) return false;
-  ssize_t n = ReadSome(fd_, buffer_.data(), buffer_.size());
+  ssize_t n = QXLST_FAULTABLE(kRead, path_,
+                              ReadSome(fd_, buffer_.data(), buffer_.size()));
   if (n < 0) FailIo(errno, "reading", path_);
   pos_ = 0;
   end_ = static_cast<std::size_t>(n);
@@ -177,7 +183,9 @@ void TextReader::Close() {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) FailIo(errno, "closing", path_);
+  if (QXLST_FAULTABLE(kClose, path_, close(fd)) != 0) {
+    FailIo(errno, "closing", path_);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -192,7 +200,9 @@ int TextWriter::Create(std::string_view path) {
   if (!UsablePath(path)) return ENOENT;
   int fd;
   do {
-    fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = QXLST_FAULTABLE(
+        kCreate, path_,
+        open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
   struct stat st;
@@ -220,7 +230,8 @@ void TextWriter::Flush() {
 
 void TextWriter::WriteOut(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = write(fd_, bytes.data(), bytes.size());
+    ssize_t n = QXLST_FAULTABLE(kWrite, path_,
+                                write(fd_, bytes.data(), bytes.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FailIo(errno, "writing", path_);
     if (n == 0) FailIo(EIO, "writing", path_);
@@ -233,12 +244,15 @@ void TextWriter::Close() {
   Flush();
   int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) FailIo(errno, "closing", path_);
+  if (QXLST_FAULTABLE(kClose, path_, close(fd)) != 0) {
+    FailIo(errno, "closing", path_);
+  }
 }
 
 void DeleteFile(std::string_view path) {
   std::string name(path);
-  if (!UsablePath(path) || unlink(name.c_str()) != 0) {
+  if (!UsablePath(path) ||
+      QXLST_FAULTABLE(kDelete, path, unlink(name.c_str())) != 0) {
     FailIo(UsablePath(path) ? errno : ENOENT, "deleting", path);
   }
 }
