@@ -12,6 +12,19 @@ TEST(BoundedText, StoringCutsToCapacity) {
   EXPECT_EQ(name.View(), std::string_view("A\0B", 3));
 }
 
+// An empty view without storage (what Part gives beyond the end) is stored
+// and joined as nothing; the sanitizer build checks that no null pointer
+// reaches memcpy.
+TEST(BoundedText, EmptyViewWithoutStorage) {
+  BoundedText<12> field(std::string_view{});
+  EXPECT_TRUE(field.Empty());
+  field.Append(std::string_view{});
+  EXPECT_TRUE(field.Empty());
+  field.Append("AB");
+  field.Append(Part("AB", 5, 3));
+  EXPECT_EQ(field.View(), "AB");
+}
+
 TEST(BoundedText, JoiningStopsAt255) {
   Text line(std::string(250, 'x'));
   line.Append("0123456789");

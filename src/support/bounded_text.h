@@ -29,13 +29,14 @@ class BoundedText {
   void Assign(std::string_view text) {
     length_ = static_cast<std::uint8_t>(
         text.size() < kCapacity ? text.size() : kCapacity);
-    std::memcpy(data_, text.data(), length_);
+    // An empty view may carry a null pointer, which memcpy must not see.
+    if (length_ != 0) std::memcpy(data_, text.data(), length_);
   }
   // Appends as much of text as still fits.
   void Append(std::string_view text) {
     std::size_t room = kCapacity - length_;
     std::size_t n = text.size() < room ? text.size() : room;
-    std::memcpy(data_ + length_, text.data(), n);
+    if (n != 0) std::memcpy(data_ + length_, text.data(), n);
     length_ = static_cast<std::uint8_t>(length_ + n);
   }
   void Append(char c) {
