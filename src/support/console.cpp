@@ -47,6 +47,8 @@ void InitConsole() {
 
 bool ConsoleIsLive() { return live; }
 
+bool ConsoleHasColour() { return colours; }
+
 int DosToAnsiColour(int dosColour) {
   // DOS numbers blue, green, red as bits 0, 1, 2; ANSI numbers red first.
   int base = ((dosColour & 1) << 2) | (dosColour & 2) | ((dosColour & 4) >> 2);

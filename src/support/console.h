@@ -13,6 +13,9 @@ void InitConsole();
 
 // True when the console is a terminal drawn with cursor addressing.
 bool ConsoleIsLive();
+// True when the console is live and colours are wanted (NO_COLOR unset or
+// empty).
+bool ConsoleHasColour();
 
 // The ANSI palette index (0-7 normal, 8-15 bright) of DOS colour 0..15.
 int DosToAnsiColour(int dosColour);
