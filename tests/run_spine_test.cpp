@@ -1,0 +1,735 @@
+// End-to-end tests of the run itself: configuration header, job lines,
+// file lifetimes, exit statuses and messages, and the console.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::string kCreditFile = "QXLST151.$$$";
+const std::string kSeparator(79, '-');
+
+// One area with one file, uploaded by someone other than the operator, so
+// that every job lists a file and the thanks section has a name.
+const std::string kUploads = Crlf({
+    "Test board upload report",
+    "",
+    kSeparator,
+    "  Utilities",
+    "",
+    "File Name            Size Uploaded      Description",
+    std::string(79, '='),
+    "",
+    "ARJ275.ZIP        312,874 2026-12-15    ARJ archiver",
+    "                KARI NORDMANN           with docs",
+    "",
+});
+
+const std::vector<std::string> kHeader = {
+    "SYSOP=LARS TVEDT", "BBS=Test BBS", "INPUT=UPLOADS.LST"};
+
+std::string Config(const std::vector<std::string>& jobs) {
+  std::vector<std::string> lines = kHeader;
+  lines.insert(lines.end(), jobs.begin(), jobs.end());
+  return Crlf(lines);
+}
+
+void MakeDir(const std::string& path) {
+  ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+}
+
+// A board's directory: the input files it was given are checked to be
+// byte-for-byte unchanged after every run, and off a terminal the output
+// must never hold an escape sequence, even with a capable TERM.
+class Board {
+ public:
+  void Put(const std::string& name, std::string bytes) {
+    WriteFile(dir_ / name, bytes);
+    inputs_[name] = std::move(bytes);
+  }
+  void PutStandard(const std::vector<std::string>& jobs) {
+    Put("UPLOADS.LST", kUploads);
+    Put("QXLST.CFG", Config(jobs));
+  }
+  RunResult Run(const std::vector<std::string>& args = {},
+                std::vector<std::string> env = {}) {
+    env.insert(env.begin(), {"TERM=xterm", "NO_COLOR="});
+    RunResult result = RunQxlst(dir_.path(), args, env);
+    EXPECT_EQ(result.output.find('\x1b'), std::string::npos)
+        << "escape sequence off a terminal";
+    ExpectInputsUnchanged();
+    return result;
+  }
+  void ExpectInputsUnchanged() const {
+    for (const auto& [name, bytes] : inputs_) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(SameBytes(bytes, ReadFile(dir_ / name)));
+    }
+  }
+  // The input files plus the given names, sorted, as ListDir gives them.
+  Names With(const Names& more) const {
+    std::set<std::string> names(more.begin(), more.end());
+    for (const auto& entry : inputs_) names.insert(entry.first);
+    return Names(names.begin(), names.end());
+  }
+  std::string operator/(std::string_view name) const { return dir_ / name; }
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  ScratchDir dir_;
+  std::map<std::string, std::string> inputs_;
+};
+
+enum class Style { kPlain, kMessage, kColour };
+
+// The styles differ in their banners: only the colour style clears the
+// screen with "@CLS@", only the boxed styles have the box corner 0xC9.
+Style StyleOf(const std::string& listing) {
+  bool cls = listing.find("@CLS@") != std::string::npos;
+  bool boxed = listing.find('\xC9') != std::string::npos;
+  if (cls && boxed) return Style::kColour;
+  if (boxed) return Style::kPlain;
+  EXPECT_FALSE(cls) << "@CLS@ without the box";
+  return Style::kMessage;
+}
+
+bool HasThanks(const std::string& listing) {
+  return listing.find("thanks go to:") != std::string::npos;
+}
+
+// ---------------------------------------------------------------------------
+// Anticipated failures: status, message, and which files remain.
+
+struct FailureCase {
+  const char* name;
+  std::string config;  // empty: no configuration file is written
+  Names dirs;          // made before the run
+  Names args;
+  int status;
+  std::string lastLine;
+  Names leftBehind;    // files the run leaves, besides inputs and dirs
+};
+
+TEST(RunSpine, FailuresEndWithTheirStatusAndMessage) {
+  const std::string noCfg = "ERROR: Cannot Open Configuration File: ";
+  const std::string noInput = "ERROR: Cannot open Input File: ";
+  const std::string noOutput = "ERROR - Cannot open output file: ";
+  const std::string job = Config({"FILE=OUT.TXT"});
+  const FailureCase cases[] = {
+      {"no argument and no QXLST.CFG", "", {}, {}, 1, noCfg + "QXLST.CFG", {}},
+      {"named configuration missing", job, {}, {"NOPE.CFG"}, 1,
+       noCfg + "NOPE.CFG", {}},
+      {"configuration path kept unchanged", job, {}, {" QXLST.CFG"}, 1,
+       noCfg + " QXLST.CFG", {}},
+      {"empty argument", job, {}, {""}, 1, noCfg, {}},
+      {"configuration is a directory", job, {"CONF"}, {"CONF"}, 1,
+       noCfg + "CONF", {}},
+      {"upload list missing",
+       Crlf({"SYSOP=S", "BBS=B", "INPUT=NOPE.LST", "FILE=OUT.TXT"}), {}, {},
+       3, noInput + "NOPE.LST", {}},
+      {"empty INPUT=", Crlf({"SYSOP=S", "BBS=B", "INPUT=", "FILE=OUT.TXT"}),
+       {}, {}, 3, noInput, {}},
+      {"upload list is a directory",
+       Crlf({"SYSOP=S", "BBS=B", "INPUT=LISTS", "FILE=OUT.TXT"}), {"LISTS"},
+       {}, 3, noInput + "LISTS", {}},
+      {"credit file blocked by a directory", job, {kCreditFile}, {}, 5,
+       "ERROR: Cannot write to Temporary File: QXLST151.$$$", {}},
+      {"output is a directory", Config({"FILE=OUT"}), {"OUT"}, {}, 2,
+       noOutput + "OUT", {kCreditFile}},
+      {"output in a missing directory", Config({"FILE=NODIR/OUT.TXT"}), {},
+       {}, 2, noOutput + "NODIR/OUT.TXT", {kCreditFile}},
+      {"option glued to the path", Config({"FILE=OUT.TXT/COLOUR"}), {}, {}, 2,
+       noOutput + "OUT.TXT/COLOUR", {kCreditFile}},
+      {"FILE= alone", Config({"FILE="}), {}, {}, 2, noOutput, {kCreditFile}},
+      {"FILE= then a blank", Config({"FILE= /ACK"}), {}, {}, 2, noOutput,
+       {kCreditFile}},
+      {"output is the upload list", Config({"FILE=UPLOADS.LST /COLOUR"}), {},
+       {}, 2, noOutput + "UPLOADS.LST", {kCreditFile}},
+      {"output is the upload list by another name",
+       Config({"FILE=./UPLOADS.LST"}), {}, {}, 2, noOutput + "./UPLOADS.LST",
+       {kCreditFile}},
+      {"output is the configuration", Config({"FILE=QXLST.CFG"}), {}, {}, 2,
+       noOutput + "QXLST.CFG", {kCreditFile}},
+      {"output is the configuration by another name",
+       Config({"FILE=CFGDIR/../QXLST.CFG"}), {"CFGDIR"}, {}, 2,
+       noOutput + "CFGDIR/../QXLST.CFG", {kCreditFile}},
+      {"output is the credit file", Config({"FILE=./QXLST151.$$$"}), {}, {},
+       2, noOutput + "./QXLST151.$$$", {kCreditFile}},
+      {"second job fails after the first listed",
+       Config({"FILE=GOOD.TXT", "FILE=OUT"}), {"OUT"}, {}, 2,
+       noOutput + "OUT", {"GOOD.TXT", kCreditFile}},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.Put("UPLOADS.LST", kUploads);
+    if (!c.config.empty()) board.Put("QXLST.CFG", c.config);
+    for (const std::string& d : c.dirs) MakeDir(board / d);
+    RunResult result = board.Run(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(LastLine(result.output), c.lastLine);
+    Names expected = c.leftBehind;
+    expected.insert(expected.end(), c.dirs.begin(), c.dirs.end());
+    EXPECT_EQ(ListDir(board.path()), board.With(expected));
+    if (c.status == 2 && FileExists(board / kCreditFile)) {
+      // Left as the failing job found it: nobody has been credited yet.
+      EXPECT_EQ(ReadFile(board / kCreditFile), "");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The configuration header.
+
+struct HeaderCase {
+  const char* name;
+  std::string config;
+  int status;
+  std::string lastLine;
+};
+
+TEST(RunSpine, ConfigurationHeader) {
+  const std::string ok = "Returning to OS";
+  const std::string bad = "ERROR: Incorrect config file";
+  const std::string noInput = "ERROR: Cannot open Input File: ";
+  const std::string kFile = "FILE=OUT.TXT";
+  const HeaderCase cases[] = {
+      {"keys in any order among other lines",
+       Crlf({"; Test BBS", "INPUT=UPLOADS.LST", "", "BBS=B", "REM x",
+             "SYSOP=S", kFile}),
+       0, ok},
+      {"lower-case key", Crlf({"sysop=S", "BBS=B", "INPUT=UPLOADS.LST", kFile}),
+       2, bad},
+      {"key after a blank",
+       Crlf({" SYSOP=S", "BBS=B", "INPUT=UPLOADS.LST", kFile}), 2, bad},
+      {"BBS= missing", Crlf({"SYSOP=S", "INPUT=UPLOADS.LST", kFile}), 2, bad},
+      {"INPUT= missing", Crlf({"SYSOP=S", "BBS=B", kFile}), 2, bad},
+      {"empty file", "", 2, bad},
+      {"no FILE= line", Crlf({"SYSOP=S", "BBS=B", "INPUT=UPLOADS.LST"}), 2,
+       bad},
+      {"lower-case file= does not end the header",
+       Crlf({"SYSOP=S", "BBS=B", "INPUT=UPLOADS.LST", "file=OUT.TXT"}), 2,
+       bad},
+      {"header key only after FILE=",
+       Crlf({"BBS=B", "INPUT=UPLOADS.LST", kFile, "SYSOP=S"}), 2, bad},
+      {"Ctrl-Z before the FILE= line",
+       Crlf({"SYSOP=S", "BBS=B", "INPUT=UPLOADS.LST"}) + "\x1A" +
+           Crlf({kFile}),
+       2, bad},
+      {"first FILE= line is the last line, no line end",
+       Crlf({"SYSOP=S", "BBS=B", "INPUT=UPLOADS.LST"}) + kFile, 0, ok},
+      {"first FILE= line is the last line", Config({kFile}), 0, ok},
+      {"SYSOP= alone", Crlf({"SYSOP=", "BBS=B", "INPUT=UPLOADS.LST", kFile}),
+       0, ok},
+      {"BBS= alone", Crlf({"SYSOP=S", "BBS=", "INPUT=UPLOADS.LST", kFile}), 0,
+       ok},
+      {"last INPUT= wins",
+       Crlf({"SYSOP=S", "BBS=B", "INPUT=NOPE.LST", "INPUT=UPLOADS.LST", kFile}),
+       0, ok},
+      {"last INPUT= wins, missing",
+       Crlf({"SYSOP=S", "BBS=B", "INPUT=UPLOADS.LST", "INPUT=NOPE.LST", kFile}),
+       3, noInput + "NOPE.LST"},
+      {"INPUT= keeps trailing blanks",
+       Crlf({"SYSOP=S", "BBS=B", "INPUT=UPLOADS.LST ", kFile}), 3,
+       noInput + "UPLOADS.LST "},
+      {"INPUT= keeps leading blanks",
+       Crlf({"SYSOP=S", "BBS=B", "INPUT= UPLOADS.LST", kFile}), 3,
+       noInput + " UPLOADS.LST"},
+      {"a long INPUT= line is cut to 255",
+       Crlf({"SYSOP=S", "BBS=B", "INPUT=" + std::string(300, 'P'), kFile}), 3,
+       noInput + std::string(249, 'P')},
+      {"LF line ends", "SYSOP=S\nBBS=B\nINPUT=UPLOADS.LST\nFILE=OUT.TXT\n", 0,
+       ok},
+      {"LF line ends, CR after a Ctrl-Z",
+       "SYSOP=S\nBBS=B\nINPUT=UPLOADS.LST\nFILE=OUT.TXT\n\x1A\r\n", 0, ok},
+  };
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.Put("UPLOADS.LST", kUploads);
+    board.Put("QXLST.CFG", c.config);
+    RunResult result = board.Run();
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(LastLine(result.output), c.lastLine);
+    EXPECT_EQ(ListDir(board.path()),
+              board.With(c.status == 0 ? Names{"OUT.TXT"} : Names{}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Job lines.
+
+struct Listing {
+  std::string path;
+  Style style;
+  bool thanks;
+};
+
+struct JobCase {
+  const char* name;
+  std::string jobs;  // the configuration's bytes after the header
+  Names dirs;
+  std::vector<Listing> listings;
+};
+
+TEST(RunSpine, JobLines) {
+  const JobCase cases[] = {
+      {"FILE=OUT.TXT /COLOUR", Crlf({"FILE=OUT.TXT /COLOUR"}), {},
+       {{"OUT.TXT", Style::kColour, false}}},
+      {"FILE=NEW.TXT /ACK/MESS", Crlf({"FILE=NEW.TXT /ACK/MESS"}), {},
+       {{"NEW.TXT", Style::kMessage, true}}},
+      {"no options", Crlf({"FILE=PLAIN.TXT"}), {},
+       {{"PLAIN.TXT", Style::kPlain, false}}},
+      {"colour wins over message", Crlf({"FILE=C.TXT /MESS /COLOUR /ACK"}), {},
+       {{"C.TXT", Style::kColour, true}}},
+      {"options are case-sensitive", Crlf({"FILE=LOW.TXT /colour /ack /mess"}),
+       {}, {{"LOW.TXT", Style::kPlain, false}}},
+      {"options count inside the path",
+       Crlf({"FILE=SUB/COLOUR.TXT", "FILE=SUB/ACK/MESS.TXT"}), {"SUB", "SUB/ACK"},
+       {{"SUB/COLOUR.TXT", Style::kColour, false},
+        {"SUB/ACK/MESS.TXT", Style::kMessage, true}}},
+      {"the path ends at the first blank",
+       Crlf({"FILE=A.TXT B.TXT /MESS", "FILE=TWO.TXT  /ACK"}), {},
+       {{"A.TXT", Style::kMessage, false}, {"TWO.TXT", Style::kPlain, true}}},
+      {"several jobs, the last without line end, others skipped",
+       Crlf({"FILE=ONE.TXT /ACK", "", "; a comment", "FILES=NOT1.TXT",
+             "file=NOT2.TXT", " FILE=NOT3.TXT", "SYSOP=LATE"}) +
+           "FILE=TWO.TXT /COLOUR",
+       {},
+       {{"ONE.TXT", Style::kPlain, true}, {"TWO.TXT", Style::kColour, false}}},
+      {"Ctrl-Z ends the job lines",
+       Crlf({"FILE=ONE.TXT"}) + "\x1A" + Crlf({"FILE=TWO.TXT"}), {},
+       {{"ONE.TXT", Style::kPlain, false}}},
+      {"skipped lines after the last job", Crlf({"FILE=ONE.TXT", "; end", ""}),
+       {}, {{"ONE.TXT", Style::kPlain, false}}},
+      {"the same listing twice: the last job wins",
+       Crlf({"FILE=SAME.TXT /COLOUR /ACK", "FILE=SAME.TXT /MESS"}), {},
+       {{"SAME.TXT", Style::kMessage, false}}},
+  };
+  for (const JobCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.Put("UPLOADS.LST", kUploads);
+    board.Put("QXLST.CFG", Config({}) + c.jobs);
+    for (const std::string& d : c.dirs) MakeDir(board / d);
+    RunResult result = board.Run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(LastLine(result.output), "Returning to OS");
+    Names top;
+    for (const std::string& d : c.dirs) top.push_back(d.substr(0, d.find('/')));
+    for (const Listing& l : c.listings) {
+      SCOPED_TRACE(l.path);
+      top.push_back(l.path.substr(0, l.path.find('/')));
+      ASSERT_TRUE(FileExists(board / l.path));
+      std::string bytes = ReadFile(board / l.path);
+      EXPECT_EQ(StyleOf(bytes), l.style);
+      EXPECT_EQ(HasThanks(bytes), l.thanks);
+    }
+    EXPECT_EQ(ListDir(board.path()), board.With(top));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Arguments.
+
+TEST(RunSpine, ConfigurationPathFromTheArguments) {
+  const struct {
+    Names args;
+    std::string listing;
+  } cases[] = {
+      {{}, "DEFAULT.TXT"},
+      {{"OTHER.CFG"}, "OTHER.TXT"},
+      {{"OTHER.CFG", "QXLST.CFG", "--help"}, "OTHER.TXT"},
+      {{"sub/../OTHER.CFG"}, "OTHER.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no argument" : c.args[0]);
+    Board board;
+    board.Put("UPLOADS.LST", kUploads);
+    board.Put("QXLST.CFG", Config({"FILE=DEFAULT.TXT"}));
+    board.Put("OTHER.CFG", Config({"FILE=OTHER.TXT"}));
+    MakeDir(board / "sub");
+    RunResult result = board.Run(c.args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(LastLine(result.output), "Returning to OS");
+    EXPECT_EQ(ListDir(board.path()), board.With({"sub", c.listing}));
+  }
+}
+
+TEST(RunSpine, HelpAndVersionDoNotRun) {
+  const struct {
+    std::string arg;
+    Names mentions;
+  } cases[] = {
+      {"--help", {"QXLST.CFG", "SYSOP=", "BBS=", "INPUT=", "FILE=", "/COLOUR",
+                  "/ACK", "/MESS", "255"}},
+      {"-h", {"QXLST.CFG", "FILE="}},
+      {"--version", {"1.51"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    Board board;
+    board.PutStandard({"FILE=OUT.TXT"});
+    RunResult result = board.Run({c.arg});
+    EXPECT_EQ(result.status, 0);
+    for (const std::string& word : c.mentions) {
+      EXPECT_NE(result.output.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(result.output.find("Now processing file"), std::string::npos);
+    EXPECT_EQ(ListDir(board.path()), board.With({}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The normal road and file lifetimes.
+
+TEST(RunSpine, NormalRunLogsItsJobsAndLeavesNoCreditFile) {
+  Board board;
+  board.PutStandard({"FILE=A.TXT /ACK", "FILE=B.TXT /COLOUR /ACK"});
+  RunResult result = board.Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(LastLine(result.output), "Returning to OS");
+  EXPECT_EQ(ListDir(board.path()), board.With({"A.TXT", "B.TXT"}));
+  for (std::string_view line :
+       {"Now processing file: A.TXT\n", "Now processing file: B.TXT\n",
+        "Now Accessing Area: Utilities\n"}) {
+    EXPECT_NE(result.output.find(line), std::string::npos) << line;
+  }
+  // The exit screen's frame, translated from CP437 to UTF-8 ("╔").
+  EXPECT_NE(result.output.find("\xE2\x95\x94"), std::string::npos);
+  EXPECT_EQ(result.output.find('\xC9'), std::string::npos);
+}
+
+TEST(RunSpine, UploadListWithoutEntries) {
+  const struct {
+    const char* name;
+    std::string uploads;
+  } cases[] = {
+      {"empty file", ""},
+      {"preamble only", Crlf({"Test board upload report", ""})},
+      {"areas without files",
+       Crlf({"report", kSeparator, "  Empty area", "", "File Name", "====", "",
+             kSeparator, "  Another", "", "File Name", "====", ""})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.Put("UPLOADS.LST", c.uploads);
+    board.Put("QXLST.CFG", Config({"FILE=A.TXT /ACK", "FILE=B.TXT /COLOUR"}));
+    WriteFile(board / "A.TXT", "an old listing\r\n");  // truncated, then gone
+    RunResult result = board.Run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(LastLine(result.output), "Returning to OS");
+    EXPECT_NE(result.output.find("Now processing file: B.TXT"),
+              std::string::npos);
+    EXPECT_EQ(ListDir(board.path()), board.With({}));
+  }
+}
+
+// A device is written but never deleted, listed or not. As root a private
+// copy of /dev/null stands in, so that a fault cannot remove the real one.
+TEST(RunSpine, ListingOnANullDevice) {
+  for (bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "nothing listed" : "one file listed");
+    Board board;
+    std::string device = "/dev/null";
+    if (geteuid() == 0) {
+      device = board / "NULLDEV";
+      if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "cannot make a null device as root";
+      }
+    }
+    board.Put("UPLOADS.LST", empty ? "" : kUploads);
+    board.Put("QXLST.CFG", Config({"FILE=" + device + " /ACK"}));
+    RunResult result = board.Run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(LastLine(result.output), "Returning to OS");
+    struct stat st;
+    ASSERT_EQ(stat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_FALSE(FileExists(board / kCreditFile));
+  }
+}
+
+TEST(RunSpine, WriteFailureReportsTheErrorNumber) {
+  Board board;
+  board.PutStandard({"FILE=/dev/full"});
+  RunResult result = board.Run();
+  EXPECT_EQ(result.status, ENOSPC);
+  std::string last = LastLine(result.output);
+  EXPECT_NE(last.find(std::to_string(ENOSPC)), std::string::npos) << last;
+  EXPECT_NE(last.find("/dev/full"), std::string::npos) << last;
+  // No clean-up on this road.
+  EXPECT_EQ(ListDir(board.path()), board.With({kCreditFile}));
+}
+
+// ---------------------------------------------------------------------------
+// Runs that the test steers while they go: a FIFO as the upload list holds
+// the run at a known point. Every wait has a generous limit so that a
+// fault cannot hang the suite.
+
+constexpr auto kPatience = std::chrono::seconds(30);
+
+struct Child {
+  pid_t pid = -1;
+  int status = -1;  // exit status once ended; -1 while running or signalled
+  int signal = 0;
+};
+
+enum class Stdout { kToFile, kClosed, kAllClosed, kReaderGone, kFull };
+
+// Starts qxlst in dir with standard input from /dev/null and standard
+// output as mode says (kToFile: into logPath).
+Child Start(const std::string& dir, Stdout mode,
+            const std::string& logPath = "/dev/null") {
+  int pipeFds[2] = {-1, -1};
+  if (mode == Stdout::kReaderGone) {
+    if (pipe(pipeFds) != 0) return {};
+    close(pipeFds[0]);  // gone before the first write
+  }
+  Child child;
+  child.pid = fork();
+  if (child.pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    int out = -1;
+    switch (mode) {
+      case Stdout::kToFile:
+        out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        break;
+      case Stdout::kReaderGone:
+        out = pipeFds[1];
+        break;
+      case Stdout::kFull:
+        out = open("/dev/full", O_WRONLY);
+        break;
+      default:
+        break;
+    }
+    if (out >= 0) {
+      dup2(out, 1);
+      dup2(out, 2);
+    } else {
+      close(1);
+      int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, 2);
+      close(devNull);
+    }
+    if (mode == Stdout::kAllClosed) {
+      close(0);
+      close(2);
+    }
+    for (int fd = 3; fd < 64; ++fd) close(fd);
+    signal(SIGPIPE, SIG_DFL);
+    execl(QXLST_BINARY, QXLST_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pipeFds[1] >= 0) close(pipeFds[1]);
+  return child;
+}
+
+bool Ended(Child& child) {
+  int wstatus;
+  if (waitpid(child.pid, &wstatus, WNOHANG) != child.pid) return false;
+  if (WIFEXITED(wstatus)) child.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) child.signal = WTERMSIG(wstatus);
+  child.pid = -1;
+  return true;
+}
+
+// Waits for the child to end; kills it when it takes far too long.
+void Finish(Child& child) {
+  auto limit = std::chrono::steady_clock::now() + kPatience;
+  while (child.pid > 0 && !Ended(child)) {
+    if (std::chrono::steady_clock::now() > limit) {
+      ADD_FAILURE() << "qxlst did not end; killed";
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, nullptr, 0);
+      child.pid = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Waits until ready() holds while the child still runs.
+template <typename Ready>
+bool WaitUntil(Child& child, Ready ready) {
+  auto limit = std::chrono::steady_clock::now() + kPatience;
+  while (!ready()) {
+    if (Ended(child) || std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Opens the FIFO's writing end once qxlst has opened it for reading.
+int OpenFifoWriter(Child& child, const std::string& fifo) {
+  int fd = -1;
+  WaitUntil(child, [&] {
+    fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    return fd >= 0;
+  });
+  return fd;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  return write(fd, bytes.data(), bytes.size()) ==
+         static_cast<ssize_t>(bytes.size());
+}
+
+TEST(RunSpine, CtrlCEndsWith255WithoutCleanUp) {
+  Board board;
+  board.Put("QXLST.CFG", Config({"FILE=OUT.TXT"}));
+  ASSERT_EQ(mkfifo((board / "UPLOADS.LST").c_str(), 0600), 0);
+  Child child = Start(board.path(), Stdout::kToFile);
+  int fifo = OpenFifoWriter(child, board / "UPLOADS.LST");
+  EXPECT_GE(fifo, 0);
+  // A first line, then the list never goes on.
+  EXPECT_TRUE(WriteAll(fifo, "Test board upload report\r\n"));
+  EXPECT_TRUE(WaitUntil(child, [&] { return FileExists(board / "OUT.TXT"); }));
+  if (child.pid > 0) kill(child.pid, SIGINT);
+  Finish(child);
+  if (fifo >= 0) close(fifo);
+  EXPECT_EQ(child.signal, 0);
+  EXPECT_EQ(child.status, 255);
+  EXPECT_EQ(ListDir(board.path()),
+            board.With({"OUT.TXT", "UPLOADS.LST", kCreditFile}));
+  board.ExpectInputsUnchanged();
+}
+
+// Deleting the credit file behind the run's back while the walk waits for
+// the rest of the list makes reopening it fail.
+TEST(RunSpine, CreditFileThatCannotBeReopened) {
+  Board board;
+  ScratchDir logs;
+  board.Put("QXLST.CFG", Config({"FILE=OUT.TXT /ACK"}));
+  ASSERT_EQ(mkfifo((board / "UPLOADS.LST").c_str(), 0600), 0);
+  Child child = Start(board.path(), Stdout::kToFile, logs / "log");
+  int fifo = OpenFifoWriter(child, board / "UPLOADS.LST");
+  EXPECT_GE(fifo, 0);
+  EXPECT_TRUE(WriteAll(fifo, kUploads));
+  EXPECT_TRUE(
+      WaitUntil(child, [&] { return FileExists(board / kCreditFile); }));
+  EXPECT_EQ(unlink((board / kCreditFile).c_str()), 0);
+  if (fifo >= 0) close(fifo);  // the walk ends, the thanks section begins
+  Finish(child);
+  EXPECT_EQ(child.status, 6);
+  EXPECT_EQ(LastLine(ReadFile(logs / "log")),
+            "ERROR: Cannot re-open Temporary File: QXLST151.$$$");
+  // The open listing is left as it stands.
+  EXPECT_EQ(ListDir(board.path()), board.With({"OUT.TXT", "UPLOADS.LST"}));
+  board.ExpectInputsUnchanged();
+}
+
+// Console output is best effort: the listings and the status are those of
+// a run whose output is read.
+TEST(RunSpine, UnwritableStandardOutputChangesNothing) {
+  const std::vector<std::string> jobs = {"FILE=A.TXT /ACK",
+                                         "FILE=B.TXT /COLOUR /ACK"};
+  Board reference;
+  reference.PutStandard(jobs);
+  ASSERT_EQ(reference.Run().status, 0);
+
+  const struct {
+    const char* name;
+    Stdout mode;
+  } modes[] = {
+      {"closed", Stdout::kClosed},
+      {"all three closed", Stdout::kAllClosed},
+      {"pipe without reader", Stdout::kReaderGone},
+      {"full", Stdout::kFull},
+  };
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.name);
+    Board board;
+    board.PutStandard(jobs);
+    Child child = Start(board.path(), m.mode);
+    Finish(child);
+    EXPECT_EQ(child.signal, 0);
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(ListDir(board.path()), board.With({"A.TXT", "B.TXT"}));
+    for (const char* name : {"A.TXT", "B.TXT"}) {
+      EXPECT_TRUE(SameBytes(ReadFile(reference / name), ReadFile(board / name)))
+          << name;
+    }
+    board.ExpectInputsUnchanged();
+
+    Board failing;
+    failing.Put("QXLST.CFG", Config({"FILE=A.TXT"}));  // no upload list
+    Child failed = Start(failing.path(), m.mode);
+    Finish(failed);
+    EXPECT_EQ(failed.status, 3);
+    EXPECT_EQ(ListDir(failing.path()), failing.With({}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// On a terminal, through script(1), which gives the run a pseudo-terminal.
+
+bool HaveScript() {
+  return RunShell("/", "command -v script >/dev/null").status == 0;
+}
+
+TEST(RunSpine, TerminalEscapes) {
+  if (!HaveScript()) GTEST_SKIP() << "script (util-linux) is not installed";
+  const std::regex sgr("\x1b\\[[0-9;]*m");
+  const struct {
+    const char* name;
+    std::string env;
+    bool escapes;
+    bool colours;
+  } cases[] = {
+      {"terminal", "env -u NO_COLOR TERM=xterm", true, true},
+      {"empty NO_COLOR", "env NO_COLOR= TERM=xterm", true, true},
+      {"NO_COLOR", "env NO_COLOR=1 TERM=xterm", true, false},
+      {"TERM=dumb", "env -u NO_COLOR TERM=dumb", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.PutStandard({"FILE=A.TXT /ACK"});
+    RunResult result = RunShell(
+        board.path(), "script -qefc '" + c.env + " " + QXLST_BINARY +
+                          "' /dev/null </dev/null");
+    board.ExpectInputsUnchanged();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ListDir(board.path()), board.With({"A.TXT"}));
+    const std::string& out = result.output;
+    EXPECT_NE(out.find("Returning to OS"), std::string::npos);
+    EXPECT_EQ(out.find('\x1b') != std::string::npos, c.escapes);
+    if (c.escapes) {
+      EXPECT_NE(out.find("\x1b[2J"), std::string::npos);    // clear screen
+      EXPECT_NE(out.find("\x1b[8;1H"), std::string::npos);  // row 8, column 1
+      EXPECT_NE(out.find("\x1b[K"), std::string::npos);     // clear to end
+    }
+    EXPECT_EQ(std::regex_search(out, sgr), c.colours);
+    if (c.colours) {
+      // The exit screen's DOS colours 13, 14, 11 and 12 as bright ANSI
+      // magenta, yellow, cyan and red, and the colour of start-up restored.
+      for (const char* code : {"\x1b[95m", "\x1b[93m", "\x1b[96m", "\x1b[91m",
+                               "\x1b[0m"}) {
+        EXPECT_NE(out.find(code), std::string::npos) << code + 1;
+      }
+    }
+  }
+}
+
+}  // namespace
