@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: help run test build clean
+.PHONY: help run test build clean bench
 
 help:  ## List the targets
 	@grep -E '^[a-z-]+:.*## ' $(MAKEFILE_LIST) | \
@@ -26,6 +26,17 @@ test:  ## Build and run every test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQXLST_REQUIRE_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The benchmark builds optimised in its own directory and keeps its
+# generated lists (about 150 MB) there.
+BENCH_BUILD ?= build-bench
+BENCH_FLAGS ?=
+
+bench:  ## Time qxlst on generated 1,000,000- and 250,000-entry lists
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target qxlst qxlst_bench
+	$(BENCH_BUILD)/bench/qxlst_bench $(BENCH_FLAGS) $(BENCH_BUILD)/qxlst \
+	  examples $(BENCH_BUILD)/bench-data
 
 clean:  ## Remove the build directories
 	rm -rf build build-*
