@@ -1,0 +1,285 @@
+// Every file operation of the example run, failed in turn with EIO and with
+// ENOSPC. Each run must end on one of the program's roads (the exit screen
+// where opening a file has its own status, the one-line I/O report
+// otherwise), stop at once, and leave the board's files as they were.
+// Needs a build with QXLST_FAULT_INJECTION (and best QXLST_SANITIZE).
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+constexpr std::string_view kConfigFile = "QXLST.CFG";
+constexpr std::string_view kUploadList = "UPLOADS.LST";
+constexpr std::string_view kCreditFile = "QXLST151.$$$";
+constexpr unsigned kRunTimeoutSeconds = 20;
+
+// One line of the hook's trace.
+struct Operation {
+  std::string kind;  // open, reopen, create, read, write, close, delete
+  std::string path;
+};
+
+std::vector<Operation> ReadTrace(const std::string& path) {
+  std::vector<Operation> operations;
+  std::istringstream in(ReadFile(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::size_t tab1 = line.find('\t');
+    std::size_t tab2 = line.find('\t', tab1 + 1);
+    if (tab1 == std::string::npos || tab2 == std::string::npos) continue;
+    operations.push_back(
+        {line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)});
+  }
+  return operations;
+}
+
+struct HookedRun {
+  int status = -1;  // -1 when ended by a signal
+  int signal = 0;
+  std::string output;
+};
+
+// Runs qxlst on the configuration in dir with the hook set up by env. The
+// alarm survives exec, so a run that hangs ends by SIGALRM.
+HookedRun RunWithHook(const std::string& dir,
+                const std::vector<std::pair<std::string, std::string>>& env) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    dup2(pipeFds[1], 1);
+    dup2(pipeFds[1], 2);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    alarm(kRunTimeoutSeconds);
+    std::string config(kConfigFile);
+    execl(QXLST_BINARY, QXLST_BINARY, config.c_str(), nullptr);
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  HookedRun run;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+    run.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipeFds[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
+  return run;
+}
+
+// The bundled example, copied into a fresh directory.
+void CopyExample(const ScratchDir& dir) {
+  for (const std::string& name : ListDir(QXLST_EXAMPLES)) {
+    WriteFile(dir / name, ReadFile(std::string(QXLST_EXAMPLES) + "/" + name));
+  }
+}
+
+// How a run must end when operation number failing (0-based) fails.
+struct Outcome {
+  int status;
+  std::string lastLine;
+  std::string road;  // for the tally
+};
+
+std::string IoReport(int error, std::string_view doing,
+                     std::string_view path) {
+  std::string line = "qxlst: I/O error " + std::to_string(error) + " (" +
+                     std::strerror(error) + ") while ";
+  line.append(doing);
+  line += ' ';
+  line.append(path);
+  return line;
+}
+
+bool FirstOfItsKind(const std::vector<Operation>& ops, std::size_t failing) {
+  for (std::size_t i = 0; i < failing; ++i) {
+    if (ops[i].kind == ops[failing].kind && ops[i].path == ops[failing].path) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Outcome Anticipated(const std::vector<Operation>& ops, std::size_t failing,
+                    int error) {
+  const Operation& op = ops[failing];
+  // The opening failures that have a status and message of their own.
+  if (op.kind == "open" && op.path == kConfigFile) {
+    return {1, "ERROR: Cannot Open Configuration File: " + op.path, "status 1"};
+  }
+  if (op.kind == "open" && op.path == kUploadList) {
+    return {3, "ERROR: Cannot open Input File: " + op.path, "status 3"};
+  }
+  if (op.kind == "create" && op.path == kCreditFile &&
+      FirstOfItsKind(ops, failing)) {
+    return {5, "ERROR: Cannot write to Temporary File: QXLST151.$$$",
+            "status 5"};
+  }
+  if (op.kind == "create" && op.path != kCreditFile) {  // a listing
+    return {2, "ERROR - Cannot open output file: " + op.path, "status 2"};
+  }
+  if (op.kind == "reopen" && op.path == kCreditFile) {
+    return {6, "ERROR: Cannot re-open Temporary File: QXLST151.$$$",
+            "status 6"};
+  }
+  static const std::map<std::string, std::string> kDoing = {
+      {"read", "reading"},   {"write", "writing"},
+      {"close", "closing"},  {"delete", "deleting"},
+      {"create", "creating"}, {"reopen", "reopening"},
+  };
+  auto doing = kDoing.find(op.kind);
+  std::string what = doing == kDoing.end() ? op.kind : doing->second;
+  return {error, IoReport(error, what, op.path), "I/O report " + op.kind};
+}
+
+// Whether the credit file is on disk after operation failing failed:
+// created and not deleted by the operations before it.
+bool CreditFileLeft(const std::vector<Operation>& ops, std::size_t failing) {
+  bool exists = false;
+  for (std::size_t i = 0; i < failing; ++i) {
+    if (ops[i].path != kCreditFile) continue;
+    if (ops[i].kind == "create") exists = true;
+    if (ops[i].kind == "delete") exists = false;
+  }
+  return exists;
+}
+
+// The listings closed before operation failing: they must be complete.
+std::set<std::string> ListingsClosed(const std::vector<Operation>& ops,
+                                     std::size_t failing) {
+  std::set<std::string> listings, closed;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (ops[i].kind == "create" && ops[i].path != kCreditFile) {
+      listings.insert(ops[i].path);
+    }
+    if (i < failing && ops[i].kind == "close" && listings.count(ops[i].path)) {
+      closed.insert(ops[i].path);
+    }
+  }
+  return closed;
+}
+
+// The example run without a failure, traced once: the operations to fail
+// and the files a complete run leaves.
+struct NormalRun {
+  int status = -1;
+  std::string lastLine;
+  std::vector<Operation> ops;
+  std::map<std::string, std::string> files;
+};
+
+const NormalRun& TheNormalRun() {
+  static const NormalRun normal = [] {
+    NormalRun result;
+    ScratchDir dir;
+    CopyExample(dir);
+    HookedRun run = RunWithHook(dir.path(), {{"QXLST_FAULT_AT", "0"},
+                                       {"QXLST_FAULT_TRACE", dir / "trace"}});
+    result.status = run.status;
+    result.lastLine = LastLine(run.output);
+    result.ops = ReadTrace(dir / "trace");
+    for (const std::string& name : ListDir(dir.path())) {
+      if (name != "trace") result.files[name] = ReadFile(dir / name);
+    }
+    return result;
+  }();
+  return normal;
+}
+
+TEST(FaultSweep, NormalRunIsCountedAndLeavesNoCreditFile) {
+  const NormalRun& normal = TheNormalRun();
+  EXPECT_EQ(normal.status, 0);
+  EXPECT_EQ(normal.lastLine, "Returning to OS");
+  EXPECT_EQ(normal.files.count(std::string(kCreditFile)), 0u);
+  EXPECT_GT(normal.ops.size(), 20u) << "the hook saw too few operations";
+  std::cout << "[ counted  ] " << normal.ops.size()
+            << " file operations in the example run\n";
+}
+
+class FaultSweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
+  const int error = GetParam();
+  const NormalRun& normal = TheNormalRun();
+  ASSERT_EQ(normal.status, 0);
+  ASSERT_FALSE(normal.ops.empty());
+  std::map<std::string, int> tally;
+  for (std::size_t failing = 0; failing < normal.ops.size(); ++failing) {
+    const Operation& op = normal.ops[failing];
+    SCOPED_TRACE("operation " + std::to_string(failing + 1) + ": " + op.kind +
+                 " " + op.path + ", errno " + std::to_string(error));
+    ScratchDir dir;
+    CopyExample(dir);
+    HookedRun run = RunWithHook(dir.path(),
+                          {{"QXLST_FAULT_AT", std::to_string(failing + 1)},
+                           {"QXLST_FAULT_ERRNO", std::to_string(error)},
+                           {"QXLST_FAULT_TRACE", dir / "trace"}});
+    Outcome want = Anticipated(normal.ops, failing, error);
+    ++tally[want.road];
+
+    EXPECT_EQ(run.signal, 0) << run.output;
+    EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("runtime error"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.status, want.status);
+    EXPECT_EQ(LastLine(run.output), want.lastLine);
+
+    // The run does the same operations up to the failing one, then stops.
+    std::vector<Operation> ops = ReadTrace(dir / "trace");
+    ASSERT_EQ(ops.size(), failing + 1);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      EXPECT_EQ(ops[i].kind + " " + ops[i].path,
+                normal.ops[i].kind + " " + normal.ops[i].path);
+    }
+
+    // The board's files are untouched, finished listings are whole, and
+    // nothing else appears.
+    for (std::string_view source : {kConfigFile, kUploadList}) {
+      EXPECT_TRUE(SameBytes(normal.files.at(std::string(source)),
+                            ReadFile(dir / source)))
+          << source;
+    }
+    for (const std::string& listing : ListingsClosed(normal.ops, failing)) {
+      EXPECT_TRUE(SameBytes(normal.files.at(listing), ReadFile(dir / listing)))
+          << listing;
+    }
+    EXPECT_EQ(FileExists(dir / kCreditFile),
+              CreditFileLeft(normal.ops, failing));
+    for (const std::string& name : ListDir(dir.path())) {
+      bool known = name == "trace" || name == kCreditFile ||
+                   normal.files.count(name) != 0;
+      EXPECT_TRUE(known) << "unexpected file " << name;
+    }
+  }
+  std::cout << "[ errno " << error << "  ] " << normal.ops.size()
+            << " injected failures:";
+  for (const auto& [road, count] : tally) std::cout << " " << road << " x" << count << ";";
+  std::cout << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Errno, FaultSweep, ::testing::Values(EIO, ENOSPC),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return std::string(param.param == EIO ? "EIO"
+                                                                : "ENOSPC");
+                         });
+
+}  // namespace
