@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -684,13 +683,22 @@ TEST(RunSpine, UnwritableStandardOutputChangesNothing) {
 // ---------------------------------------------------------------------------
 // On a terminal, through script(1), which gives the run a pseudo-terminal.
 
+// True when the output sets a colour or attribute (ESC [ digits ; m).
+bool HasSgr(std::string_view out) {
+  for (std::size_t at = out.find("\x1b["); at != std::string_view::npos;
+       at = out.find("\x1b[", at + 1)) {
+    std::size_t end = out.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string_view::npos && out[end] == 'm') return true;
+  }
+  return false;
+}
+
 bool HaveScript() {
   return RunShell("/", "command -v script >/dev/null").status == 0;
 }
 
 TEST(RunSpine, TerminalEscapes) {
   if (!HaveScript()) GTEST_SKIP() << "script (util-linux) is not installed";
-  const std::regex sgr("\x1b\\[[0-9;]*m");
   const struct {
     const char* name;
     std::string env;
@@ -720,7 +728,7 @@ TEST(RunSpine, TerminalEscapes) {
       EXPECT_NE(out.find("\x1b[8;1H"), std::string::npos);  // row 8, column 1
       EXPECT_NE(out.find("\x1b[K"), std::string::npos);     // clear to end
     }
-    EXPECT_EQ(std::regex_search(out, sgr), c.colours);
+    EXPECT_EQ(HasSgr(out), c.colours);
     if (c.colours) {
       // The exit screen's DOS colours 13, 14, 11 and 12 as bright ANSI
       // magenta, yellow, cyan and red, and the colour of start-up restored.
