@@ -137,6 +137,8 @@ TEST(RunSpine, FailuresEndWithTheirStatusAndMessage) {
       {"configuration path kept unchanged", job, {}, {" QXLST.CFG"}, 1,
        noCfg + " QXLST.CFG", {}},
       {"empty argument", job, {}, {""}, 1, noCfg, {}},
+      {"an unknown option is a path", job, {}, {"--verbose"}, 1,
+       noCfg + "--verbose", {}},
       {"configuration is a directory", job, {"CONF"}, {"CONF"}, 1,
        noCfg + "CONF", {}},
       {"upload list missing",

@@ -129,11 +129,19 @@ TEST(TextReader, LinesAcrossBufferBoundaries) {
     EXPECT_EQ(ReadFileLines(dir / "LF.TXT"),
               (Lines{std::string(255, 'A'), "B", "", "C"}));
 
-    // The Ctrl-Z itself lies just past the boundary.
+    // A Ctrl-Z around the boundary, alone or straight after a CR.
     std::string z = "X\r\n" + std::string(cr - 3, 'A') + "\x1A" "MORE\r\n";
     WriteFile(dir / "Z.TXT", z);
     EXPECT_EQ(ReadFileLines(dir / "Z.TXT"),
               (Lines{"X", std::string(255, 'A')}));
+    WriteFile(dir / "CRZ.TXT", std::string(cr, 'A') + "\r\x1A\nMORE\r\n");
+    EXPECT_EQ(ReadFileLines(dir / "CRZ.TXT"), (Lines{std::string(255, 'A')}));
+
+    // The first CR decides, however far into the file it stands.
+    std::string late = "A\nB\n" + std::string(cr, 'x') + "\rC\r\n";
+    WriteFile(dir / "LATE.TXT", late);
+    EXPECT_EQ(ReadFileLines(dir / "LATE.TXT"),
+              (Lines{"A\nB\n" + std::string(251, 'x'), "C"}));
   }
 }
 
