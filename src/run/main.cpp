@@ -1,7 +1,10 @@
 // qxlst: new-files listings for a bulletin board, from its upload list.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string_view>
 
+#include "listing/listing_view.h"
 #include "run/driver.h"
 #include "run/usage.h"
 #include "support/console.h"
@@ -18,6 +21,19 @@ namespace {
   std::exit(0);
 }
 
+// `--show FILE` and `--html FILE`: a listing as the board's callers see it.
+int ViewCommand(int argc, char** argv) {
+  std::string_view command = argv[1];
+  if (argc != 3) {
+    static const char kUsage[] = "Usage: qxlst --show FILE | --html FILE\n";
+    ssize_t ignored = write(STDERR_FILENO, kUsage, sizeof kUsage - 1);
+    (void)ignored;
+    return 1;
+  }
+  return ViewListing(argv[2], command == "--html" ? ViewStyle::kHtml
+                                                   : ViewStyle::kScreen);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,5 +41,6 @@ int main(int argc, char** argv) {
   std::string_view first = argc > 1 ? argv[1] : "";
   if (first == "--help" || first == "-h") PrintAndExit(UsageText());
   if (first == "--version") PrintAndExit(kVersion);
+  if (first == "--show" || first == "--html") return ViewCommand(argc, argv);
   RunQxlst(argc, argv);
 }

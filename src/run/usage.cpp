@@ -2,6 +2,7 @@
 
 std::string_view UsageText() {
   return R"(Usage: qxlst [CONFIG]
+       qxlst --show FILE | --html FILE
        qxlst --help | --version
 
 Writes new-files listings for a bulletin board from the board's upload
@@ -16,6 +17,12 @@ Configuration (keys in upper case at the start of a line):
   FILE=path options   one listing per line, after the three keys above;
                       options: /COLOUR (colour codes), /MESS (short
                       heading), /ACK (thanks section naming the uploaders)
+
+Viewing a listing (exit status 0, or 1 when FILE cannot be read):
+  --show FILE         draws FILE as the board's callers see it: colours on
+                      a terminal; UTF-8 text without codes when output is
+                      a file or pipe, or when NO_COLOR is set
+  --html FILE         writes FILE as one HTML page to standard output
 
 Exit statuses:
   0   the run ended normally ("Returning to OS")
