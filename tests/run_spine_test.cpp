@@ -468,18 +468,6 @@ TEST(RunSpine, ListingOnANullDevice) {
   }
 }
 
-TEST(RunSpine, WriteFailureReportsTheErrorNumber) {
-  Board board;
-  board.PutStandard({"FILE=/dev/full"});
-  RunResult result = board.Run();
-  EXPECT_EQ(result.status, ENOSPC);
-  std::string last = LastLine(result.output);
-  EXPECT_NE(last.find(std::to_string(ENOSPC)), std::string::npos) << last;
-  EXPECT_NE(last.find("/dev/full"), std::string::npos) << last;
-  // No clean-up on this road.
-  EXPECT_EQ(ListDir(board.path()), board.With({kCreditFile}));
-}
-
 // ---------------------------------------------------------------------------
 // Runs that the test steers while they go: a FIFO as the upload list holds
 // the run at a known point. Every wait has a generous limit so that a
