@@ -34,6 +34,13 @@ void ReadConfiguration(Settings& settings, TextReader& configFile,
     message.append(settings.configPath.View());
     ShowExitScreen(kStatusNoConfiguration, kExitTitle, message);
   }
+  if (!ReadConfigurationHeader(settings, configFile, configLine)) {
+    RejectConfiguration();
+  }
+}
+
+bool ReadConfigurationHeader(Settings& settings, TextReader& configFile,
+                             Text& configLine) {
   bool seen[kKeyCount] = {};
   configLine.Clear();
   while (!StartsWith(configLine, "FILE=")) {
@@ -46,10 +53,11 @@ void ReadConfiguration(Settings& settings, TextReader& configFile,
     }
     // Testing before each read accepts a file whose last line is its
     // first FILE= line.
-    if (configFile.AtEnd()) RejectConfiguration();
+    if (configFile.AtEnd()) return false;
     configFile.ReadLine(configLine);
   }
   for (bool keySeen : seen) {
-    if (!keySeen) RejectConfiguration();
+    if (!keySeen) return false;
   }
+  return true;
 }

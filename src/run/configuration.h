@@ -20,3 +20,8 @@ struct Settings {
 // header is incomplete (status 2).
 void ReadConfiguration(Settings& settings, TextReader& configFile,
                        Text& configLine);
+
+// The header part of ReadConfiguration, on a configFile open at its start:
+// false when the file ends before a "FILE=" line or a key is missing.
+bool ReadConfigurationHeader(Settings& settings, TextReader& configFile,
+                             Text& configLine);
