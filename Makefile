@@ -21,6 +21,7 @@ run: build  ## Build, then run qxlst on the bundled example in build/example
 	@echo "Listings written in $(BUILD)/example:"
 	@cd $(BUILD)/example && ls -l NEW*.TXT 2>/dev/null || echo "  (none)"
 	@echo "They are CP437 text; view one with: iconv -f CP437 -t UTF-8 $(BUILD)/example/NEWFILES.TXT"
+	cd $(BUILD)/example && ../qxlst --show NEWANSI.TXT
 
 test:  ## Build and run every test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQXLST_REQUIRE_TESTS=ON
