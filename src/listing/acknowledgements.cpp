@@ -19,10 +19,11 @@ struct NamesLine {
 
 // Keeps slot when it is the first of its exact text (case and trailing
 // blanks count). A hash set gives the same survivors as comparing every
-// pair, in linear time.
+// pair, in linear time. Most credit lines repeat a known name, so the
+// lookup comes first: emplace would build a node for every line.
 void MarkDuplicates(UploaderTable& table, std::string_view slot) {
-  auto [at, inserted] = table.seen.emplace(slot);
-  if (inserted) table.names.push_back(&*at);
+  if (table.seen.find(slot) != table.seen.end()) return;
+  table.names.push_back(&*table.seen.emplace(slot).first);
 }
 
 // This spinner turns the other way round from the walk's.
