@@ -731,3 +731,35 @@ TEST(RunSpine, TerminalEscapes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Creating the credit file truncates whatever has its name; when that is the
+// upload list or the configuration itself, the run must refuse instead.
+TEST(RunSpine, CreditFileNeverTruncatesTheSources) {
+  const std::string message =
+      "ERROR: Cannot write to Temporary File: QXLST151.$$$";
+  {
+    SCOPED_TRACE("upload list named like the credit file");
+    Board board;
+    board.Put(kCreditFile, kUploads);
+    board.Put("QXLST.CFG", Crlf({"SYSOP=S", "BBS=B", "INPUT=QXLST151.$$$",
+                                 "FILE=OUT.TXT"}));
+    RunResult result = board.Run();
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(LastLine(result.output), message);
+    EXPECT_EQ(ListDir(board.path()), board.With({}));
+  }
+  {
+    SCOPED_TRACE("configuration named like the credit file");
+    Board board;
+    board.Put("UPLOADS.LST", kUploads);
+    board.Put(kCreditFile, Config({"FILE=OUT.TXT"}));
+    RunResult result = board.Run({kCreditFile});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(LastLine(result.output), message);
+    EXPECT_EQ(ListDir(board.path()), board.With({}));
+  }
+}
+
+}  // namespace

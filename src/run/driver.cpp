@@ -28,7 +28,12 @@ void OpenSources(RunState& run) {
     FailWithPath(kStatusNoInput, "ERROR: Cannot open Input File: ",
                  run.settings.inputPath);
   }
-  if (run.creditFile.Create(kCreditFileName) != 0) {
+  // Creating the credit file truncates it: never when that name is the
+  // upload list or the configuration itself.
+  FileIdentity existing = IdentityOfPath(kCreditFileName);
+  if (SameFile(existing, run.uploadList.identity()) ||
+      SameFile(existing, run.configFile.identity()) ||
+      run.creditFile.Create(kCreditFileName) != 0) {
     ShowExitScreen(kStatusNoCreditFile, kExitTitle,
                    "ERROR: Cannot write to Temporary File: QXLST151.$$$");
   }
