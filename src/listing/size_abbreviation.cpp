@@ -1,6 +1,6 @@
 #include "listing/size_abbreviation.h"
 
-#include <string>
+#include <charconv>
 
 #include "support/text_helpers.h"
 
@@ -51,11 +51,13 @@ std::optional<std::int32_t> ReadSignedInteger(std::string_view text) {
   return static_cast<std::int32_t>(magnitude);
 }
 
+// Runs once per listed file: the commas go out into a fixed text and the
+// number comes back through to_chars, so that no std::string is built.
 Text AbbreviateSize(std::string_view sizeField) {
   Text trimmed = Trim(sizeField);
-  std::string digits;
+  Text digits;
   for (char c : trimmed.View()) {
-    if (c != ',') digits += c;
+    if (c != ',') digits.Append(c);
   }
   std::int64_t n = ReadSignedInteger(digits).value_or(0);
   char unit = 'b';
@@ -67,7 +69,9 @@ Text AbbreviateSize(std::string_view sizeField) {
     n /= 1000;
     unit = 'k';
   }
-  Text result(std::to_string(n));
+  char number[24];
+  char* end = std::to_chars(number, number + sizeof number, n).ptr;
+  Text result(std::string_view(number, static_cast<std::size_t>(end - number)));
   result.Append(unit);
   return result;
 }
