@@ -1,6 +1,9 @@
 #include "listing/acknowledgements.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include "support/cp437.h"
 #include "support/text_helpers.h"
@@ -17,13 +20,45 @@ struct NamesLine {
   std::uint8_t lineLength = 0;  // after the indent; never above 77
 };
 
-// Keeps slot when it is the first of its exact text (case and trailing
-// blanks count). A hash set gives the same survivors as comparing every
-// pair, in linear time. Most credit lines repeat a known name, so the
-// lookup comes first: emplace would build a node for every line.
-void MarkDuplicates(UploaderTable& table, std::string_view slot) {
-  if (table.seen.find(slot) != table.seen.end()) return;
-  table.names.push_back(&*table.seen.emplace(slot).first);
+// The index is probed once per credited upload, a million times for a
+// large list, so it is a flat table: a slot holds the upper half of the
+// name's hash (which also places it) and the name's index in names plus
+// one. A node-based set missed the cache two or three times per lookup.
+std::uint32_t TagOf(std::string_view name) {
+  return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name) >> 32);
+}
+
+void GrowIndex(UploaderTable& table) {
+  std::vector<std::uint64_t> old = std::move(table.slots);
+  table.slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
+  const std::size_t mask = table.slots.size() - 1;
+  for (std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t at = (slot >> 32) & mask;
+    while (table.slots[at] != 0) at = (at + 1) & mask;
+    table.slots[at] = slot;
+  }
+}
+
+// Keeps name when it is the first of its exact text (case and trailing
+// blanks count). Hashing gives the same survivors as comparing every
+// pair, in linear time.
+void MarkDuplicates(UploaderTable& table, std::string_view name) {
+  if (2 * (table.names.size() + 1) > table.slots.size()) GrowIndex(table);
+  const std::uint32_t tag = TagOf(name);
+  const std::size_t mask = table.slots.size() - 1;
+  for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
+    std::uint64_t slot = table.slots[at];
+    if (slot == 0) {
+      table.names.emplace_back(name);
+      table.slots[at] = (std::uint64_t{tag} << 32) | table.names.size();
+      return;
+    }
+    if ((slot >> 32) == tag &&
+        table.names[(slot & 0xFFFFFFFFu) - 1].View() == name) {
+      return;
+    }
+  }
 }
 
 // This spinner turns the other way round from the walk's.
@@ -38,7 +73,7 @@ void LoadUploaders(TextReader& creditFile, UploaderTable& table,
                    int& spinnerPhase, ProgressDisplay& display) {
   table.count = 0;
   table.names.clear();
-  table.seen.clear();
+  table.slots.clear();
   Text line;
   while (!creditFile.AtEnd()) {
     creditFile.ReadLine(line);
@@ -58,9 +93,9 @@ void StartNamesLine(NamesLine& names) {
 void PrintUploaders(const UploaderTable& table, TextWriter& listing) {
   NamesLine names{listing};
   StartNamesLine(names);
-  for (const std::string* slot : table.names) {
-    if (*slot == kDuplicateMarker) continue;
-    Text name = Trim(*slot);
+  for (const BoundedText<23>& slot : table.names) {
+    if (slot.View() == kDuplicateMarker) continue;
+    Text name = Trim(slot);
     if (name.Length() + names.lineLength + 1 > 76) StartNamesLine(names);
     names.lineLength = static_cast<std::uint8_t>(names.lineLength +
                                                  name.Length() + 2);
