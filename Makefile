@@ -39,5 +39,40 @@ bench:  ## Time qxlst on generated 1,000,000- and 250,000-entry lists
 	$(BENCH_BUILD)/bench/qxlst_bench $(BENCH_FLAGS) $(BENCH_BUILD)/qxlst \
 	  examples $(BENCH_BUILD)/bench-data
 
+# Reliability: the whole suite under ASan and UBSan, every file operation of
+# the example run failed in turn, and the libFuzzer targets under fuzz/.
+SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXLST_SANITIZE=ON \
+  -DQXLST_REQUIRE_TESTS=ON
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = text_reader upload_list config_header size_abbreviation
+
+.PHONY: sanitize fault-sweep fuzz
+
+sanitize:  ## Run every test under AddressSanitizer and UBSan (build-asan)
+	cmake -S . -B build-asan $(SANITIZE_FLAGS)
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+fault-sweep:  ## Fail every file operation of the example run in turn (build-fault)
+	cmake -S . -B build-fault $(SANITIZE_FLAGS) -DQXLST_FAULT_INJECTION=ON
+	cmake --build build-fault -j $(JOBS) --target qxlst qxlst_fault_sweep
+	cd build-fault && ctest -L fault -V
+
+fuzz:  ## Run each fuzz target FUZZ_SECONDS seconds (default 60; needs clang)
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXLST_FUZZ=ON -DQXLST_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	@mkdir -p build-fuzz/findings
+	@for t in $(FUZZ_TARGETS); do \
+	  echo "== $$t: $(FUZZ_SECONDS) s"; \
+	  mkdir -p build-fuzz/corpus/$$t; \
+	  build-fuzz/fuzz/$${t}_fuzzer -max_total_time=$(FUZZ_SECONDS) \
+	    -max_len=8192 -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/findings/$$t- \
+	    build-fuzz/corpus/$$t fuzz/corpus/$$t > build-fuzz/$$t.log 2>&1 \
+	    || { tail -60 build-fuzz/$$t.log; exit 1; }; \
+	  grep -E '^stat::number_of_executed_units|^Done' build-fuzz/$$t.log; \
+	done
+
 clean:  ## Remove the build directories
 	rm -rf build build-*

@@ -1,0 +1,67 @@
+// TextReader on arbitrary bytes, from a regular file and from a pipe (the
+// two ways it decides the line end): it must give exactly the lines the
+// rules give, never more than 255 bytes, never the line-end byte inside.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "support/text_file.h"
+
+namespace {
+
+constexpr std::size_t kPipeCapacity = 60000;  // below the kernel's 64 KiB
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void ReadAndCompare(TextReader& reader, const fuzz::ReferenceFile& want) {
+  Check((reader.lineEnd() == LineEnd::kCarriageReturn) == want.crLineEnds);
+  const char lineEnd = want.crLineEnds ? '\r' : '\n';
+  Text line;
+  for (const std::string& expected : want.lines) {
+    Check(!reader.AtEnd());
+    reader.ReadLine(line);
+    Check(line.Length() <= 255);
+    Check(line.View().find(lineEnd) == std::string_view::npos);
+    Check(line.View() == expected);
+  }
+  // At end: an empty line, and still at end.
+  for (int i = 0; i < 2; ++i) {
+    Check(reader.AtEnd());
+    reader.ReadLine(line);
+    Check(line.Empty());
+  }
+  reader.Close();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  fuzz::ReferenceFile want = fuzz::ReadByTheRules(bytes);
+
+  static const std::string path = fuzz::ScratchPath("INPUT.TXT");
+  fuzz::WriteBytes(path, bytes);
+  // Kept between inputs, as the driver keeps its readers, so that only the
+  // first input pays for the large buffer.
+  static TextReader file;
+  Check(file.Open(path) == 0);
+  ReadAndCompare(file, want);
+
+  if (size > kPipeCapacity) return 0;
+  int ends[2];
+  Check(pipe(ends) == 0);
+  Check(write(ends[1], data, size) == static_cast<ssize_t>(size));
+  close(ends[1]);
+  static TextReader piped;
+  Check(piped.Open("/proc/self/fd/" + std::to_string(ends[0])) == 0);
+  close(ends[0]);
+  ReadAndCompare(piped, want);
+  return 0;
+}

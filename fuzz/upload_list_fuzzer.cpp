@@ -1,0 +1,98 @@
+// A whole listing job on an arbitrary upload list: banner, walk, thanks
+// section and credit line, on real files in a scratch directory, as the
+// driver runs them. The first byte picks the job's switches. The listing
+// must consist of whole CR LF lines, and the credit file of uploader slots.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "listing/acknowledgements.h"
+#include "listing/banners.h"
+#include "listing/listing_body.h"
+#include "support/text_file.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Every CR is followed by an LF, and the file ends with CR LF.
+bool WholeCrLfLines(std::string_view bytes) {
+  if (bytes.size() < 2 || bytes.substr(bytes.size() - 2) != "\r\n") {
+    return false;
+  }
+  for (std::size_t i = bytes.find('\r'); i != std::string_view::npos;
+       i = bytes.find('\r', i + 1)) {
+    if (i + 1 >= bytes.size() || bytes[i + 1] != '\n') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::SilenceStandardOutput();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size == 0) return 0;
+  static const std::string uploadPath = fuzz::ScratchPath("UPLOADS.LST");
+  static const std::string listingPath = fuzz::ScratchPath("LISTING.TXT");
+  static const std::string creditPath = fuzz::ScratchPath("QXLST151.$$$");
+
+  ListingJob job;
+  job.outputPath = std::string_view(listingPath);
+  job.colour = data[0] & 1;
+  job.messageStyle = data[0] & 2;
+  job.acknowledge = data[0] & 4;
+  fuzz::WriteBytes(uploadPath,
+                   std::string_view(reinterpret_cast<const char*>(data) + 1,
+                                    size - 1));
+
+  // Kept between inputs, as the driver keeps its files, so that only the
+  // first input pays for the large buffers.
+  static TextReader uploadList;
+  static TextWriter listing, creditFile;
+  static TextReader creditReader;
+  Check(uploadList.Open(uploadPath) == 0);
+  Check(listing.Create(listingPath) == 0);
+  Check(creditFile.Create(creditPath) == 0);
+  WalkState walk;
+  ProgressDisplay display;
+  UploaderTable uploaders;
+
+  WriteBanner(listing, job);
+  ProcessUploadList({uploadList, listing, creditFile}, job, "John Doe", walk,
+                    display);
+  if (walk.someoneCredited && job.acknowledge) {
+    creditFile.Close();
+    Check(creditReader.Open(creditPath) == 0);
+    WriteAcknowledgements(creditReader, listing, job, uploaders,
+                          walk.spinnerPhase, display);
+  }
+  WriteCreditLine(listing, job);
+  listing.Close();
+  creditFile.Close();
+  creditReader.Close();
+  uploadList.Close();
+
+  Check(WholeCrLfLines(fuzz::ReadBytes(listingPath)));
+  std::string credits = fuzz::ReadBytes(creditPath);
+  Check(walk.someoneCredited == !credits.empty());
+  Check(walk.anyFileListed || credits.empty());
+  if (!credits.empty()) Check(WholeCrLfLines(credits));
+  for (const std::string& slot : fuzz::ReadByTheRules(credits).lines) {
+    Check(slot.size() <= 23);
+    Check(slot != "JOHN DOE               ");  // the operator is not thanked
+  }
+  if (walk.someoneCredited && job.acknowledge) {
+    Check(uploaders.count == fuzz::ReadByTheRules(credits).lines.size());
+    Check(uploaders.names.size() <= uploaders.count);
+  }
+  return 0;
+}
