@@ -43,6 +43,8 @@ struct FileEntry {
   BoundedText<60> description;
   BoundedText<23> uploader;
 };
+// The longest file line, in colour style, fits one line of text.
+static_assert(4 + 12 + 5 + 4 + 5 + 60 <= Text::Capacity());
 
 // Everything one walk shares between its steps.
 struct Walk {
@@ -52,6 +54,7 @@ struct Walk {
   WalkState& state;
   ProgressDisplay& display;
   Text line;                  // the current line of the upload list
+  Text entryLine2;            // an entry's line 2, beside its line 1
 };
 
 void ReadLine(Walk& walk) { walk.files.uploadList.ReadLine(walk.line); }
@@ -93,33 +96,39 @@ Text WriteAreaHeader(Walk& walk) {
 }
 
 // Decodes the entry whose line 1 is the current line (reading its line 2),
-// writes its file line and tells whether its uploader is credited.
+// writes its file line and tells whether its uploader is credited. This
+// runs once per file of lists that hold a million: line 2 is read into a
+// line of its own so that line 1's fields are each copied once, and the
+// file line goes to the listing in a single write.
 bool WriteFileEntry(Walk& walk, FileEntry& entry) {
-  entry.fileName = Part(walk.line, kFileNameColumn, kFileNameWidth);
-  entry.sizeField = Part(walk.line, kSizeColumn, kSizeWidth);
-  entry.sizeText = PadLeft(AbbreviateSize(entry.sizeField), 4);  // then cut
-  Text description = Trim(Part(walk.line, kDescriptionColumn, kDescriptionWidth));
-  ReadLine(walk);
-  entry.uploader = Part(walk.line, kUploaderColumn, kUploaderWidth);
-  description.Append(' ');
-  description.Append(
-      Part(walk.line, kMoreDescriptionColumn, kMoreDescriptionWidth));
-  entry.description = description;
+  const Text& line1 = walk.line;
+  entry.fileName.Assign(Part(line1, kFileNameColumn, kFileNameWidth));
+  entry.sizeField.Assign(Part(line1, kSizeColumn, kSizeWidth));
+  entry.sizeText.Assign(PadLeft(AbbreviateSize(entry.sizeField), 4));  // cut
+  entry.description.Assign(
+      Trim(Part(line1, kDescriptionColumn, kDescriptionWidth)));
+  Text& line2 = walk.entryLine2;
+  walk.files.uploadList.ReadLine(line2);
+  entry.uploader.Assign(Part(line2, kUploaderColumn, kUploaderWidth));
+  entry.description.Append(' ');  // then cut at 60 with the second part
+  entry.description.Append(
+      Part(line2, kMoreDescriptionColumn, kMoreDescriptionWidth));
 
-  TextWriter& listing = walk.files.listing;
+  Text fileLine;
   if (walk.job.colour) {
-    listing.Write("@0B@");
-    listing.Write(entry.fileName);
-    listing.Write(" @0F@");
-    listing.Write(entry.sizeText);
-    listing.Write(" @0E@");
+    fileLine.Append("@0B@");
+    fileLine.Append(entry.fileName);
+    fileLine.Append(" @0F@");
+    fileLine.Append(entry.sizeText);
+    fileLine.Append(" @0E@");
   } else {
-    listing.Write(entry.fileName);
-    listing.Write(" ");
-    listing.Write(entry.sizeText);
-    listing.Write(" ");
+    fileLine.Append(entry.fileName);
+    fileLine.Append(' ');
+    fileLine.Append(entry.sizeText);
+    fileLine.Append(' ');
   }
-  listing.WriteLine(entry.description);
+  fileLine.Append(entry.description);
+  walk.files.listing.WriteLine(fileLine);
   return !(entry.uploader == walk.sysopSlot);
 }
 
@@ -166,7 +175,7 @@ void ProcessUploadList(ListingFiles files, const ListingJob& job,
   state.atStart = true;
   state.anyFileListed = false;
   Walk walk{files, job, PadRight(UpperCase(sysopName), 23), state, display,
-            Text()};
+            Text(), Text()};
   WalkUploadList(walk);
   FlushProgress(display);
 }
