@@ -57,6 +57,15 @@ std::string PlainListingWithThanks(std::size_t uploads,
                     fixture::PlainCreditLine()}));
 }
 
+std::size_t Occurrences(const std::string& text, std::string_view what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + what.size())) {
+    ++count;
+  }
+  return count;
+}
+
 // Names of known lengths for the wrapping cases.
 const std::string k23a = "BARTHOLOMEW FITZGERALDS";  // 23
 const std::string k23b = "CHRISTOPHER WORTHINGTON";  // 23
@@ -162,19 +171,25 @@ TEST(Acknowledgements, EveryStyleAndJob) {
     jobLines.push_back(job.jobLine);
     files.push_back(job.file);
   }
-  ASSERT_TRUE(fixture::RunJobs(dir, Crlf(UploadList(line2s)), jobLines, files));
+  std::string log;
+  ASSERT_TRUE(fixture::RunJobs(dir, Crlf(UploadList(line2s)), jobLines, files,
+                               &log));
   for (const auto& job : jobs) {
     SCOPED_TRACE(job.jobLine);
     EXPECT_TRUE(SameBytes(job.expected, ReadFile(dir / job.file)));
   }
+  // Off a terminal the log has one line per thanks section.
+  EXPECT_EQ(Occurrences(log, "Processing Upload List..."), 4u);
 }
 
 // With nobody credited there is no section, "/ACK" or not.
 TEST(Acknowledgements, OnlyTheOperatorsUploads) {
   const Lines line2s = {Line2("LARS TVEDT"), Line2("LARS TVEDT", "more")};
   ScratchDir dir;
+  std::string log;
   ASSERT_TRUE(fixture::RunJobs(dir, Crlf(UploadList(line2s)),
-                               {"FILE=OUT.TXT /ACK"}, {"OUT.TXT"}));
+                               {"FILE=OUT.TXT /ACK"}, {"OUT.TXT"}, &log));
+  EXPECT_EQ(Occurrences(log, "Processing Upload List..."), 0u);
   Lines body = PlainBody(0);
   body.push_back(fixture::PlainFile("UP.ZIP      ", "  1k", "Upload "));
   body.push_back(fixture::PlainFile("UP.ZIP      ", "  1k", "Upload more"));
