@@ -51,12 +51,14 @@ std::optional<std::int32_t> ReadSignedInteger(std::string_view text) {
   return static_cast<std::int32_t>(magnitude);
 }
 
-// Runs once per listed file: the commas go out into a fixed text and the
-// number comes back through to_chars, so that no std::string is built.
+// Runs once per listed file: the field is trimmed as a view (cut as Trim
+// cuts), the commas go out into a fixed text and the number comes back
+// through to_chars, so that nothing is copied twice or built on the heap.
 Text AbbreviateSize(std::string_view sizeField) {
-  Text trimmed = Trim(sizeField);
+  std::string_view trimmed =
+      TrimmedView(sizeField).substr(0, Text::Capacity());
   Text digits;
-  for (char c : trimmed.View()) {
+  for (char c : trimmed) {
     if (c != ',') digits.Append(c);
   }
   std::int64_t n = ReadSignedInteger(digits).value_or(0);

@@ -7,10 +7,12 @@ char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
 }  // namespace
 
-Text Trim(std::string_view text) {
+Text Trim(std::string_view text) { return Text(TrimmedView(text)); }
+
+std::string_view TrimmedView(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return Text(text);
+  return text;
 }
 
 BoundedText<80> Replicate(char c, std::int8_t count) {

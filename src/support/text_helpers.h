@@ -10,6 +10,9 @@
 
 // The text without leading and trailing blanks.
 Text Trim(std::string_view text);
+// The same, as a view into text and without the cut at 255 characters,
+// for hot paths that only look at the result.
+std::string_view TrimmedView(std::string_view text);
 // count copies of c, at most 80; nothing for a count of 0 or less.
 BoundedText<80> Replicate(char c, std::int8_t count);
 // count blanks.
