@@ -31,9 +31,8 @@ Lines UploadList(const Lines& line2s) {
 // The body of UploadList in the plain style; "░▒▓█ Alpha █▓▒░" is 15
 // characters, so 32 blanks go before it and 33 after.
 Lines PlainBody(std::size_t uploads) {
-  Lines body = {"",
-                Blanks(32) + kPlainFront + "Alpha" + kPlainBack + Blanks(33),
-                ""};
+  Lines body = {
+      "", Blanks(32) + kPlainFront + "Alpha" + kPlainBack + Blanks(33), ""};
   body.insert(body.end(), uploads,
               fixture::PlainFile("UP.ZIP      ", "  1k", "Upload "));
   return body;
@@ -52,9 +51,9 @@ Lines ColourBody(std::size_t uploads) {
 
 std::string PlainListingWithThanks(std::size_t uploads,
                                    const Lines& namesLines) {
-  return Crlf(Join({fixture::PlainBanner(), PlainBody(uploads),
-                    fixture::PlainThanks(namesLines),
-                    fixture::PlainCreditLine()}));
+  return Crlf(
+      Join({fixture::PlainBanner(), PlainBody(uploads),
+            fixture::PlainThanks(namesLines), fixture::PlainCreditLine()}));
 }
 
 std::size_t Occurrences(const std::string& text, std::string_view what) {
@@ -100,9 +99,10 @@ TEST(Acknowledgements, NamesAndTheirLines) {
        {Line2(""), "", Line2(""), ""},
        {"      "}},
       {"accented letters keep their case",
-       {Line2("\x8FSE BR\x8FTEN"), Line2("\x86SA \x8E" "BERG")},
-       {"  \x8Fse Br\x8Ften  \x86sa \x8E" "berg  "}},
-      {"the operator's name in mixed case only", {Line2("Lars Tvedt")},
+       {Line2("\x8FSE BR\x8FTEN"), Line2("\x8ENGSTR\x99M")},
+       {"  \x8Fse Br\x8Ften  \x8Engstr\x99m  "}},
+      {"the operator's name in mixed case only",
+       {Line2("Lars Tvedt")},
        {"  Lars Tvedt  "}},
       {"a single upload", {Line2("SIGRID HAUG")}, {"  Sigrid Haug  "}},
       // 23 + 2 three times is 75; a fourth needs 23 + 75 + 1 > 76.
@@ -127,8 +127,7 @@ TEST(Acknowledgements, NamesAndTheirLines) {
         Line2("OLE BRUM"), Line2("NULL$$QXLST$$TMP"),
         Blanks(16) + "NULL$$QXLST$$TMP"},
        {"  Kari Nordmann  Ole Brum  Null$$qxlst$$tmp  "}},
-      {"only the duplicate marker", {Blanks(16) + "NULL$$QXLST$$TMP"},
-       {"  "}},
+      {"only the duplicate marker", {Blanks(16) + "NULL$$QXLST$$TMP"}, {"  "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,8 +151,9 @@ TEST(Acknowledgements, EveryStyleAndJob) {
   const std::string message =
       Crlf(Join({fixture::MessageBanner(), PlainBody(uploads),
                  fixture::PlainThanks(names), fixture::MessageCreditLine()}));
-  const std::string noThanks = Crlf(Join(
-      {fixture::PlainBanner(), PlainBody(uploads), fixture::PlainCreditLine()}));
+  const std::string noThanks =
+      Crlf(Join({fixture::PlainBanner(), PlainBody(uploads),
+                 fixture::PlainCreditLine()}));
   const struct {
     const char* file;
     const char* jobLine;
@@ -172,8 +172,8 @@ TEST(Acknowledgements, EveryStyleAndJob) {
     files.push_back(job.file);
   }
   std::string log;
-  ASSERT_TRUE(fixture::RunJobs(dir, Crlf(UploadList(line2s)), jobLines, files,
-                               &log));
+  ASSERT_TRUE(
+      fixture::RunJobs(dir, Crlf(UploadList(line2s)), jobLines, files, &log));
   for (const auto& job : jobs) {
     SCOPED_TRACE(job.jobLine);
     EXPECT_TRUE(SameBytes(job.expected, ReadFile(dir / job.file)));
@@ -193,9 +193,9 @@ TEST(Acknowledgements, OnlyTheOperatorsUploads) {
   Lines body = PlainBody(0);
   body.push_back(fixture::PlainFile("UP.ZIP      ", "  1k", "Upload "));
   body.push_back(fixture::PlainFile("UP.ZIP      ", "  1k", "Upload more"));
-  EXPECT_TRUE(SameBytes(Crlf(Join({fixture::PlainBanner(), body,
-                                   fixture::PlainCreditLine()})),
-                        ReadFile(dir / "OUT.TXT")));
+  EXPECT_TRUE(SameBytes(
+      Crlf(Join({fixture::PlainBanner(), body, fixture::PlainCreditLine()})),
+      ReadFile(dir / "OUT.TXT")));
 }
 
 // Far more uploaders than a fixed table of 2000 would hold, each uploading

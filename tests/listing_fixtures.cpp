@@ -8,7 +8,8 @@ std::string Blanks(std::size_t count) { return std::string(count, ' '); }
 
 Lines Join(std::initializer_list<Lines> parts) {
   Lines all;
-  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const Lines& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
@@ -120,8 +121,8 @@ Lines ColourBanner() {
 }
 
 Lines PlainCreditLine() {
-  return {"", Blanks(24) +
-                  "Listing written by qxlst from the board's upload list"};
+  return {"",
+          Blanks(24) + "Listing written by qxlst from the board's upload list"};
 }
 
 Lines MessageCreditLine() { return {""}; }
@@ -151,20 +152,20 @@ std::string ColourFile(std::string_view name, std::string_view size,
 
 Lines PlainThanks(const Lines& namesLines) {
   const std::string rule = "  " + Single(76);
-  return Join({{"", Blanks(27) + "Our special thanks go to:", rule, ""},
-               namesLines,
-               {"  ", rule,
-                Blanks(22) + "For their contribution to this BBS."}});
+  return Join(
+      {{"", Blanks(27) + "Our special thanks go to:", rule, ""},
+       namesLines,
+       {"  ", rule, Blanks(22) + "For their contribution to this BBS."}});
 }
 
 Lines ColourThanks(const Lines& namesLines) {
   // The upper rule ends in the names' colour.
   const std::string rule = "@03@  " + Single(76);
-  return Join({{"", Blanks(27) + "@0F@Our @0C@special@0F@ thanks go to:",
-                rule + "@0C@", ""},
-               namesLines,
-               {"  ", rule,
-                Blanks(22) + "@0F@For their contribution to this BBS."}});
+  return Join(
+      {{"", Blanks(27) + "@0F@Our @0C@special@0F@ thanks go to:", rule + "@0C@",
+        ""},
+       namesLines,
+       {"  ", rule, Blanks(22) + "@0F@For their contribution to this BBS."}});
 }
 
 // ---------------------------------------------------------------------------

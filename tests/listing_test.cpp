@@ -34,8 +34,7 @@ Lines Area(const std::string& header) { return {"", header, ""}; }
 
 // A whole plain listing around body.
 std::string PlainListing(const Lines& body) {
-  return Crlf(
-      Join({fixture::PlainBanner(), body, fixture::PlainCreditLine()}));
+  return Crlf(Join({fixture::PlainBanner(), body, fixture::PlainCreditLine()}));
 }
 
 // Runs the one job "FILE=OUT.TXT" plus options on list and checks the
@@ -77,8 +76,7 @@ Lines TypicalList() {
       fixture::AreaStart("Games"),
       Entry("DOOM19S.ZIP", "2,390,146", "DOOM v1.9 shareware episode",
             "SIGRID HAUG", "Knee-deep in the dead"),
-      Entry("CHESS.COM", "987", "Tiny chess board for two players",
-            "OLE BRUM"),
+      Entry("CHESS.COM", "987", "Tiny chess board for two players", "OLE BRUM"),
       Entry("NORDLYS.GIF", "12,345,678", "Northern lights over \x8Flesund",
             "KARI NORDMANN", "1024x768"),
   });
@@ -93,7 +91,8 @@ const struct {
 } kTypicalFiles[] = {
     {"ARJ275.ZIP  ", "312k", "ARJ archiver v2.75, shareware edition with docs"},
     {"PKZ204G.EXE ", "202k", "PKZIP 2.04g self-extracting set "},
-    {"DOOM19S.ZIP ", "  2M", "DOOM v1.9 shareware episode Knee-deep in the dea"},
+    {"DOOM19S.ZIP ", "  2M",
+     "DOOM v1.9 shareware episode Knee-deep in the dea"},
     {"CHESS.COM   ", "987b", "Tiny chess board for two players "},
     {"NORDLYS.GIF ", " 12M", "Northern lights over \x8Flesund 1024x768"},
 };
@@ -104,11 +103,11 @@ Lines TypicalPlainBody() {
     files.push_back(PlainFile(f.name, f.size, f.description));
   }
   // "Utilities" makes a 19-character header: 30 blanks before, 31 after.
-  return Join({Area(Blanks(30) + kPlainFront + "Utilities" + kPlainBack +
-                    Blanks(31)),
-               {files[0], files[1]},
-               Area(PlainHeader5("Games")),
-               {files[2], files[3], files[4]}});
+  return Join(
+      {Area(Blanks(30) + kPlainFront + "Utilities" + kPlainBack + Blanks(31)),
+       {files[0], files[1]},
+       Area(PlainHeader5("Games")),
+       {files[2], files[3], files[4]}});
 }
 
 Lines TypicalColourBody() {
@@ -118,8 +117,8 @@ Lines TypicalColourBody() {
   }
   // The colour header counts its codes: 26 characters and the name,
   // centred in 76 columns after 11 blanks; 87 characters in all.
-  return Join({Area(Blanks(11 + 20) + kColourFront + "Utilities" +
-                    kColourBack + Blanks(21)),
+  return Join({Area(Blanks(11 + 20) + kColourFront + "Utilities" + kColourBack +
+                    Blanks(21)),
                {files[0], files[1]},
                Area(Blanks(11 + 22) + kColourFront + "Games" + kColourBack +
                     Blanks(23)),
@@ -128,12 +127,12 @@ Lines TypicalColourBody() {
 
 TEST(Listing, TypicalListInEveryStyle) {
   const std::string plain = PlainListing(TypicalPlainBody());
-  const std::string message = Crlf(Join({fixture::MessageBanner(),
-                                         TypicalPlainBody(),
-                                         fixture::MessageCreditLine()}));
-  const std::string colour = Crlf(Join({fixture::ColourBanner(),
-                                        TypicalColourBody(),
-                                        fixture::ColourCreditLine()}));
+  const std::string message =
+      Crlf(Join({fixture::MessageBanner(), TypicalPlainBody(),
+                 fixture::MessageCreditLine()}));
+  const std::string colour =
+      Crlf(Join({fixture::ColourBanner(), TypicalColourBody(),
+                 fixture::ColourCreditLine()}));
   const struct {
     const char* file;
     const char* jobLine;
@@ -168,10 +167,13 @@ TEST(Listing, NoFileListedMeansNoListing) {
       {"empty file", {}},
       {"preamble only", fixture::Preamble()},
       {"entries but no separator",
-       Join({fixture::Preamble(), {"  Games"}, fixture::AreaHeading(),
+       Join({fixture::Preamble(),
+             {"  Games"},
+             fixture::AreaHeading(),
              Entry("TETRIS.ZIP", "41,000", "Falling blocks", "OLE BRUM")})},
       {"78 hyphens for a separator",
-       Join({{std::string(78, '-'), "  Games"}, fixture::AreaHeading(),
+       Join({{std::string(78, '-'), "  Games"},
+             fixture::AreaHeading(),
              Entry("TETRIS.ZIP", "41,000", "Falling blocks", "OLE BRUM")})},
       {"separator as the last line", Join({fixture::Preamble(), {kSeparator}})},
       {"ends after the area name", {kSeparator, "  Games"}},
@@ -195,25 +197,24 @@ const struct {
 } kNearSeparators[] = {
     {"78 hyphens", std::string(78, '-'), "------------", 38},
     {"80 hyphens", std::string(80, '-'), "------------", 40},
-    {"79 hyphens and a blank", std::string(79, '-') + " ", "------------",
-     39},
-    {"a blank and 79 hyphens", " " + std::string(79, '-'), " -----------",
-     40},
+    {"79 hyphens and a blank", std::string(79, '-') + " ", "------------", 39},
+    {"a blank and 79 hyphens", " " + std::string(79, '-'), " -----------", 40},
 };
 
 TEST(Listing, NearSeparatorsInThePreambleAreSkipped) {
   for (const auto& near : kNearSeparators) {
     SCOPED_TRACE(near.name);
-    Lines list = Join({{near.line, "  Fake"},
-                       fixture::AreaHeading(),
-                       Entry("FAKE.ZIP", "1", "Never listed", "OLE BRUM"),
-                       fixture::AreaStart("Games"),
-                       Entry("TETRIS.ZIP", "41,000", "Falling blocks",
-                             "OLE BRUM")});
-    ExpectListing(list, "",
-                  PlainListing(Join(
-                      {Area(PlainHeader5("Games")),
-                       {PlainFile("TETRIS.ZIP  ", " 41k", "Falling blocks ")}})));
+    Lines list =
+        Join({{near.line, "  Fake"},
+              fixture::AreaHeading(),
+              Entry("FAKE.ZIP", "1", "Never listed", "OLE BRUM"),
+              fixture::AreaStart("Games"),
+              Entry("TETRIS.ZIP", "41,000", "Falling blocks", "OLE BRUM")});
+    ExpectListing(
+        list, "",
+        PlainListing(
+            Join({Area(PlainHeader5("Games")),
+                  {PlainFile("TETRIS.ZIP  ", " 41k", "Falling blocks ")}})));
   }
 }
 
@@ -228,13 +229,13 @@ TEST(Listing, NearSeparatorWhereAnEntryIsDueIsAFile) {
     // The size columns 14-25 hold hyphens only: no number.
     ExpectListing(
         list, "",
-        PlainListing(Join(
-            {Area(PlainHeader5("Alpha")),
-             {PlainFile("A.ZIP       ", "100b", "First file "),
-              PlainFile(near.fileName, "  0b",
-                        std::string(near.descHyphens, '-') + " and more")},
-             Area(PlainHeader5("Gamma")),
-             {PlainFile("B.ZIP       ", "  2k", "Second file ")}})));
+        PlainListing(
+            Join({Area(PlainHeader5("Alpha")),
+                  {PlainFile("A.ZIP       ", "100b", "First file "),
+                   PlainFile(near.fileName, "  0b",
+                             std::string(near.descHyphens, '-') + " and more")},
+                  Area(PlainHeader5("Gamma")),
+                  {PlainFile("B.ZIP       ", "  2k", "Second file ")}})));
   }
 }
 
@@ -282,17 +283,17 @@ TEST(Listing, AreasWithoutFilesGetTheirHeader) {
                      fixture::AreaStart("Empty"),  // first: still atStart
                      fixture::AreaStart("Alpha"),
                      Entry("A.ZIP", "100", "First file", "OLE BRUM"),
-                     fixture::AreaStart("Delta"),
-                     fixture::AreaStart("Omega"),
+                     fixture::AreaStart("Delta"), fixture::AreaStart("Omega"),
                      Entry("B.ZIP", "2,000", "Second file", "OLE BRUM")});
   const std::string log = ExpectListing(
       list, "",
-      PlainListing(Join({Area(PlainHeader5("Empty")),
-                         Area(PlainHeader5("Alpha")),
-                         {PlainFile("A.ZIP       ", "100b", "First file ")},
-                         Area(PlainHeader5("Delta")),
-                         Area(PlainHeader5("Omega")),
-                         {PlainFile("B.ZIP       ", "  2k", "Second file ")}})));
+      PlainListing(
+          Join({Area(PlainHeader5("Empty")),
+                Area(PlainHeader5("Alpha")),
+                {PlainFile("A.ZIP       ", "100b", "First file ")},
+                Area(PlainHeader5("Delta")),
+                Area(PlainHeader5("Omega")),
+                {PlainFile("B.ZIP       ", "  2k", "Second file ")}})));
   EXPECT_EQ(AreasLogged(log), (Lines{"Empty", "Alpha", "Delta", "Omega"}));
 }
 
@@ -301,8 +302,9 @@ TEST(Listing, AreasWithoutFilesGetTheirHeader) {
 // something after it.
 TEST(Listing, ListEndingInAnAreaStart) {
   const Lines heading = fixture::AreaHeading();
-  const Lines alpha = Join({Area(PlainHeader5("Alpha")),
-                            {PlainFile("A.ZIP       ", "100b", "First file ")}});
+  const Lines alpha =
+      Join({Area(PlainHeader5("Alpha")),
+            {PlainFile("A.ZIP       ", "100b", "First file ")}});
   for (int kept = -1; kept <= 4; ++kept) {
     SCOPED_TRACE(kept < 0 ? "ends at the separator"
                           : std::to_string(kept) + " heading lines kept");
@@ -332,8 +334,8 @@ TEST(Listing, LastEntryCutShort) {
     Lines namesLines;
   } cases[] = {
       {"first of its area, no line 2",
-       Join({fixture::AreaStart("Alpha"), {Line1("B.ZIP", "2,000",
-                                                 "Second file")}}),
+       Join({fixture::AreaStart("Alpha"),
+             {Line1("B.ZIP", "2,000", "Second file")}}),
        Join({Area(PlainHeader5("Alpha")), {b}}),
        {"    "}},
       {"first of a later area, no line 2",
@@ -341,7 +343,9 @@ TEST(Listing, LastEntryCutShort) {
              Entry("A.ZIP", "100", "First file", "OLE BRUM"),
              fixture::AreaStart("Gamma"),
              {Line1("B.ZIP", "2,000", "Second file")}}),
-       Join({Area(PlainHeader5("Alpha")), {a}, Area(PlainHeader5("Gamma")),
+       Join({Area(PlainHeader5("Alpha")),
+             {a},
+             Area(PlainHeader5("Gamma")),
              {b}}),
        {"  Ole Brum    "}},
       {"after another entry, no line 2",
@@ -384,18 +388,29 @@ TEST(Listing, OperatorsOwnUploads) {
     const char* description;
     Lines namesLines;
   } cases[] = {
-      {"upper case, padded", Line2("LARS TVEDT"), "Own file ",
+      {"upper case, padded",
+       Line2("LARS TVEDT"),
+       "Own file ",
        {"  Kari Nordmann  "}},
-      {"upper case, padded, more description", Line2("LARS TVEDT", "beta"),
-       "Own file beta", {"  Kari Nordmann  "}},
-      {"mixed case", Line2("Lars Tvedt"), "Own file ",
+      {"upper case, padded, more description",
+       Line2("LARS TVEDT", "beta"),
+       "Own file beta",
+       {"  Kari Nordmann  "}},
+      {"mixed case",
+       Line2("Lars Tvedt"),
+       "Own file ",
        {"  Kari Nordmann  Lars Tvedt  "}},
-      {"upper case, line ends at column 26", Blanks(16) + "LARS TVEDT",
-       "Own file ", {"  Kari Nordmann  Lars Tvedt  "}},
+      {"upper case, line ends at column 26",
+       Blanks(16) + "LARS TVEDT",
+       "Own file ",
+       {"  Kari Nordmann  Lars Tvedt  "}},
       {"upper case, line ends at column 38",
-       Blanks(16) + "LARS TVEDT" + Blanks(12), "Own file ",
+       Blanks(16) + "LARS TVEDT" + Blanks(12),
+       "Own file ",
        {"  Kari Nordmann  Lars Tvedt  "}},
-      {"upper case, one column late", Line2(" LARS TVEDT"), "Own file ",
+      {"upper case, one column late",
+       Line2(" LARS TVEDT"),
+       "Own file ",
        {"  Kari Nordmann  Lars Tvedt  "}},
   };
   for (const auto& c : cases) {
@@ -403,13 +418,13 @@ TEST(Listing, OperatorsOwnUploads) {
     Lines list = Join({fixture::AreaStart("Alpha"),
                        Entry("A.ZIP", "100", "First file", "KARI NORDMANN"),
                        {Line1("OWN.ZIP", "1,234", "Own file"), c.line2, ""}});
-    ExpectListing(
-        list, " /ACK",
-        Crlf(Join({fixture::PlainBanner(), Area(PlainHeader5("Alpha")),
-                   {PlainFile("A.ZIP       ", "100b", "First file "),
-                    PlainFile("OWN.ZIP     ", "  1k", c.description)},
-                   fixture::PlainThanks(c.namesLines),
-                   fixture::PlainCreditLine()})));
+    ExpectListing(list, " /ACK",
+                  Crlf(Join({fixture::PlainBanner(),
+                             Area(PlainHeader5("Alpha")),
+                             {PlainFile("A.ZIP       ", "100b", "First file "),
+                              PlainFile("OWN.ZIP     ", "  1k", c.description)},
+                             fixture::PlainThanks(c.namesLines),
+                             fixture::PlainCreditLine()})));
   }
 }
 
@@ -437,17 +452,17 @@ TEST(Listing, DescriptionColumns) {
       {"line 2 ends at column 40", "first", Line2("OLE BRUM") + " ", "first "},
       {"line 2 ends at column 39", "first", Line2("OLE BRUM"), "first "},
       {"empty line 2", "first", "", "first "},
-      {"CP437 bytes pass", "Caf\x82 \x8F" "ngstr\x94m", Line2("OLE BRUM", "\xB0\xDB"),
-       "Caf\x82 \x8F" "ngstr\x94m \xB0\xDB"},
+      {"CP437 bytes pass", "Caf\x82 \x8Fngstr\x94m",
+       Line2("OLE BRUM", "\xB0\xDB"), "Caf\x82 \x8Fngstr\x94m \xB0\xDB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Lines list = Join({fixture::AreaStart("Alpha"),
                        {Line1("A.ZIP", "100", c.line1Part), c.line2, ""}});
-    ExpectListing(list, "",
-                  PlainListing(Join({Area(PlainHeader5("Alpha")),
-                                     {PlainFile("A.ZIP       ", "100b",
-                                                c.expected)}})));
+    ExpectListing(
+        list, "",
+        PlainListing(Join({Area(PlainHeader5("Alpha")),
+                           {PlainFile("A.ZIP       ", "100b", c.expected)}})));
   }
 }
 
@@ -462,8 +477,7 @@ TEST(Listing, ShortLine1) {
   } cases[] = {
       {"name only", "SHORT.TXT", "SHORT.TXT", "  0b"},
       {"empty", "", "", "  0b"},
-      {"ends in the size field", "B.ZIP        45,678", "B.ZIP       ",
-       " 45k"},
+      {"ends in the size field", "B.ZIP        45,678", "B.ZIP       ", " 45k"},
       {"ends before the description", "C.ZIP              12,345  2026",
        "C.ZIP       ", " 12k"},
   };
@@ -500,7 +514,8 @@ TEST(Listing, OverLongAreaNames) {
     std::string expectedHeader;
   } cases[] = {
       {"plain, 69", 69, "", kPlainFront + LongName(69) + kPlainBack + " "},
-      {"plain, 70: exactly 80", 70, "", kPlainFront + LongName(70) + kPlainBack},
+      {"plain, 70: exactly 80", 70, "",
+       kPlainFront + LongName(70) + kPlainBack},
       {"plain, 71: unchanged", 71, "", kPlainFront + LongName(71) + kPlainBack},
       {"plain, 247: cut at 255", 247, "",
        kPlainFront + LongName(247) + kPlainBack.substr(0, 3)},
@@ -526,12 +541,11 @@ TEST(Listing, OverLongAreaNames) {
     Lines body = {"", c.expectedHeader, "",
                   colour ? ColourFile("A.ZIP       ", "100b", "First file ")
                          : PlainFile("A.ZIP       ", "100b", "First file ")};
-    ExpectListing(
-        list, c.options,
-        Crlf(colour ? Join({fixture::ColourBanner(), body,
-                            fixture::ColourCreditLine()})
-                    : Join({fixture::PlainBanner(), body,
-                            fixture::PlainCreditLine()})));
+    ExpectListing(list, c.options,
+                  Crlf(colour ? Join({fixture::ColourBanner(), body,
+                                      fixture::ColourCreditLine()})
+                              : Join({fixture::PlainBanner(), body,
+                                      fixture::PlainCreditLine()})));
   }
 }
 
@@ -555,35 +569,37 @@ TEST(Listing, LinesOver255Bytes) {
       Line2("OLE BRUM") + junk,  // columns 40-60 are junk too
       junk,
   };
-  ExpectListing(list, " /ACK",
-                Crlf(Join({fixture::PlainBanner(),
-                           Area(PlainHeader5("Alpha")),
-                           {PlainFile("A.ZIP       ", "100b",
-                                      "First file with docs" + Blanks(11)),
-                            PlainFile("B.ZIP       ", "  2k",
-                                      "Second file " + std::string(20, 'x'))},
-                           fixture::PlainThanks({"  Kari Nordmann  Ole Brum  "}),
-                           fixture::PlainCreditLine()})));
+  ExpectListing(
+      list, " /ACK",
+      Crlf(Join({fixture::PlainBanner(),
+                 Area(PlainHeader5("Alpha")),
+                 {PlainFile("A.ZIP       ", "100b",
+                            "First file with docs" + Blanks(11)),
+                  PlainFile("B.ZIP       ", "  2k",
+                            "Second file " + std::string(20, 'x'))},
+                 fixture::PlainThanks({"  Kari Nordmann  Ole Brum  "}),
+                 fixture::PlainCreditLine()})));
 }
 
 TEST(Listing, AreaNameLineOver255Bytes) {
   const std::string name = LongName(300);
-  Lines list = Join({{kSeparator, "  " + name}, fixture::AreaHeading(),
+  Lines list = Join({{kSeparator, "  " + name},
+                     fixture::AreaHeading(),
                      Entry("A.ZIP", "100", "First file", "OLE BRUM")});
   // 253 characters of the name survive the read; the plain header keeps
   // 250 of them, the colour header 242. The console shows the name from
   // the colour header cut to 255 before it is stripped of its frame.
-  const std::string log = ExpectListing(list, "",
-                PlainListing({"", kPlainFront + name.substr(0, 250), "",
-                              PlainFile("A.ZIP       ", "100b",
-                                        "First file ")}));
+  const std::string log = ExpectListing(
+      list, "",
+      PlainListing({"", kPlainFront + name.substr(0, 250), "",
+                    PlainFile("A.ZIP       ", "100b", "First file ")}));
   EXPECT_EQ(AreasLogged(log), Lines{name.substr(0, 229)});
-  ExpectListing(list, " /COLOUR",
-                Crlf(Join({fixture::ColourBanner(),
-                           {"", Blanks(11) + kColourFront + name.substr(0, 242),
-                            "",
-                            ColourFile("A.ZIP       ", "100b", "First file ")},
-                           fixture::ColourCreditLine()})));
+  ExpectListing(
+      list, " /COLOUR",
+      Crlf(Join({fixture::ColourBanner(),
+                 {"", Blanks(11) + kColourFront + name.substr(0, 242), "",
+                  ColourFile("A.ZIP       ", "100b", "First file ")},
+                 fixture::ColourCreditLine()})));
 }
 
 }  // namespace

@@ -138,16 +138,25 @@ TEST(SizeAbbreviation, FourColumnsInTheListing) {
     const char* field;  // as written in columns 14-25 (or further)
     const char* column;
   } cases[] = {
-      {"999", "999b"},         {"1000", "1000"},
-      {"1,001", "  1k"},       {"45,678", " 45k"},
-      {"1,000,000", "1000"},   {"1,000,001", "  1M"},
-      {"12,345,678", " 12M"},  {"999,999,999", "999M"},
+      {"999", "999b"},
+      {"1000", "1000"},
+      {"1,001", "  1k"},
+      {"45,678", " 45k"},
+      {"1,000,000", "1000"},
+      {"1,000,001", "  1M"},
+      {"12,345,678", " 12M"},
+      {"999,999,999", "999M"},
       {"1,500,000,000", "150M"},  // the field holds 12 characters
-      {"2147483648", "  0b"},  {"$400", "  1k"},
-      {"+5", "  5b"},          {"", "  0b"},
-      {"n/a", "  0b"},         {"12 345", "  0b"},
-      {"-5", " -5b"},          {"-5,000", "-500"},
-      {"-123,456", "-123"},    {"$FFFFFFFF", " -1b"},
+      {"2147483648", "  0b"},
+      {"$400", "  1k"},
+      {"+5", "  5b"},
+      {"", "  0b"},
+      {"n/a", "  0b"},
+      {"12 345", "  0b"},
+      {"-5", " -5b"},
+      {"-5,000", "-500"},
+      {"-123,456", "-123"},
+      {"$FFFFFFFF", " -1b"},
   };
   Lines list = fixture::AreaStart("Sizes");
   Lines body;
@@ -163,14 +172,13 @@ TEST(SizeAbbreviation, FourColumnsInTheListing) {
   ScratchDir dir;
   ASSERT_TRUE(fixture::RunJobs(dir, Crlf(list), {"FILE=OUT.TXT"}, {"OUT.TXT"}));
   // "░▒▓█ Sizes █▓▒░" is 15 characters: 32 blanks before, 33 after.
-  Lines expected = fixture::Join(
-      {fixture::PlainBanner(),
-       {"",
-        Blanks(32) + fixture::kPlainFront + "Sizes" + fixture::kPlainBack +
-            Blanks(33),
-        ""},
-       body,
-       fixture::PlainCreditLine()});
+  Lines expected = fixture::Join({fixture::PlainBanner(),
+                                  {"",
+                                   Blanks(32) + fixture::kPlainFront + "Sizes" +
+                                       fixture::kPlainBack + Blanks(33),
+                                   ""},
+                                  body,
+                                  fixture::PlainCreditLine()});
   EXPECT_TRUE(SameBytes(Crlf(expected), ReadFile(dir / "OUT.TXT")));
 }
 

@@ -34,7 +34,7 @@ TEST(TextHelpers, Trim) {
       {"inner blanks kept", "A  B", "A  B"},
       {"tab is no blank", "\tA\t", "\tA\t"},
       {"NUL is no blank", std::string("\0A", 2), std::string("\0A", 2)},
-      {"CP437 non-breaking blank kept", "\xFF" "A", "\xFF" "A"},
+      {"CP437 non-breaking blank kept", "\xFFZ\xFF", "\xFFZ\xFF"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -47,8 +47,8 @@ TEST(TextHelpers, Replicate) {
     int count;
     std::size_t expectedLength;
   } cases[] = {
-      {79, 79}, {1, 1}, {80, 80}, {81, 80}, {100, 80},
-      {127, 80}, {0, 0}, {-1, 0}, {-128, 0},
+      {79, 79},  {1, 1}, {80, 80}, {81, 80},  {100, 80},
+      {127, 80}, {0, 0}, {-1, 0},  {-128, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
@@ -184,8 +184,7 @@ TEST(TextHelpers, StripAreaFrame) {
       {"empty", "", ""},
       {"colour header", colourFront + "Games" + colourBack, "Games"},
       {"colour header of an empty name", colourFront + colourBack, ""},
-      {"keeps blanks", colourFront + " Odd  name " + colourBack,
-       " Odd  name "},
+      {"keeps blanks", colourFront + " Odd  name " + colourBack, " Odd  name "},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
