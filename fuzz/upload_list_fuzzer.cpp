@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   job.colour = data[0] & 1;
   job.messageStyle = data[0] & 2;
   job.acknowledge = data[0] & 4;
-  fuzz::WriteBytes(uploadPath,
-                   std::string_view(reinterpret_cast<const char*>(data) + 1,
-                                    size - 1));
+  fuzz::WriteBytes(
+      uploadPath,
+      std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
   // Kept between inputs, as the driver keeps its files, so that only the
   // first input pays for the large buffers.

@@ -1,20 +1,22 @@
-// Every file operation of the example run, failed in turn with EIO and with
-// ENOSPC. Each run must end on one of the program's roads (the exit screen
-// where opening a file has its own status, the one-line I/O report
-// otherwise), stop at once, and leave the board's files as they were.
+// Every file operation of the example run (and of the same configuration on
+// an empty upload list), failed in turn with EIO and with ENOSPC. Each run
+// must end on one of the program's roads (the exit screen where opening a
+// file has its own status, the one-line I/O report otherwise), stop at
+// once, and leave the board's files as they were.
 // Needs a build with QXLST_FAULT_INJECTION (and best QXLST_SANITIZE).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e_support.h"
@@ -54,8 +56,9 @@ struct HookedRun {
 
 // Runs qxlst on the configuration in dir with the hook set up by env. The
 // alarm survives exec, so a run that hangs ends by SIGALRM.
-HookedRun RunWithHook(const std::string& dir,
-                const std::vector<std::pair<std::string, std::string>>& env) {
+HookedRun RunWithHook(
+    const std::string& dir,
+    const std::vector<std::pair<std::string, std::string>>& env) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
   pid_t pid = fork();
@@ -65,7 +68,8 @@ HookedRun RunWithHook(const std::string& dir,
     dup2(pipeFds[1], 2);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : env)
+      setenv(name.c_str(), value.c_str(), 1);
     alarm(kRunTimeoutSeconds);
     std::string config(kConfigFile);
     execl(QXLST_BINARY, QXLST_BINARY, config.c_str(), nullptr);
@@ -86,11 +90,15 @@ HookedRun RunWithHook(const std::string& dir,
   return run;
 }
 
-// The bundled example, copied into a fresh directory.
-void CopyExample(const ScratchDir& dir) {
+// The bundled example, and the same configuration on an empty upload list,
+// in which every job lists nothing and its listing is deleted again.
+enum class Fixture { kExample, kNothingListed };
+
+void PrepareFixture(const ScratchDir& dir, Fixture fixture) {
   for (const std::string& name : ListDir(QXLST_EXAMPLES)) {
     WriteFile(dir / name, ReadFile(std::string(QXLST_EXAMPLES) + "/" + name));
   }
+  if (fixture == Fixture::kNothingListed) WriteFile(dir / kUploadList, "");
 }
 
 // How a run must end when operation number failing (0-based) fails.
@@ -100,8 +108,7 @@ struct Outcome {
   std::string road;  // for the tally
 };
 
-std::string IoReport(int error, std::string_view doing,
-                     std::string_view path) {
+std::string IoReport(int error, std::string_view doing, std::string_view path) {
   std::string line = "qxlst: I/O error " + std::to_string(error) + " (" +
                      std::strerror(error) + ") while ";
   line.append(doing);
@@ -142,44 +149,32 @@ Outcome Anticipated(const std::vector<Operation>& ops, std::size_t failing,
             "status 6"};
   }
   static const std::map<std::string, std::string> kDoing = {
-      {"read", "reading"},   {"write", "writing"},
-      {"close", "closing"},  {"delete", "deleting"},
-      {"create", "creating"}, {"reopen", "reopening"},
+      {"read", "reading"},    {"write", "writing"},   {"close", "closing"},
+      {"delete", "deleting"}, {"create", "creating"}, {"reopen", "reopening"},
   };
   auto doing = kDoing.find(op.kind);
   std::string what = doing == kDoing.end() ? op.kind : doing->second;
   return {error, IoReport(error, what, op.path), "I/O report " + op.kind};
 }
 
-// Whether the credit file is on disk after operation failing failed:
-// created and not deleted by the operations before it.
-bool CreditFileLeft(const std::vector<Operation>& ops, std::size_t failing) {
-  bool exists = false;
+// The files the run made that are on disk once operation failing has
+// failed: created and not deleted by the operations before it. Each maps to
+// whether it was closed, and so is complete.
+std::map<std::string, bool> FilesLeft(const std::vector<Operation>& ops,
+                                      std::size_t failing) {
+  std::map<std::string, bool> left;
   for (std::size_t i = 0; i < failing; ++i) {
-    if (ops[i].path != kCreditFile) continue;
-    if (ops[i].kind == "create") exists = true;
-    if (ops[i].kind == "delete") exists = false;
-  }
-  return exists;
-}
-
-// The listings closed before operation failing: they must be complete.
-std::set<std::string> ListingsClosed(const std::vector<Operation>& ops,
-                                     std::size_t failing) {
-  std::set<std::string> listings, closed;
-  for (std::size_t i = 0; i < ops.size(); ++i) {
-    if (ops[i].kind == "create" && ops[i].path != kCreditFile) {
-      listings.insert(ops[i].path);
-    }
-    if (i < failing && ops[i].kind == "close" && listings.count(ops[i].path)) {
-      closed.insert(ops[i].path);
+    if (ops[i].kind == "create") left[ops[i].path] = false;
+    if (ops[i].kind == "delete") left.erase(ops[i].path);
+    if (ops[i].kind == "close" && left.count(ops[i].path)) {
+      left[ops[i].path] = true;
     }
   }
-  return closed;
+  return left;
 }
 
-// The example run without a failure, traced once: the operations to fail
-// and the files a complete run leaves.
+// The run without a failure, traced once per fixture: the operations to
+// fail and the files a complete run leaves.
 struct NormalRun {
   int status = -1;
   std::string lastLine;
@@ -187,39 +182,52 @@ struct NormalRun {
   std::map<std::string, std::string> files;
 };
 
-const NormalRun& TheNormalRun() {
-  static const NormalRun normal = [] {
-    NormalRun result;
-    ScratchDir dir;
-    CopyExample(dir);
-    HookedRun run = RunWithHook(dir.path(), {{"QXLST_FAULT_AT", "0"},
-                                       {"QXLST_FAULT_TRACE", dir / "trace"}});
-    result.status = run.status;
-    result.lastLine = LastLine(run.output);
-    result.ops = ReadTrace(dir / "trace");
-    for (const std::string& name : ListDir(dir.path())) {
-      if (name != "trace") result.files[name] = ReadFile(dir / name);
-    }
-    return result;
-  }();
+NormalRun TraceNormalRun(Fixture fixture) {
+  NormalRun normal;
+  ScratchDir dir;
+  PrepareFixture(dir, fixture);
+  HookedRun run = RunWithHook(
+      dir.path(),
+      {{"QXLST_FAULT_AT", "0"}, {"QXLST_FAULT_TRACE", dir / "trace"}});
+  normal.status = run.status;
+  normal.lastLine = LastLine(run.output);
+  normal.ops = ReadTrace(dir / "trace");
+  for (const std::string& name : ListDir(dir.path())) {
+    if (name != "trace") normal.files[name] = ReadFile(dir / name);
+  }
   return normal;
 }
 
-TEST(FaultSweep, NormalRunIsCountedAndLeavesNoCreditFile) {
-  const NormalRun& normal = TheNormalRun();
-  EXPECT_EQ(normal.status, 0);
-  EXPECT_EQ(normal.lastLine, "Returning to OS");
-  EXPECT_EQ(normal.files.count(std::string(kCreditFile)), 0u);
-  EXPECT_GT(normal.ops.size(), 20u) << "the hook saw too few operations";
-  std::cout << "[ counted  ] " << normal.ops.size()
-            << " file operations in the example run\n";
+const NormalRun& TheNormalRun(Fixture fixture) {
+  static const std::map<Fixture, NormalRun> runs = {
+      {Fixture::kExample, TraceNormalRun(Fixture::kExample)},
+      {Fixture::kNothingListed, TraceNormalRun(Fixture::kNothingListed)},
+  };
+  return runs.at(fixture);
 }
 
-class FaultSweep : public ::testing::TestWithParam<int> {};
+std::string FixtureName(Fixture fixture) {
+  return fixture == Fixture::kExample ? "Example" : "NothingListed";
+}
+
+TEST(FaultSweep, NormalRunsAreCountedAndLeaveNoCreditFile) {
+  for (Fixture fixture : {Fixture::kExample, Fixture::kNothingListed}) {
+    SCOPED_TRACE(FixtureName(fixture));
+    const NormalRun& normal = TheNormalRun(fixture);
+    EXPECT_EQ(normal.status, 0);
+    EXPECT_EQ(normal.lastLine, "Returning to OS");
+    EXPECT_EQ(normal.files.count(std::string(kCreditFile)), 0u);
+    EXPECT_GT(normal.ops.size(), 20u) << "the hook saw too few operations";
+    std::cout << "[ counted  ] " << FixtureName(fixture) << ": "
+              << normal.ops.size() << " file operations\n";
+  }
+}
+
+class FaultSweep : public ::testing::TestWithParam<std::tuple<Fixture, int>> {};
 
 TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
-  const int error = GetParam();
-  const NormalRun& normal = TheNormalRun();
+  const auto [fixture, error] = GetParam();
+  const NormalRun& normal = TheNormalRun(fixture);
   ASSERT_EQ(normal.status, 0);
   ASSERT_FALSE(normal.ops.empty());
   std::map<std::string, int> tally;
@@ -228,11 +236,11 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
     SCOPED_TRACE("operation " + std::to_string(failing + 1) + ": " + op.kind +
                  " " + op.path + ", errno " + std::to_string(error));
     ScratchDir dir;
-    CopyExample(dir);
-    HookedRun run = RunWithHook(dir.path(),
-                          {{"QXLST_FAULT_AT", std::to_string(failing + 1)},
-                           {"QXLST_FAULT_ERRNO", std::to_string(error)},
-                           {"QXLST_FAULT_TRACE", dir / "trace"}});
+    PrepareFixture(dir, fixture);
+    HookedRun run = RunWithHook(
+        dir.path(), {{"QXLST_FAULT_AT", std::to_string(failing + 1)},
+                     {"QXLST_FAULT_ERRNO", std::to_string(error)},
+                     {"QXLST_FAULT_TRACE", dir / "trace"}});
     Outcome want = Anticipated(normal.ops, failing, error);
     ++tally[want.road];
 
@@ -251,35 +259,42 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
                 normal.ops[i].kind + " " + normal.ops[i].path);
     }
 
-    // The board's files are untouched, finished listings are whole, and
-    // nothing else appears.
+    // The board's files are untouched; exactly the files the operations so
+    // far leave are there, and those closed are whole.
     for (std::string_view source : {kConfigFile, kUploadList}) {
       EXPECT_TRUE(SameBytes(normal.files.at(std::string(source)),
                             ReadFile(dir / source)))
           << source;
     }
-    for (const std::string& listing : ListingsClosed(normal.ops, failing)) {
-      EXPECT_TRUE(SameBytes(normal.files.at(listing), ReadFile(dir / listing)))
-          << listing;
+    std::map<std::string, bool> left = FilesLeft(normal.ops, failing);
+    std::vector<std::string> expectedNames = {
+        std::string(kConfigFile), std::string(kUploadList), "trace"};
+    for (const auto& [name, closed] : left) {
+      expectedNames.push_back(name);
+      if (closed && normal.files.count(name)) {
+        EXPECT_TRUE(SameBytes(normal.files.at(name), ReadFile(dir / name)))
+            << name;
+      }
     }
-    EXPECT_EQ(FileExists(dir / kCreditFile),
-              CreditFileLeft(normal.ops, failing));
-    for (const std::string& name : ListDir(dir.path())) {
-      bool known = name == "trace" || name == kCreditFile ||
-                   normal.files.count(name) != 0;
-      EXPECT_TRUE(known) << "unexpected file " << name;
-    }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(ListDir(dir.path()), expectedNames);
   }
-  std::cout << "[ errno " << error << "  ] " << normal.ops.size()
-            << " injected failures:";
-  for (const auto& [road, count] : tally) std::cout << " " << road << " x" << count << ";";
+  std::cout << "[ sweep    ] " << FixtureName(fixture) << ", errno " << error
+            << ": " << normal.ops.size() << " injected failures:";
+  for (const auto& [road, count] : tally) {
+    std::cout << " " << road << " x" << count << ";";
+  }
   std::cout << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Errno, FaultSweep, ::testing::Values(EIO, ENOSPC),
-                         [](const ::testing::TestParamInfo<int>& param) {
-                           return std::string(param.param == EIO ? "EIO"
-                                                                : "ENOSPC");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Errno, FaultSweep,
+    ::testing::Combine(::testing::Values(Fixture::kExample,
+                                         Fixture::kNothingListed),
+                       ::testing::Values(EIO, ENOSPC)),
+    [](const ::testing::TestParamInfo<std::tuple<Fixture, int>>& param) {
+      return FixtureName(std::get<0>(param.param)) +
+             (std::get<1>(param.param) == EIO ? "_EIO" : "_ENOSPC");
+    });
 
 }  // namespace

@@ -17,7 +17,10 @@ std::string OneFileUploadList() {
       "Uploads since the last listing",
       separator,
       "  Utilities  ",
-      "", "", "", "",
+      "",  // four heading lines nobody reads
+      "",
+      "",
+      "",
       // name in 1-12, size in 14-25, description from 41
       "PKZ204G.EXE       202,574               PKZIP archiver",
       // uploader in 17-39
@@ -54,9 +57,9 @@ TEST(RealDevice, ListingOnAFullDevice) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_EQ(st.st_rdev, makedev(1, 7));
     // The run ended at once: no second listing, no clean-up.
-    EXPECT_EQ(ListDir(dir.path()),
-              (std::vector<std::string>{"QXLST.CFG", "QXLST151.$$$",
-                                        "UPLOADS.LST"}));
+    EXPECT_EQ(
+        ListDir(dir.path()),
+        (std::vector<std::string>{"QXLST.CFG", "QXLST151.$$$", "UPLOADS.LST"}));
     EXPECT_EQ(ReadFile(dir / "QXLST.CFG"), config);
     EXPECT_EQ(ReadFile(dir / "UPLOADS.LST"), c.uploads);
   }

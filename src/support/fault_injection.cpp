@@ -28,8 +28,12 @@ int ErrorNamed(std::string_view name) {
 FaultPlan& Plan() {
   static FaultPlan plan = [] {
     FaultPlan p;
-    if (const char* at = std::getenv("QXLST_FAULT_AT")) p.failAt = std::atol(at);
-    if (const char* e = std::getenv("QXLST_FAULT_ERRNO")) p.error = ErrorNamed(e);
+    if (const char* at = std::getenv("QXLST_FAULT_AT")) {
+      p.failAt = std::atol(at);
+    }
+    if (const char* e = std::getenv("QXLST_FAULT_ERRNO")) {
+      p.error = ErrorNamed(e);
+    }
     if (const char* trace = std::getenv("QXLST_FAULT_TRACE")) {
       p.traceFd = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     }
@@ -40,18 +44,25 @@ FaultPlan& Plan() {
 
 std::string_view KindName(FileOperation operation, bool seenBefore) {
   switch (operation) {
-    case FileOperation::kOpen: return seenBefore ? "reopen" : "open";
-    case FileOperation::kCreate: return "create";
-    case FileOperation::kRead: return "read";
-    case FileOperation::kWrite: return "write";
-    case FileOperation::kClose: return "close";
-    case FileOperation::kDelete: return "delete";
+    case FileOperation::kOpen:
+      return seenBefore ? "reopen" : "open";
+    case FileOperation::kCreate:
+      return "create";
+    case FileOperation::kRead:
+      return "read";
+    case FileOperation::kWrite:
+      return "write";
+    case FileOperation::kClose:
+      return "close";
+    case FileOperation::kDelete:
+      return "delete";
   }
   return "?";
 }
 
 // Written with write() so that the trace never counts itself.
-void Trace(const FaultPlan& plan, std::string_view kind, std::string_view path) {
+void Trace(const FaultPlan& plan, std::string_view kind,
+           std::string_view path) {
   if (plan.traceFd < 0) return;
   std::string line = std::to_string(plan.count) + '\t';
   line.append(kind);
@@ -70,7 +81,8 @@ bool InjectedFailure(FileOperation operation, std::string_view path) {
   ++plan.count;
   std::string name(path);
   bool seenBefore = plan.seenPaths.count(name) != 0;
-  if (operation == FileOperation::kOpen || operation == FileOperation::kCreate) {
+  if (operation == FileOperation::kOpen ||
+      operation == FileOperation::kCreate) {
     plan.seenPaths.insert(name);
   }
   Trace(plan, KindName(operation, seenBefore), path);
