@@ -113,8 +113,9 @@ TEST(TextReader, DecidesTheLineEndAtEveryOpen) {
   }
 }
 
-// Lines and line ends that straddle the reader's 1 MiB buffer, in both
-// modes, at several offsets around the boundary.
+// Lines and line ends that straddle the reader's buffer (1 MiB is a
+// multiple of its size), in both modes, at several offsets around the
+// boundary.
 TEST(TextReader, LinesAcrossBufferBoundaries) {
   ScratchDir dir;
   for (std::size_t cr : {kMiB - 2, kMiB - 1, kMiB, kMiB + 1, 3 * kMiB}) {

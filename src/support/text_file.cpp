@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 20;
+// As large as a read or write needs to cost little per byte, and small
+// enough to stay in the processor's cache between the kernel's copy and
+// ours: 1 MiB buffers made every pass over a large list slower.
+constexpr std::size_t kBufferSize = 1 << 16;
 constexpr char kCtrlZ = '\x1A';
 
 // A path with a NUL inside cannot name a file; refusing it keeps the C
