@@ -1,6 +1,7 @@
-// TextReader on arbitrary bytes, from a regular file and from a pipe (the
-// two ways it decides the line end): it must give exactly the lines the
-// rules give, never more than 255 bytes, never the line-end byte inside.
+// TextReader on arbitrary bytes, from a regular file (also placed across a
+// buffer boundary) and from a pipe, the two ways it decides the line end:
+// it must give exactly the lines the rules give, never more than 255
+// bytes, never the line-end byte inside.
 #include <unistd.h>
 
 #include <cstdint>
@@ -39,6 +40,23 @@ void ReadAndCompare(TextReader& reader, const fuzz::ReferenceFile& want) {
   reader.Close();
 }
 
+// Filler lines put the input across the 1 MiB mark, a buffer boundary for
+// every power-of-two buffer up to that size; the first byte chooses how
+// much of the input lies before it.
+std::string AcrossABufferBoundary(std::string_view bytes, bool crLineEnds) {
+  constexpr std::size_t kBoundary = std::size_t{1} << 20;
+  std::size_t before =
+      bytes.empty() ? 0
+                    : static_cast<unsigned char>(bytes[0]) % (bytes.size() + 1);
+  std::string line = std::string(200, 'x') + (crLineEnds ? "\r\n" : "\n");
+  std::string file;
+  file.reserve(kBoundary + bytes.size());
+  while (file.size() + line.size() <= kBoundary - before) file += line;
+  file.append(kBoundary - before - file.size(), 'y');
+  file.append(bytes);
+  return file;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -53,6 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   static TextReader file;
   Check(file.Open(path) == 0);
   ReadAndCompare(file, want);
+
+  // A megabyte per input is slow: one length in 32 pays for it.
+  if (size % 32 == 0) {
+    std::string large = AcrossABufferBoundary(bytes, want.crLineEnds);
+    fuzz::WriteBytes(path, large);
+    Check(file.Open(path) == 0);
+    ReadAndCompare(file, fuzz::ReadByTheRules(large));
+  }
 
   if (size > kPipeCapacity) return 0;
   int ends[2];
