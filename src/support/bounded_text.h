@@ -8,6 +8,13 @@
 #include <cstring>
 #include <string_view>
 
+// Copies n bytes between texts that do not overlap; nothing is read when
+// n is 0. Texts are copied several times per line of lists that hold
+// millions, and a memcpy whose size the compiler knows to be small becomes
+// "rep movsb", which costs dozens of cycles per call; this copy uses a few
+// block moves instead.
+void CopyTextBytes(char* to, const char* from, std::size_t n);
+
 template <std::size_t kCapacity>
 class BoundedText {
   static_assert(kCapacity >= 1 && kCapacity <= 255);
@@ -29,14 +36,14 @@ class BoundedText {
   void Assign(std::string_view text) {
     length_ = static_cast<std::uint8_t>(
         text.size() < kCapacity ? text.size() : kCapacity);
-    // An empty view may carry a null pointer, which memcpy must not see.
-    if (length_ != 0) std::memcpy(data_, text.data(), length_);
+    // An empty view may carry a null pointer: nothing is read from it.
+    CopyTextBytes(data_, text.data(), length_);
   }
   // Appends as much of text as still fits.
   void Append(std::string_view text) {
     std::size_t room = kCapacity - length_;
     std::size_t n = text.size() < room ? text.size() : room;
-    if (n != 0) std::memcpy(data_ + length_, text.data(), n);
+    CopyTextBytes(data_ + length_, text.data(), n);
     length_ = static_cast<std::uint8_t>(length_ + n);
   }
   void Append(char c) {
