@@ -36,15 +36,23 @@ const std::string kPlainHeaderBack = std::string(" ") + cp437::kFullBlock +
                                      cp437::kDarkShade + cp437::kMediumShade +
                                      cp437::kLightShade;
 
+// One entry as decoded from its lines 1 and 2. The fields are views into
+// those lines, cut to their widths, so that nothing is copied before the
+// file line is built: this runs once per file of lists that hold a
+// million. The views into line 1 end when line 3 is read.
 struct FileEntry {
-  BoundedText<12> fileName;
-  BoundedText<12> sizeField;
+  std::string_view fileName;         // at most 12 characters
+  std::string_view sizeField;        // at most 12
   BoundedText<4> sizeText;
-  BoundedText<60> description;
-  BoundedText<23> uploader;
+  std::string_view description;      // line 1's part, trimmed, at most 40
+  std::string_view moreDescription;  // line 2's part, at most 20
+  std::string_view uploader;         // at most 23
 };
+// The two parts joined by a blank keep at most 60 characters.
+constexpr std::size_t kJoinedDescriptionWidth = 60;
 // The longest file line, in colour style, fits one line of text.
-static_assert(4 + 12 + 5 + 4 + 5 + 60 <= Text::Capacity());
+static_assert(4 + 12 + 5 + 4 + 5 + kJoinedDescriptionWidth <=
+              Text::Capacity());
 
 // Everything one walk shares between its steps.
 struct Walk {
@@ -95,24 +103,21 @@ Text WriteAreaHeader(Walk& walk) {
   return colourHeader;
 }
 
-// Decodes the entry whose line 1 is the current line (reading its line 2),
-// writes its file line and tells whether its uploader is credited. This
-// runs once per file of lists that hold a million: line 2 is read into a
-// line of its own so that line 1's fields are each copied once, and the
-// file line goes to the listing in a single write.
+// Decodes the entry whose line 1 is the current line (reading its line 2
+// into a line of its own), writes its file line in a single write and
+// tells whether its uploader is credited.
 bool WriteFileEntry(Walk& walk, FileEntry& entry) {
   const Text& line1 = walk.line;
-  entry.fileName.Assign(Part(line1, kFileNameColumn, kFileNameWidth));
-  entry.sizeField.Assign(Part(line1, kSizeColumn, kSizeWidth));
+  entry.fileName = Part(line1, kFileNameColumn, kFileNameWidth);
+  entry.sizeField = Part(line1, kSizeColumn, kSizeWidth);
   entry.sizeText.Assign(PadLeft(AbbreviateSize(entry.sizeField), 4));  // cut
-  entry.description.Assign(
-      Trim(Part(line1, kDescriptionColumn, kDescriptionWidth)));
+  entry.description =
+      TrimmedView(Part(line1, kDescriptionColumn, kDescriptionWidth));
   Text& line2 = walk.entryLine2;
   walk.files.uploadList.ReadLine(line2);
-  entry.uploader.Assign(Part(line2, kUploaderColumn, kUploaderWidth));
-  entry.description.Append(' ');  // then cut at 60 with the second part
-  entry.description.Append(
-      Part(line2, kMoreDescriptionColumn, kMoreDescriptionWidth));
+  entry.uploader = Part(line2, kUploaderColumn, kUploaderWidth);
+  entry.moreDescription =
+      Part(line2, kMoreDescriptionColumn, kMoreDescriptionWidth);
 
   Text fileLine;
   if (walk.job.colour) {
@@ -128,8 +133,11 @@ bool WriteFileEntry(Walk& walk, FileEntry& entry) {
     fileLine.Append(' ');
   }
   fileLine.Append(entry.description);
+  fileLine.Append(' ');
+  std::size_t room = kJoinedDescriptionWidth - entry.description.size() - 1;
+  fileLine.Append(entry.moreDescription.substr(0, room));
   walk.files.listing.WriteLine(fileLine);
-  return !(entry.uploader == walk.sysopSlot);
+  return entry.uploader != walk.sysopSlot.View();
 }
 
 void StepSpinner(Walk& walk) {
