@@ -216,8 +216,8 @@ int TextWriter::Create(std::string_view path) {
   return 0;
 }
 
-void TextWriter::Write(std::string_view bytes) {
-  if (bytes.size() > buffer_.size() - used_) Flush();
+void TextWriter::WriteAfterFlush(std::string_view bytes) {
+  Flush();
   if (bytes.size() > buffer_.size()) {
     WriteOut(bytes);  // too big to buffer; never a single line
     return;

@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,8 +80,16 @@ class TextWriter {
   // Creates path, or truncates it. Returns 0, or the errno.
   int Create(std::string_view path);
   bool IsOpen() const { return fd_ >= 0; }
-  // Writes bytes unchanged.
-  void Write(std::string_view bytes);
+  // Writes bytes unchanged. A piece that fits the buffer is copied right
+  // here: this runs for every piece of every line of a listing.
+  void Write(std::string_view bytes) {
+    if (bytes.size() > buffer_.size() - used_) {
+      WriteAfterFlush(bytes);
+      return;
+    }
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
   void EndLine() { Write("\r\n"); }
   void WriteLine(std::string_view bytes) {
     Write(bytes);
@@ -93,6 +102,7 @@ class TextWriter {
   const std::string& path() const { return path_; }
 
  private:
+  void WriteAfterFlush(std::string_view bytes);
   void Flush();
   void WriteOut(std::string_view bytes);
 
