@@ -1,7 +1,7 @@
 #include "listing/acknowledgements.h"
 
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,7 +25,25 @@ struct NamesLine {
 // name's hash (which also places it) and the name's index in names plus
 // one. A node-based set missed the cache two or three times per lookup.
 std::uint32_t TagOf(std::string_view name) {
-  return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name) >> 32);
+  // A slot holds at most 23 bytes: three 8-byte words (overlapping when
+  // the name is shorter) and three multiplies hash it in a few cycles,
+  // several times faster than the library's byte-string hash.
+  const char* p = name.data();
+  const std::size_t n = name.size();
+  std::uint64_t a = n, b = 0, c = 0;
+  if (n >= 8) {
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + (n - 8) / 2, 8);
+    std::memcpy(&c, p + n - 8, 8);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      b = (b << 8) | static_cast<unsigned char>(p[i]);
+    }
+  }
+  std::uint64_t h = (a ^ 0x9E3779B97F4A7C15u) * 0xBF58476D1CE4E5B9u;
+  h = (h ^ (h >> 31) ^ b) * 0x94D049BB133111EBu;
+  h = (h ^ (h >> 29) ^ c ^ n) * 0xBF58476D1CE4E5B9u;
+  return static_cast<std::uint32_t>(h >> 32);
 }
 
 void GrowIndex(UploaderTable& table) {
