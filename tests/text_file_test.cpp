@@ -229,6 +229,21 @@ TEST(TextWriter, WritesBytesUnchangedWithCrLf) {
       Bytes("A\0\xC9\nB", 5) + "\r\n@CLS@\r\n\r\nno line end", ReadFile(path)));
 }
 
+// A view without storage (a field beyond the end of a short line) writes
+// nothing; the sanitizer build checks that memcpy never sees its null
+// pointer.
+TEST(TextWriter, WritesAnEmptyViewWithoutStorageAsNothing) {
+  ScratchDir dir;
+  std::string path = dir / "OUT.TXT";
+  TextWriter writer;
+  ASSERT_EQ(writer.Create(path), 0);
+  writer.Write(std::string_view{});
+  writer.WriteLine(std::string_view{});
+  writer.Write("A");
+  writer.Close();
+  EXPECT_EQ(ReadFile(path), "\r\nA");
+}
+
 // Buffered data must reach the file, whether written in many small pieces
 // or in pieces larger than the buffer.
 TEST(TextWriter, KeepsEveryByteOfLargeOutput) {

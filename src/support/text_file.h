@@ -87,6 +87,8 @@ class TextWriter {
       WriteAfterFlush(bytes);
       return;
     }
+    // An empty view may carry a null pointer, which memcpy must not see.
+    if (bytes.empty()) return;
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
