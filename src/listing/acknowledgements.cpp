@@ -1,5 +1,6 @@
 #include "listing/acknowledgements.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -59,11 +60,11 @@ void GrowIndex(UploaderTable& table) {
 }
 
 // Keeps name when it is the first of its exact text (case and trailing
-// blanks count). Hashing gives the same survivors as comparing every
-// pair, in linear time.
-void MarkDuplicates(UploaderTable& table, std::string_view name) {
+// blanks count); tag is TagOf(name). Hashing gives the same survivors as
+// comparing every pair, in linear time.
+void MarkDuplicates(UploaderTable& table, std::string_view name,
+                    std::uint32_t tag) {
   if (2 * (table.names.size() + 1) > table.slots.size()) GrowIndex(table);
-  const std::uint32_t tag = TagOf(name);
   const std::size_t mask = table.slots.size() - 1;
   for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
     std::uint64_t slot = table.slots[at];
@@ -92,12 +93,27 @@ void LoadUploaders(TextReader& creditFile, UploaderTable& table,
   table.count = 0;
   table.names.clear();
   table.slots.clear();
+  // A batch of lines at a time, so that the index slots of the whole batch
+  // come from memory together rather than one cache miss after another.
+  constexpr std::size_t kBatch = 16;
+  std::array<BoundedText<23>, kBatch> names;  // the slots of the lines
+  std::array<std::uint32_t, kBatch> tags;
   Text line;
   while (!creditFile.AtEnd()) {
-    creditFile.ReadLine(line);
-    ++table.count;
-    MarkDuplicates(table, BoundedText<23>(line).View());
-    StepReverseSpinner(spinnerPhase, display);
+    std::size_t n = 0;
+    for (; n < kBatch && !creditFile.AtEnd(); ++n) {
+      creditFile.ReadLine(line);
+      names[n] = line;
+      tags[n] = TagOf(names[n]);
+      if (!table.slots.empty()) {
+        __builtin_prefetch(&table.slots[tags[n] & (table.slots.size() - 1)]);
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      ++table.count;
+      MarkDuplicates(table, names[i], tags[i]);
+      StepReverseSpinner(spinnerPhase, display);
+    }
   }
   FlushProgress(display);
 }
