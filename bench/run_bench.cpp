@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kDefaultRuns = 5;
+constexpr int kDefaultRuns = 7;
 constexpr int kStartupRuns = 21;
 constexpr int kJobs = 3;
 // The three jobs of a nightly event: plain, message style, colour style.
@@ -38,8 +38,9 @@ struct ChildRun {
 };
 
 struct Figures {
-  double seconds = 0;  // median
-  long peakRssKiB = 0;  // the largest over all runs
+  double seconds = 0;               // median
+  double fastest = 0, slowest = 0;  // how much the machine got in the way
+  long peakRssKiB = 0;              // the largest over all runs
 };
 
 [[noreturn]] void Die(std::string_view what, std::string_view detail) {
@@ -89,9 +90,11 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::string& dir,
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
-    for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
+    for (const std::string& entry : env)
+      putenv(const_cast<char*>(entry.c_str()));
     std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : argv)
+      args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
@@ -112,6 +115,12 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void Summarise(Figures& figures, const std::vector<double>& times) {
+  figures.seconds = Median(times);
+  figures.fastest = *std::min_element(times.begin(), times.end());
+  figures.slowest = *std::max_element(times.begin(), times.end());
 }
 
 // Quoted for the shell that `script -c` starts.
@@ -155,8 +164,8 @@ std::vector<std::string> TerminalCommand(const Target& target) {
 
 ChildRun RunQxlst(const Target& target, const std::vector<std::string>& argv,
                   const std::string& outputName) {
-  ChildRun run = RunChild(argv, target.dir, target.dir + "/" + outputName,
-                          target.env);
+  ChildRun run =
+      RunChild(argv, target.dir, target.dir + "/" + outputName, target.env);
   if (run.status != 0) {
     Die(argv[0], "qxlst ended with status " + std::to_string(run.status) +
                      "; see " + target.dir + "/" + outputName);
@@ -184,7 +193,8 @@ struct SizeFigures {
   Figures cat, plain, terminal;
 };
 
-void Collect(Figures& figures, std::vector<double>& times, const ChildRun& run) {
+void Collect(Figures& figures, std::vector<double>& times,
+             const ChildRun& run) {
   times.push_back(run.seconds);
   figures.peakRssKiB = std::max(figures.peakRssKiB, run.peakRssKiB);
 }
@@ -223,9 +233,9 @@ SizeFigures MeasureSize(const ListShape& shape, const Target& target,
     Collect(figures.terminal, terminalTimes,
             RunQxlst(target, TerminalCommand(target), "TERMINAL.OUT"));
   }
-  figures.cat.seconds = Median(catTimes);
-  figures.plain.seconds = Median(plainTimes);
-  figures.terminal.seconds = Median(terminalTimes);
+  Summarise(figures.cat, catTimes);
+  Summarise(figures.plain, plainTimes);
+  Summarise(figures.terminal, terminalTimes);
   return figures;
 }
 
@@ -238,23 +248,37 @@ std::string Grouped(std::uint64_t n) {
   return out;
 }
 
-const char* Verdict(bool met) { return met ? "met" : "NOT MET"; }
+void PrintRow(std::string_view name, const Figures& f, double ratio,
+              std::string_view ratioTo, double listMB) {
+  std::printf("  %-17.*s %7.3f s  %5.3f-%5.3f", static_cast<int>(name.size()),
+              name.data(), f.seconds, f.fastest, f.slowest);
+  if (ratioTo.empty()) {
+    std::printf("\n");
+    return;
+  }
+  std::printf("  %5.2f x %-5.*s  %6.1f MB/s  %5.1f MiB\n", ratio,
+              static_cast<int>(ratioTo.size()), ratioTo.data(),
+              listMB / f.seconds, f.peakRssKiB / 1024.0);
+}
 
 void PrintSize(const SizeFigures& f) {
+  std::uint64_t uploaders =
+      std::min<std::uint64_t>(f.shape.uploaders, f.shape.entries);
   std::printf("\n%s entries, %u areas, %s uploaders: upload list %.1f MB\n",
               Grouped(f.shape.entries).c_str(), f.shape.areas,
-              Grouped(std::min<std::uint64_t>(f.shape.uploaders,
-                                              f.shape.entries))
-                  .c_str(),
-              f.listMB);
-  std::printf("  %-22s %8.3f s\n", "cat x3 (baseline)", f.cat.seconds);
-  std::printf("  %-22s %8.3f s  %5.2f x cat    %7.1f MB/s  peak RSS %5.1f MiB\n",
-              "qxlst, plain", f.plain.seconds, f.plain.seconds / f.cat.seconds,
-              f.listMB / f.plain.seconds, f.plain.peakRssKiB / 1024.0);
-  std::printf("  %-22s %8.3f s  %5.2f x plain  %7.1f MB/s  peak RSS %5.1f MiB\n",
-              "qxlst, terminal", f.terminal.seconds,
-              f.terminal.seconds / f.plain.seconds,
-              f.listMB / f.terminal.seconds, f.terminal.peakRssKiB / 1024.0);
+              Grouped(uploaders).c_str(), f.listMB);
+  std::printf("  %-17s %9s  %11s  %-13s  %11s  %9s\n", "", "median", "range",
+              "ratio", "throughput", "peak RSS");
+  PrintRow("cat x3 (baseline)", f.cat, 0, "", f.listMB);
+  PrintRow("qxlst, plain", f.plain, f.plain.seconds / f.cat.seconds, "cat",
+           f.listMB);
+  PrintRow("qxlst, terminal", f.terminal, f.terminal.seconds / f.plain.seconds,
+           "plain", f.listMB);
+}
+
+void PrintTarget(std::string_view target, double figure, bool met) {
+  std::printf("  %-36.*s %6.2f   %s\n", static_cast<int>(target.size()),
+              target.data(), figure, met ? "met" : "NOT MET");
 }
 
 void PrintTargets(const SizeFigures& large, const SizeFigures* small,
@@ -264,22 +288,21 @@ void PrintTargets(const SizeFigures& large, const SizeFigures* small,
   double rssMiB = large.plain.peakRssKiB / 1024.0;
   std::printf("\nTargets at %s entries:\n",
               Grouped(large.shape.entries).c_str());
-  std::printf("  plain <= 3 x cat:            %5.2f   %s\n", vsCat,
-              Verdict(vsCat <= 3));
-  std::printf("  terminal <= 1.2 x plain:     %5.2f   %s\n", vsPlain,
-              Verdict(vsPlain <= 1.2));
+  PrintTarget("plain <= 3 x cat", vsCat, vsCat <= 3);
+  PrintTarget("terminal <= 1.2 x plain", vsPlain, vsPlain <= 1.2);
   if (small) {
     double growth = large.plain.seconds / small->plain.seconds;
     double entries =
         static_cast<double>(large.shape.entries) / small->shape.entries;
-    std::printf("  plain growth for %.0f x entries <= %.1f: %5.2f   %s\n",
-                entries, entries * 1.1, growth,
-                Verdict(growth <= entries * 1.1));
+    char target[64];
+    std::snprintf(target, sizeof target,
+                  "plain growth, %.0f x entries, <= %.1f", entries,
+                  entries * 1.1);
+    PrintTarget(target, growth, growth <= entries * 1.1);
   }
-  std::printf("  peak RSS <= 32 MiB:          %5.1f   %s\n", rssMiB,
-              Verdict(rssMiB <= 32));
-  std::printf("  example startup < 20 ms:     %5.1f   %s\n",
-              startupSeconds * 1e3, Verdict(startupSeconds < 0.020));
+  PrintTarget("peak RSS <= 32 MiB", rssMiB, rssMiB <= 32);
+  PrintTarget("example startup < 20 ms", startupSeconds * 1e3,
+              startupSeconds < 0.020);
 }
 
 // Startup to exit screen on the bundled example, in plain console mode.
@@ -293,7 +316,8 @@ double MeasureStartup(const Target& target, const std::string& examples,
   }
   std::vector<double> plain, terminal;
   for (int i = 0; i < kStartupRuns; ++i) {
-    plain.push_back(RunQxlst(target, PlainCommand(target), "PLAIN.OUT").seconds);
+    plain.push_back(
+        RunQxlst(target, PlainCommand(target), "PLAIN.OUT").seconds);
     terminal.push_back(
         RunQxlst(target, TerminalCommand(target), "TERMINAL.OUT").seconds);
   }
@@ -349,11 +373,14 @@ int main(int argc, char** argv) {
     target.env.push_back("TERM=xterm");
   }
 
-  std::printf("qxlst benchmark: %ld cores online, median of %d runs, jobs: "
-              "plain; /MESS /ACK; /COLOUR /ACK\n",
-              sysconf(_SC_NPROCESSORS_ONLN), runs);
-  std::printf("MB/s: upload-list size over the wall time of the whole run "
-              "(%d passes).\n", kJobs);
+  std::printf(
+      "qxlst benchmark: %ld cores online, median of %d runs, jobs: "
+      "plain; /MESS /ACK; /COLOUR /ACK\n",
+      sysconf(_SC_NPROCESSORS_ONLN), runs);
+  std::printf(
+      "MB/s: upload-list size over the wall time of the whole run "
+      "(%d passes).\n",
+      kJobs);
   std::fflush(stdout);
 
   std::vector<SizeFigures> sizes;
@@ -370,9 +397,10 @@ int main(int argc, char** argv) {
   double terminalStartup = 0;
   double startup =
       MeasureStartup(target, Absolute(positional[1]), terminalStartup);
-  std::printf("\nBundled example, startup to exit screen (median of %d): "
-              "%.1f ms plain, %.1f ms terminal (script included)\n",
-              kStartupRuns, startup * 1e3, terminalStartup * 1e3);
+  std::printf(
+      "\nBundled example, startup to exit screen (median of %d): "
+      "%.1f ms plain, %.1f ms terminal (script included)\n",
+      kStartupRuns, startup * 1e3, terminalStartup * 1e3);
 
   const SizeFigures* large = &sizes.front();
   const SizeFigures* small = nullptr;

@@ -14,11 +14,11 @@ namespace {
 // in 40 and the second description part in 41-60 when there is one.
 // Line 3 is empty.
 constexpr std::size_t kFileNameWidth = 12;
-constexpr std::size_t kSizeWidth = 12;           // columns 14-25
+constexpr std::size_t kSizeWidth = 12;  // columns 14-25
 constexpr std::size_t kDescriptionColumn = 41;
 constexpr std::size_t kDescriptionWidth = 40;
-constexpr std::size_t kUploaderIndent = 16;      // uploader from column 17
-constexpr std::size_t kUploaderWidth = 23;       // to column 39
+constexpr std::size_t kUploaderIndent = 16;  // uploader from column 17
+constexpr std::size_t kUploaderWidth = 23;   // to column 39
 constexpr std::size_t kMoreDescriptionWidth = 20;
 
 constexpr std::string_view kSeparatorLine =
@@ -38,31 +38,31 @@ constexpr std::uint64_t kSysopShare = 50;
 // 9 + 3 + 1 + 10 = 23 characters. A few carry CP437 letters (0x8F, 0x90,
 // 0x99, 0x9A, 0xA5), as names on Nordic and German boards do.
 constexpr std::array<std::string_view, 64> kFirstNames = {
-    "ANNA",    "BJORN",   "CARL",     "DAGNY",   "ERIK",    "FRIDA",
-    "GUNNAR",  "HILDE",   "INGRID",   "JOHAN",   "KARI",    "LEIF",
-    "MARIT",   "NILS",    "OLE",      "PER",     "RAGNHILD", "SIGRID",
-    "TORE",    "ULF",     "VIGDIS",   "ARNE",    "BRITT",   "DAG",
-    "EINAR",   "FINN",    "GRO",      "HANS",    "IVAR",    "JENS",
-    "KNUT",    "LIV",     "MAGNUS",   "NINA",    "ODD",     "PETTER",
-    "ROLF",    "SOLVEIG", "TRYGVE",   "UNNI",    "VIDAR",   "ASTRID",
-    "BENTE",   "DORTHE",  "ESPEN",    "GEIR",    "HEGE",    "JARLE",
-    "KJELL",   "LENE",    "MORTEN",   "OYSTEIN", "RUNE",    "STEIN",
-    "TONE",    "WENCHE",  "\x8FSA",   "ANDR\x90", "J\x99RGEN", "S\x99REN",
+    "ANNA",      "BJORN",   "CARL",   "DAGNY",    "ERIK",      "FRIDA",
+    "GUNNAR",    "HILDE",   "INGRID", "JOHAN",    "KARI",      "LEIF",
+    "MARIT",     "NILS",    "OLE",    "PER",      "RAGNHILD",  "SIGRID",
+    "TORE",      "ULF",     "VIGDIS", "ARNE",     "BRITT",     "DAG",
+    "EINAR",     "FINN",    "GRO",    "HANS",     "IVAR",      "JENS",
+    "KNUT",      "LIV",     "MAGNUS", "NINA",     "ODD",       "PETTER",
+    "ROLF",      "SOLVEIG", "TRYGVE", "UNNI",     "VIDAR",     "ASTRID",
+    "BENTE",     "DORTHE",  "ESPEN",  "GEIR",     "HEGE",      "JARLE",
+    "KJELL",     "LENE",    "MORTEN", "OYSTEIN",  "RUNE",      "STEIN",
+    "TONE",      "WENCHE",  "\x8FSA", "ANDR\x90", "J\x99RGEN", "S\x99REN",
     "J\x9ARGEN", "MICHAEL", "THOMAS", "ROBERT"};
 constexpr std::array<std::string_view, 64> kLastNames = {
-    "NORDMANN",  "HAUG",      "BRUM",      "AASEN",    "DAHL",
-    "HANSEN",    "JOHANSEN",  "OLSEN",     "LARSEN",   "ANDERSEN",
-    "PEDERSEN",  "NILSEN",    "KRISTIANSEN", "JENSEN", "KARLSEN",
-    "JOHNSEN",   "PETTERSEN", "ERIKSEN",   "BERG",     "HAUGEN",
-    "HAGEN",     "JOHANNESSEN", "ANDREASSEN", "JACOBSEN", "DAHLE",
-    "HALVORSEN", "LUND",      "SOLBERG",   "STRAND",   "MOEN",
-    "BAKKE",     "SVENDSEN",  "MARTINSEN", "HOLM",     "LIE",
-    "SUNDE",     "EIDE",      "MYHRE",     "RUUD",     "NYGAARD",
-    "BERGE",     "AMUNDSEN",  "IVERSEN",   "FREDRIKSEN", "SKOGEN",
-    "HOLMEN",    "NESS",      "EGGE",      "VIK",      "FOSS",
-    "ROSS",      "TANGEN",    "LIND",      "BRAATEN",  "SANDVIK",
-    "\x8F" "BERG", "M\x9ALLER", "NU\xA5" "EZ", "SCHMIDT", "WAGNER",
-    "BECKER",    "KOCH",      "SMITH",     "JONES"};
+    "NORDMANN",  "HAUG",        "BRUM",        "AASEN",      "DAHL",
+    "HANSEN",    "JOHANSEN",    "OLSEN",       "LARSEN",     "ANDERSEN",
+    "PEDERSEN",  "NILSEN",      "KRISTIANSEN", "JENSEN",     "KARLSEN",
+    "JOHNSEN",   "PETTERSEN",   "ERIKSEN",     "BERG",       "HAUGEN",
+    "HAGEN",     "JOHANNESSEN", "ANDREASSEN",  "JACOBSEN",   "DAHLE",
+    "HALVORSEN", "LUND",        "SOLBERG",     "STRAND",     "MOEN",
+    "BAKKE",     "SVENDSEN",    "MARTINSEN",   "HOLM",       "LIE",
+    "SUNDE",     "EIDE",        "MYHRE",       "RUUD",       "NYGAARD",
+    "BERGE",     "AMUNDSEN",    "IVERSEN",     "FREDRIKSEN", "SKOGEN",
+    "HOLMEN",    "NESS",        "EGGE",        "VIK",        "FOSS",
+    "ROSS",      "TANGEN",      "LIND",        "BRAATEN",    "SANDVIK",
+    "\x8FSHEIM", "M\x9ALLER",   "MU\xA5OZ",    "SCHMIDT",    "WAGNER",
+    "BECKER",    "KOCH",        "SMITH",       "JONES"};
 // Every slot filled and no name twice, or the distinct count would lie.
 template <std::size_t kSize>
 constexpr bool AllDistinct(const std::array<std::string_view, kSize>& names) {
@@ -75,7 +75,8 @@ constexpr bool AllDistinct(const std::array<std::string_view, kSize>& names) {
   return true;
 }
 template <std::size_t kSize>
-constexpr std::size_t Longest(const std::array<std::string_view, kSize>& names) {
+constexpr std::size_t Longest(
+    const std::array<std::string_view, kSize>& names) {
   std::size_t longest = 0;
   for (std::string_view name : names) longest = std::max(longest, name.size());
   return longest;
@@ -85,48 +86,72 @@ static_assert(Longest(kFirstNames) + 4 + Longest(kLastNames) <= 23);
 constexpr std::uint32_t kNameStride = 7919;  // coprime with 64 * 64 * 27
 
 constexpr std::array<std::string_view, 48> kAreaTopics = {
-    "Utilities and Archivers", "Games",
-    "Communications",          "Pictures and Text",
-    "Programming",             "Disk and File Tools",
-    "Editors",                 "Sound and Music",
-    "Graphics Viewers",        "Door Games",
-    "BBS Software",            "Mailers and Tossers",
-    "Nodelists",               "Virus Scanners",
-    "Windows 3.x",             "OS/2",
-    "Amiga",                   "Atari ST",
-    "Commodore 64",            "Spreadsheets",
-    "Databases",               "Word Processors",
-    "Education",               "Science and Maths",
-    "Ham Radio",               "Electronics",
-    "Business",                "Home and Hobby",
-    "Fonts",                   "Printer Drivers",
-    "Screen Savers",           "Demos and Intros",
-    "Text Files and Ezines",   "Humour",
-    "Religion",                "Genealogy",
-    "Astronomy",               "Aviation",
-    "Maps and Travel",         "Sports",
-    "Cooking",                 "Languages",
-    "Pascal Sources",          "C Sources",
-    "Assembler",               "Batch Files",
-    "Networking",              "Misc"};
+    "Utilities and Archivers",
+    "Games",
+    "Communications",
+    "Pictures and Text",
+    "Programming",
+    "Disk and File Tools",
+    "Editors",
+    "Sound and Music",
+    "Graphics Viewers",
+    "Door Games",
+    "BBS Software",
+    "Mailers and Tossers",
+    "Nodelists",
+    "Virus Scanners",
+    "Windows 3.x",
+    "OS/2",
+    "Amiga",
+    "Atari ST",
+    "Commodore 64",
+    "Spreadsheets",
+    "Databases",
+    "Word Processors",
+    "Education",
+    "Science and Maths",
+    "Ham Radio",
+    "Electronics",
+    "Business",
+    "Home and Hobby",
+    "Fonts",
+    "Printer Drivers",
+    "Screen Savers",
+    "Demos and Intros",
+    "Text Files and Ezines",
+    "Humour",
+    "Religion",
+    "Genealogy",
+    "Astronomy",
+    "Aviation",
+    "Maps and Travel",
+    "Sports",
+    "Cooking",
+    "Languages",
+    "Pascal Sources",
+    "C Sources",
+    "Assembler",
+    "Batch Files",
+    "Networking",
+    "Misc"};
 
 constexpr std::array<std::string_view, 80> kWords = {
-    "Archiver",  "shareware", "edition",  "with",     "docs",
-    "Fast",      "small",     "viewer",   "for",      "DOS",
-    "and",       "OS/2",      "too",      "Replacement", "command",
-    "shell",     "Terminal",  "program",  "scripts",  "Mailer",
-    "setup",     "kit",       "new",      "nodes",    "Quick",
-    "transfer",  "notes",     "tips",     "Northern", "lights",
-    "over",      "M\x86lesund", "colours", "Nordic",  "phone",
-    "list",      "updated",   "weekly",   "Read",     "this",
-    "before",    "you",       "download", "Tiny",     "chess",
-    "board",     "two",       "players",  "Falling",  "blocks",
-    "VGA",       "colour",    "Legend",   "of",       "the",
-    "Red",       "Dragon",    "door",     "game",     "v1.0",
-    "v2.51",     "beta",      "registered", "source", "included",
-    "patch",     "update",    "16-bit",   "32-bit",   "EGA/VGA",
-    "SoundBlaster", "fixes",  "bugs",     "utility",  "library",
-    "fr\x82",    "\x84lg",    "Gr\x81\xE1" "e", "caf\x82", "na\x8Bve"};
+    "Archiver",     "shareware",   "edition",    "with",        "docs",
+    "Fast",         "small",       "viewer",     "for",         "DOS",
+    "and",          "OS/2",        "too",        "Replacement", "command",
+    "shell",        "Terminal",    "program",    "scripts",     "Mailer",
+    "setup",        "kit",         "new",        "nodes",       "Quick",
+    "transfer",     "notes",       "tips",       "Northern",    "lights",
+    "over",         "M\x86lesund", "colours",    "Nordic",      "phone",
+    "list",         "updated",     "weekly",     "Read",        "this",
+    "before",       "you",         "download",   "Tiny",        "chess",
+    "board",        "two",         "players",    "Falling",     "blocks",
+    "VGA",          "colour",      "Legend",     "of",          "the",
+    "Red",          "Dragon",      "door",       "game",        "v1.0",
+    "v2.51",        "beta",        "registered", "source",      "included",
+    "patch",        "update",      "16-bit",     "32-bit",      "EGA/VGA",
+    "SoundBlaster", "fixes",       "bugs",       "utility",     "library",
+    "fr\x82",       "\x84lg",      "Gr\x81n",    "caf\x82",     "na\x8Bve"};
 
 constexpr std::array<std::string_view, 10> kExtensions = {
     "ZIP", "ARJ", "LZH", "EXE", "COM", "TXT", "GIF", "RAR", "DOC", "1ST"};
@@ -154,8 +179,7 @@ class Random {
 };
 
 std::string UploaderName(std::uint32_t index) {
-  const std::uint32_t perFirstAndLast =
-      kFirstNames.size() * kLastNames.size();
+  const std::uint32_t perFirstAndLast = kFirstNames.size() * kLastNames.size();
   std::uint32_t v = static_cast<std::uint32_t>(
       (std::uint64_t{index} * kNameStride) % MaxUploaders());
   std::string name(kFirstNames[v % kFirstNames.size()]);
@@ -170,8 +194,7 @@ std::string UploaderName(std::uint32_t index) {
   return name;
 }
 
-void AppendPadded(std::string& line, std::string_view text,
-                  std::size_t width) {
+void AppendPadded(std::string& line, std::string_view text, std::size_t width) {
   line += text;
   if (text.size() < width) line.append(width - text.size(), ' ');
 }
@@ -190,11 +213,11 @@ std::string WithThousandsSeparators(std::uint64_t n) {
 // 10 MB as on a board of archives, so that every unit of the size
 // abbreviation turns up.
 std::uint64_t RandomSize(Random& random) {
-  static constexpr std::array<int, 16> kDigitCounts = {
-      3, 4, 4, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 9};
+  static constexpr std::array<int, 16> kDigitCounts = {3, 4, 4, 5, 5, 5, 6, 6,
+                                                       6, 6, 7, 7, 7, 7, 8, 9};
   std::uint64_t low = 100;
-  for (int digits = kDigitCounts[random.Below(kDigitCounts.size())];
-       digits > 3; --digits) {
+  for (int digits = kDigitCounts[random.Below(kDigitCounts.size())]; digits > 3;
+       --digits) {
     low *= 10;
   }
   return random.Between(low, low * 10 - 1);
@@ -212,7 +235,10 @@ std::string RandomFileName(Random& random) {
   return name;
 }
 
-// Words up to a length of between minimum and width characters.
+constexpr std::string_view kShortestWord = "new";
+
+// Words up to a length of between minimum and width characters; minimum
+// is at least the length of kShortestWord.
 std::string RandomWords(Random& random, std::size_t minimum,
                         std::size_t width) {
   std::size_t target = random.Between(minimum, width);
@@ -224,7 +250,8 @@ std::string RandomWords(Random& random, std::size_t minimum,
     if (!text.empty()) text += ' ';
     text += word;
   }
-  return text;
+  // Never empty: the board writes no blank column 40 without a part after it.
+  return text.empty() ? std::string(kShortestWord) : text;
 }
 
 // The proleptic Gregorian date days after 1970-01-01, as YYYY-MM-DD.
@@ -367,8 +394,8 @@ bool WriteUploadList(const ListShape& shape, std::FILE* out) {
     // Each area lists its uploads oldest first, over the whole period.
     for (std::uint64_t i = 0; i < sizes[area]; ++i, ++k) {
       std::int64_t day =
-          kFirstDay + static_cast<std::int64_t>(i * (kLastDay - kFirstDay) /
-                                                sizes[area]);
+          kFirstDay +
+          static_cast<std::int64_t>(i * (kLastDay - kFirstDay) / sizes[area]);
       WriteEntry(writer, random, DateText(day), uploaders.Next(k));
     }
     if (!writer.Ok()) return false;

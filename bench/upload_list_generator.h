@@ -11,7 +11,7 @@ struct ListShape {
   std::uint32_t areas = 200;
   std::uint32_t uploaders = 100'000;  // distinct names, the operator aside
   std::uint64_t seed = 1;
-  std::string sysop = "LARS TVEDT";   // upper case, as the board writes him
+  std::string sysop = "LARS TVEDT";  // upper case, as the board writes him
   std::string boardName = "Nordlys BBS";
 };
 
