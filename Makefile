@@ -29,7 +29,7 @@ test:  ## Build and run every test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The benchmark builds optimised in its own directory and keeps its
-# generated lists (about 150 MB) there.
+# generated lists and what the runs write (about 750 MB) there.
 BENCH_BUILD ?= build-bench
 BENCH_FLAGS ?=
 
