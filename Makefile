@@ -17,11 +17,13 @@ run: build  ## Build, then run qxlst on the bundled example in build/example
 	rm -rf $(BUILD)/example
 	cp -r examples $(BUILD)/example
 	cd $(BUILD)/example && ../qxlst QXLST.CFG; echo "qxlst exit status: $$?"
+	@# The colour listing clears the screen, so it comes before the summary.
+	cd $(BUILD)/example && ../qxlst --show NEWANSI.TXT
 	@echo
 	@echo "Listings written in $(BUILD)/example:"
 	@cd $(BUILD)/example && ls -l NEW*.TXT 2>/dev/null || echo "  (none)"
-	@echo "They are CP437 text; view one with: iconv -f CP437 -t UTF-8 $(BUILD)/example/NEWFILES.TXT"
-	cd $(BUILD)/example && ../qxlst --show NEWANSI.TXT
+	@echo "They are CP437 text; see one as callers will with:"
+	@echo "  $(BUILD)/qxlst --show $(BUILD)/example/NEWFILES.TXT"
 
 test:  ## Build and run every test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQXLST_REQUIRE_TESTS=ON

@@ -203,6 +203,15 @@ TEST(TextReader, ReadsFromAFifo) {
   }
 }
 
+// An endless device with no CR in sight must not be read into memory
+// while the line end is decided: the look stops and LF mode stands.
+TEST(TextReader, EndlessDeviceWithoutCrOpensInLfMode) {
+  TextReader reader;
+  ASSERT_EQ(reader.Open("/dev/zero"), 0);
+  EXPECT_EQ(reader.lineEnd(), LineEnd::kLineFeed);
+  EXPECT_FALSE(reader.AtEnd());
+}
+
 TEST(TextReader, OpenReportsTheError) {
   ScratchDir dir;
   ASSERT_EQ(mkdir((dir / "SUB").c_str(), 0700), 0);

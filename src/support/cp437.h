@@ -21,19 +21,19 @@ bool LooksLikeUtf8(std::string_view text);
 
 // The CP437 frame and shade bytes the board's screens are drawn with.
 namespace cp437 {
-constexpr char kDoubleTopLeft = '\xC9';      // ╔
-constexpr char kDoubleHorizontal = '\xCD';   // ═
-constexpr char kDoubleTopRight = '\xBB';     // ╗
-constexpr char kDoubleVertical = '\xBA';     // ║
-constexpr char kDoubleBottomLeft = '\xC8';   // ╚
-constexpr char kDoubleBottomRight = '\xBC';  // ╝
-constexpr char kDoubleDownSingle = '\xD1';   // ╤
-constexpr char kSingleVertical = '\xB3';     // │
-constexpr char kSingleBottomLeft = '\xC0';   // └
-constexpr char kSingleHorizontal = '\xC4';   // ─
-constexpr char kSingleBottomRight = '\xD9';  // ┘
-constexpr char kLightShade = '\xB0';         // ░
-constexpr char kMediumShade = '\xB1';        // ▒
-constexpr char kDarkShade = '\xB2';          // ▓
-constexpr char kFullBlock = '\xDB';          // █
+constexpr char kDoubleTopLeft = '\xC9';
+constexpr char kDoubleHorizontal = '\xCD';
+constexpr char kDoubleTopRight = '\xBB';
+constexpr char kDoubleVertical = '\xBA';
+constexpr char kDoubleBottomLeft = '\xC8';
+constexpr char kDoubleBottomRight = '\xBC';
+constexpr char kDoubleDownSingle = '\xD1';
+constexpr char kSingleVertical = '\xB3';
+constexpr char kSingleBottomLeft = '\xC0';
+constexpr char kSingleHorizontal = '\xC4';
+constexpr char kSingleBottomRight = '\xD9';
+constexpr char kLightShade = '\xB0';
+constexpr char kMediumShade = '\xB1';
+constexpr char kDarkShade = '\xB2';
+constexpr char kFullBlock = '\xDB';
 }  // namespace cp437

@@ -16,6 +16,7 @@ namespace {
 // enough to stay in the processor's cache between the kernel's copy and
 // ours: 1 MiB buffers made every pass over a large list slower.
 constexpr std::size_t kBufferSize = 1 << 16;
+constexpr std::size_t kReadAheadLimit = 16 << 20;
 constexpr char kCtrlZ = '\x1A';
 
 // A path with a NUL inside cannot name a file; refusing it keeps the C
@@ -111,10 +112,13 @@ void TextReader::DecideLineEndBySeeking() {
 }
 
 // A pipe or device cannot be read twice: keep what was read to decide.
+// An endless source without a CR (/dev/zero) must not fill the memory, so
+// the look stops after kReadAheadLimit bytes and LF mode stands.
 void TextReader::DecideLineEndByReadingAhead() {
   lineEnd_ = LineEnd::kLineFeed;
   std::size_t scanned = 0;
   for (;;) {
+    if (end_ >= kReadAheadLimit) return;
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
     ssize_t n = QXLST_FAULTABLE(
         kRead, path_,
