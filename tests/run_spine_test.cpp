@@ -172,6 +172,13 @@ TEST(RunSpine, FailuresEndWithTheirStatusAndMessage) {
        noOutput + "CFGDIR/../QXLST.CFG", {kCreditFile}},
       {"output is the credit file", Config({"FILE=./QXLST151.$$$"}), {}, {},
        2, noOutput + "./QXLST151.$$$", {kCreditFile}},
+      // A message is a joined text: 255 characters at most.
+      {"long configuration path", job, {}, {"NOPE/" + std::string(295, 'C')},
+       1, noCfg + "NOPE/" + std::string(255 - noCfg.size() - 5, 'C'), {}},
+      {"long output path", Config({"FILE=NODIR/" + std::string(290, 'O')}),
+       {}, {}, 2,
+       noOutput + "NODIR/" + std::string(255 - noOutput.size() - 6, 'O'),
+       {kCreditFile}},
       {"second job fails after the first listed",
        Config({"FILE=GOOD.TXT", "FILE=OUT"}), {"OUT"}, {}, 2,
        noOutput + "OUT", {"GOOD.TXT", kCreditFile}},
@@ -252,9 +259,11 @@ TEST(RunSpine, ConfigurationHeader) {
       {"INPUT= keeps leading blanks",
        Crlf({"SYSOP=S", "BBS=B", "INPUT= UPLOADS.LST", kFile}), 3,
        noInput + " UPLOADS.LST"},
+      // The line keeps 255 characters, the value 249 of them, and the
+      // message, a joined text, 255 in all.
       {"a long INPUT= line is cut to 255",
        Crlf({"SYSOP=S", "BBS=B", "INPUT=" + std::string(300, 'P'), kFile}), 3,
-       noInput + std::string(249, 'P')},
+       noInput + std::string(255 - noInput.size(), 'P')},
       {"LF line ends", "SYSOP=S\nBBS=B\nINPUT=UPLOADS.LST\nFILE=OUT.TXT\n", 0,
        ok},
       {"LF line ends, CR after a Ctrl-Z",

@@ -60,7 +60,7 @@ void ShowExitScreen(int status, std::string_view title,
   ConsoleEndLine();
   ConsoleEndLine();
   SetTextColor(kMessageColour);
-  ConsoleWrite(message);
+  ConsoleWrite(Text(message));  // a joined text: at most 255 characters
   ConsoleEndLine();
   RestoreNormalColor();
   std::exit(status);
