@@ -59,18 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   static const std::string path = fuzz::ScratchPath("QXLST.CFG");
   fuzz::WriteBytes(path, bytes);
-  static TextReader configFile;  // kept: only the first input pays its buffer
-  Check(configFile.Open(path) == 0);
+  static ConfigFile config;  // kept: only the first input pays its buffer
   Settings settings;
-  Text configLine;
-  bool accepted = ReadConfigurationHeader(settings, configFile, configLine);
+  settings.configPath = std::string_view(path);
+  bool accepted = !ReadConfiguration(settings, config).has_value();
+  TextReader& configFile = config.reader;
 
   Check(accepted == want.accepted);
   if (!accepted) return 0;
   Check(settings.sysopName.View() == want.sysop);
   Check(settings.boardName.View() == want.board);
   Check(settings.inputPath.View() == want.input);
-  Check(configLine.View() == lines[want.fileLine]);
+  Check(config.line.View() == lines[want.fileLine]);
   // The file stands at the line after the first FILE= line.
   if (want.fileLine + 1 == lines.size()) {
     Check(configFile.AtEnd());

@@ -8,9 +8,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "listing/acknowledgements.h"
-#include "listing/banners.h"
-#include "listing/listing_body.h"
+#include "listing/listing.h"
 #include "support/text_file.h"
 
 namespace {
@@ -62,20 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(uploadList.Open(uploadPath) == 0);
   Check(listing.Create(listingPath) == 0);
   Check(creditFile.Create(creditPath) == 0);
-  WalkState walk;
   ProgressDisplay display;
   UploaderTable uploaders;
-
-  WriteBanner(listing, job);
-  ProcessUploadList({uploadList, listing, creditFile}, job, "John Doe", walk,
-                    display);
-  if (walk.someoneCredited && job.acknowledge) {
+  bool reopened = false;
+  auto reopen = [&]() -> TextReader* {
     creditFile.Close();
     Check(creditReader.Open(creditPath) == 0);
-    WriteAcknowledgements(creditReader, listing, job, uploaders,
-                          walk.spinnerPhase, display);
-  }
-  WriteCreditLine(listing, job);
+    reopened = true;
+    return &creditReader;
+  };
+  ListingResult result =
+      GenerateListing({uploadList, listing, creditFile}, job, "John Doe",
+                      uploaders, display, reopen);
+  const WalkResult& walk = result.walk;
+  Check(reopened == (walk.someoneCredited && job.acknowledge));
   listing.Close();
   creditFile.Close();
   creditReader.Close();
@@ -90,9 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Check(slot.size() <= 23);
     Check(slot != "JOHN DOE               ");  // the operator is not thanked
   }
-  if (walk.someoneCredited && job.acknowledge) {
-    Check(uploaders.count == fuzz::ReadByTheRules(credits).lines.size());
-    Check(uploaders.names.size() <= uploaders.count);
+  if (reopened) {
+    std::vector<std::string> slots = fuzz::ReadByTheRules(credits).lines;
+    Check(!uploaders.names().empty());
+    Check(uploaders.names().size() <= slots.size());
+    Check(uploaders.names().front().View() == std::string_view(slots.front()).substr(0, 23));
   }
   return 0;
 }

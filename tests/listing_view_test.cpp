@@ -1,4 +1,4 @@
-#include "listing/listing_view.h"
+#include "view/listing_view.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +443,11 @@ TEST(ListingView, UnreadableFileIsOneLineAndStatusOne) {
       {"directory", {"--show", "AREA"},
        std::string("qxlst: cannot read AREA: ") + std::strerror(EISDIR) + "\n"},
       {"no file named", {"--html"}, "Usage: qxlst --show FILE | --html FILE\n"},
+      // Opens, then fails to read: the same road, nothing on standard output.
+      {"show unreadable", {"--show", "/proc/self/mem"},
+       std::string("qxlst: cannot read /proc/self/mem: ") + std::strerror(EIO) + "\n"},
+      {"html unreadable", {"--html", "/proc/self/mem"},
+       std::string("qxlst: cannot read /proc/self/mem: ") + std::strerror(EIO) + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

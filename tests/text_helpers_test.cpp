@@ -42,29 +42,6 @@ TEST(TextHelpers, Trim) {
   }
 }
 
-TEST(TextHelpers, Replicate) {
-  const struct {
-    int count;
-    std::size_t expectedLength;
-  } cases[] = {
-      {79, 79},  {1, 1}, {80, 80}, {81, 80},  {100, 80},
-      {127, 80}, {0, 0}, {-1, 0},  {-128, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.count);
-    EXPECT_EQ(Replicate('-', static_cast<std::int8_t>(c.count)).View(),
-              std::string(c.expectedLength, '-'));
-  }
-  EXPECT_EQ(Replicate('\xC4', 3).View(), "\xC4\xC4\xC4");
-}
-
-TEST(TextHelpers, Spaces) {
-  for (int count : {0, 1, 23, 254, 255}) {
-    SCOPED_TRACE(count);
-    EXPECT_EQ(Spaces(static_cast<std::uint8_t>(count)).View(), Blanks(count));
-  }
-}
-
 TEST(TextHelpers, PadLeft) {
   const WidthCase cases[] = {
       {"one short", "12k", 4, " 12k"},
@@ -134,20 +111,6 @@ TEST(TextHelpers, UpperCase) {
   }
 }
 
-TEST(TextHelpers, LowerCase) {
-  const TextCase cases[] = {
-      {"letters", "ABC XYZ", "abc xyz"},
-      // '@' and '[' stand just outside A..Z.
-      {"neighbours of A-Z", "@AZ[", "@az["},
-      {"accented capitals pass", "\x90\x8E\x8F\x99", "\x90\x8E\x8F\x99"},
-      {"empty", "", ""},
-  };
-  for (const TextCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(LowerCase(c.input).View(), c.expected);
-  }
-}
-
 TEST(TextHelpers, ProperCase) {
   const TextCase cases[] = {
       {"two words", "JOHN DOE", "John Doe"},
@@ -169,26 +132,6 @@ TEST(TextHelpers, ProperCase) {
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ProperCase(c.input).View(), c.expected);
-  }
-}
-
-TEST(TextHelpers, StripAreaFrame) {
-  const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
-  const std::string colourFront = "@01@\xB0\xB1\xB2\xDB @0F@";
-  const std::string colourBack = " @01@\xDB\xB2\xB1\xB0@0F@";
-  const TextCase cases[] = {
-      {"thirty characters", thirty, "NOPQ"},
-      {"twenty-seven", thirty.substr(0, 27), "N"},
-      {"twenty-six", thirty.substr(0, 26), ""},
-      {"thirteen", thirty.substr(0, 13), ""},
-      {"empty", "", ""},
-      {"colour header", colourFront + "Games" + colourBack, "Games"},
-      {"colour header of an empty name", colourFront + colourBack, ""},
-      {"keeps blanks", colourFront + " Odd  name " + colourBack, " Odd  name "},
-  };
-  for (const TextCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(StripAreaFrame(c.input).View(), c.expected);
   }
 }
 

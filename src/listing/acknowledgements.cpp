@@ -1,5 +1,6 @@
 #include "listing/acknowledgements.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -47,73 +48,32 @@ std::uint32_t TagOf(std::string_view name) {
   return static_cast<std::uint32_t>(h >> 32);
 }
 
-void GrowIndex(UploaderTable& table) {
-  std::vector<std::uint64_t> old = std::move(table.slots);
-  table.slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
-  const std::size_t mask = table.slots.size() - 1;
-  for (std::uint64_t slot : old) {
-    if (slot == 0) continue;
-    std::size_t at = (slot >> 32) & mask;
-    while (table.slots[at] != 0) at = (at + 1) & mask;
-    table.slots[at] = slot;
+// Inserts each new name of batch into the table and skips its repeats, in
+// one pass; the spinner steps once per credit line.
+void MarkDuplicates(std::span<const BoundedText<23>> batch,
+                    UploaderTable& table, ProgressDisplay& display) {
+  table.InsertEachNew(batch);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    StepSpinner(display, SpinnerTurn::kBackward);
   }
 }
 
-// Keeps name when it is the first of its exact text (case and trailing
-// blanks count); tag is TagOf(name). Hashing gives the same survivors as
-// comparing every pair, in linear time.
-void MarkDuplicates(UploaderTable& table, std::string_view name,
-                    std::uint32_t tag) {
-  if (2 * (table.names.size() + 1) > table.slots.size()) GrowIndex(table);
-  const std::size_t mask = table.slots.size() - 1;
-  for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
-    std::uint64_t slot = table.slots[at];
-    if (slot == 0) {
-      table.names.emplace_back(name);
-      table.slots[at] = (std::uint64_t{tag} << 32) | table.names.size();
-      return;
-    }
-    if ((slot >> 32) == tag &&
-        table.names[(slot & 0xFFFFFFFFu) - 1].View() == name) {
-      return;
-    }
-  }
-}
-
-// This spinner turns the other way round from the walk's.
-void StepReverseSpinner(int& phase, ProgressDisplay& display) {
-  static constexpr char kGlyphs[] = {'/', '-', '\\', '|'};  // phases 1..4
-  if (++phase == 5) phase = 1;
-  ShowSpinner(display, kGlyphs[phase - 1]);
-}
-
-// Loads every credit line, de-duplicating as it goes.
+// Reads every credit line into the emptied table, a batch of lines at a
+// time, so that the index slots of a whole batch come from memory together
+// rather than one cache miss after another.
 void LoadUploaders(TextReader& creditFile, UploaderTable& table,
-                   int& spinnerPhase, ProgressDisplay& display) {
-  table.count = 0;
-  table.names.clear();
-  table.slots.clear();
-  // A batch of lines at a time, so that the index slots of the whole batch
-  // come from memory together rather than one cache miss after another.
+                   ProgressDisplay& display) {
+  table.Clear();
   constexpr std::size_t kBatch = 16;
-  std::array<BoundedText<23>, kBatch> names;  // the slots of the lines
-  std::array<std::uint32_t, kBatch> tags;
+  std::array<BoundedText<23>, kBatch> batch;  // the slots of the lines
   Text line;
   while (!creditFile.AtEnd()) {
     std::size_t n = 0;
     for (; n < kBatch && !creditFile.AtEnd(); ++n) {
       creditFile.ReadLine(line);
-      names[n] = line;
-      tags[n] = TagOf(names[n]);
-      if (!table.slots.empty()) {
-        __builtin_prefetch(&table.slots[tags[n] & (table.slots.size() - 1)]);
-      }
+      batch[n] = line;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      ++table.count;
-      MarkDuplicates(table, names[i], tags[i]);
-      StepReverseSpinner(spinnerPhase, display);
-    }
+    MarkDuplicates(std::span(batch.data(), n), table, display);
   }
   FlushProgress(display);
 }
@@ -124,15 +84,18 @@ void StartNamesLine(NamesLine& names) {
   names.lineLength = 0;
 }
 
+// Writes the names in proper case, each followed by two blanks, wrapped
+// into lines indented by two blanks.
 void PrintUploaders(const UploaderTable& table, TextWriter& listing) {
   NamesLine names{listing};
   StartNamesLine(names);
-  for (const BoundedText<23>& slot : table.names) {
+  for (const BoundedText<23>& slot : table.names()) {
+    // An uploader who is literally called the marker was never printed.
     if (slot.View() == kDuplicateMarker) continue;
     Text name = Trim(slot);
     if (name.Length() + names.lineLength + 1 > 76) StartNamesLine(names);
-    names.lineLength = static_cast<std::uint8_t>(names.lineLength +
-                                                 name.Length() + 2);
+    names.lineLength =
+        static_cast<std::uint8_t>(names.lineLength + name.Length() + 2);
     listing.Write(ProperCase(name));
     listing.Write("  ");
   }
@@ -141,9 +104,58 @@ void PrintUploaders(const UploaderTable& table, TextWriter& listing) {
 
 }  // namespace
 
+void UploaderTable::Clear() {
+  names_.clear();
+  std::fill(slots_.begin(), slots_.end(), 0);
+}
+
+void UploaderTable::InsertEachNew(std::span<const BoundedText<23>> batch) {
+  std::array<std::uint32_t, 16> tags;
+  for (std::size_t at = 0; at < batch.size(); at += tags.size()) {
+    std::size_t n = std::min(tags.size(), batch.size() - at);
+    for (std::size_t i = 0; i < n; ++i) {
+      tags[i] = TagOf(batch[at + i]);
+      if (!slots_.empty()) {
+        __builtin_prefetch(&slots_[tags[i] & (slots_.size() - 1)]);
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) Insert(batch[at + i], tags[i]);
+  }
+}
+
+// Hashing gives the same survivors as comparing every pair, in linear time.
+void UploaderTable::Insert(std::string_view name, std::uint32_t tag) {
+  if (2 * (names_.size() + 1) > slots_.size()) GrowIndex();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
+    std::uint64_t slot = slots_[at];
+    if (slot == 0) {
+      names_.emplace_back(name);
+      slots_[at] = (std::uint64_t{tag} << 32) | names_.size();
+      return;
+    }
+    if ((slot >> 32) == tag &&
+        names_[(slot & 0xFFFFFFFFu) - 1].View() == name) {
+      return;
+    }
+  }
+}
+
+void UploaderTable::GrowIndex() {
+  std::vector<std::uint64_t> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t at = (slot >> 32) & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
 void WriteAcknowledgements(TextReader& creditFile, TextWriter& listing,
                            const ListingJob& job, UploaderTable& table,
-                           int& spinnerPhase, ProgressDisplay& display) {
+                           ProgressDisplay& display) {
   const bool colour = job.colour;
   listing.EndLine();
   listing.WriteLine(colour ? "                           @0F@Our @0C@special"
@@ -153,7 +165,7 @@ void WriteAcknowledgements(TextReader& creditFile, TextWriter& listing,
   // The upper rule leaves "@0C@" in force, the colour of the names.
   listing.WriteLine(colour ? "@03@" + Rule() + "@0C@" : Rule());
   ShowDeduplicating(display);
-  LoadUploaders(creditFile, table, spinnerPhase, display);
+  LoadUploaders(creditFile, table, display);
   PrintUploaders(table, listing);
   listing.EndLine();  // closes the indent-only line
   listing.WriteLine(colour ? "@03@" + Rule() : Rule());

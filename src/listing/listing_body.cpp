@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "listing/area_header.h"
 #include "listing/size_abbreviation.h"
-#include "support/cp437.h"
 #include "support/text_helpers.h"
 
 namespace {
@@ -21,20 +21,6 @@ constexpr int kDescriptionColumn = 41, kDescriptionWidth = 40;   // line 1
 constexpr int kUploaderColumn = 17, kUploaderWidth = 23;         // line 2
 constexpr int kMoreDescriptionColumn = 41, kMoreDescriptionWidth = 20;  // 2
 static_assert(kSeparatorLine.size() == 79);
-
-const std::string kColourHeaderFront = std::string("@01@") +
-                                       cp437::kLightShade + cp437::kMediumShade +
-                                       cp437::kDarkShade + cp437::kFullBlock +
-                                       " @0F@";
-const std::string kColourHeaderBack = std::string(" @01@") + cp437::kFullBlock +
-                                      cp437::kDarkShade + cp437::kMediumShade +
-                                      cp437::kLightShade + "@0F@";
-const std::string kPlainHeaderFront = std::string() + cp437::kLightShade +
-                                      cp437::kMediumShade + cp437::kDarkShade +
-                                      cp437::kFullBlock + " ";
-const std::string kPlainHeaderBack = std::string(" ") + cp437::kFullBlock +
-                                     cp437::kDarkShade + cp437::kMediumShade +
-                                     cp437::kLightShade;
 
 // One entry as decoded from its lines 1 and 2. The fields are views into
 // those lines, cut to their widths, so that nothing is copied before the
@@ -59,10 +45,11 @@ struct Walk {
   ListingFiles files;
   const ListingJob& job;
   BoundedText<23> sysopSlot;  // the operator as the upload list writes him
-  WalkState& state;
   ProgressDisplay& display;
-  Text line;                  // the current line of the upload list
-  Text entryLine2;            // an entry's line 2, beside its line 1
+  Text line = {};             // the current line of the upload list
+  Text entryLine2 = {};       // an entry's line 2, beside its line 1
+  bool atStart = true;        // until the first file line is written
+  WalkResult result = {};
 };
 
 void ReadLine(Walk& walk) { walk.files.uploadList.ReadLine(walk.line); }
@@ -73,7 +60,7 @@ bool AtEnd(Walk& walk) { return walk.files.uploadList.AtEnd(); }
 // tests stand where they do so that a list that stops early writes just
 // the headers it has completed.
 Text WriteAreaHeader(Walk& walk) {
-  if (walk.state.atStart) {
+  if (walk.atStart) {
     while (walk.line.View() != kSeparatorLine) {  // the preamble
       ReadLine(walk);
       if (AtEnd(walk)) return Text();
@@ -86,17 +73,12 @@ Text WriteAreaHeader(Walk& walk) {
 
   TextWriter& listing = walk.files.listing;
   listing.EndLine();
-  Text colourHeader(kColourHeaderFront);
-  colourHeader.Append(areaName);
-  colourHeader.Append(kColourHeaderBack);
+  Text colourHeader = ColourAreaHeader(areaName);
   if (walk.job.colour) {
     listing.Write("           ");  // 11 blanks, then 76 centred columns
     listing.WriteLine(Centre(colourHeader, 76));
   } else {
-    Text plainHeader(kPlainHeaderFront);
-    plainHeader.Append(areaName);
-    plainHeader.Append(kPlainHeaderBack);
-    listing.WriteLine(Centre(plainHeader, 80));
+    listing.WriteLine(Centre(PlainAreaHeader(areaName), 80));
   }
   listing.EndLine();
   for (int i = 0; i < kAreaHeadingSkippedLines; ++i) ReadLine(walk);
@@ -140,13 +122,6 @@ bool WriteFileEntry(Walk& walk, FileEntry& entry) {
   return entry.uploader != walk.sysopSlot.View();
 }
 
-void StepSpinner(Walk& walk) {
-  static constexpr char kGlyphs[] = {'-', '/', '|', '\\'};  // phases 1..4
-  int& phase = walk.state.spinnerPhase;
-  if (++phase == 5) phase = 1;
-  ShowSpinner(walk.display, kGlyphs[phase - 1]);
-}
-
 void WalkUploadList(Walk& walk) {
   FileEntry entry;
   for (;;) {
@@ -159,13 +134,13 @@ void WalkUploadList(Walk& walk) {
     // area only where an entry's first line is due.
     while (walk.line.View() != kSeparatorLine) {
       bool credited = WriteFileEntry(walk, entry);
-      walk.state.anyFileListed = true;
-      StepSpinner(walk);
+      walk.result.anyFileListed = true;
+      StepSpinner(walk.display, SpinnerTurn::kForward);
       if (credited) {
         walk.files.creditFile.WriteLine(entry.uploader);
-        walk.state.someoneCredited = true;
+        walk.result.someoneCredited = true;
       }
-      walk.state.atStart = false;
+      walk.atStart = false;
       ReadLine(walk);  // line 3, unused
       ReadLine(walk);  // the next entry's line 1, or a separator
       if (AtEnd(walk)) return;
@@ -175,15 +150,12 @@ void WalkUploadList(Walk& walk) {
 
 }  // namespace
 
-void ProcessUploadList(ListingFiles files, const ListingJob& job,
-                       std::string_view sysopName, WalkState& state,
-                       ProgressDisplay& display) {
+WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,
+                             std::string_view sysopName,
+                             ProgressDisplay& display) {
   ShowJob(display, job.outputPath);
-  state.spinnerPhase = 1;
-  state.atStart = true;
-  state.anyFileListed = false;
-  Walk walk{files, job, PadRight(UpperCase(sysopName), 23), state, display,
-            Text(), Text()};
+  Walk walk{files, job, PadRight(UpperCase(sysopName), 23), display};
   WalkUploadList(walk);
   FlushProgress(display);
+  return walk.result;
 }

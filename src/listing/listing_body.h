@@ -8,12 +8,10 @@
 #include "support/bounded_text.h"
 #include "support/text_file.h"
 
-// The run's state that the walk reads and updates.
-struct WalkState {
-  bool someoneCredited = false;  // never reset between jobs
-  bool anyFileListed = false;
-  bool atStart = true;
-  int spinnerPhase = 1;
+// What one walk found.
+struct WalkResult {
+  bool anyFileListed = false;    // at least one file line written
+  bool someoneCredited = false;  // at least one credit-file line written
 };
 
 // The open files the walk works on.
@@ -24,9 +22,10 @@ struct ListingFiles {
 };
 
 // Writes every area header and file line of the upload list into the
-// listing, and one credit-file line per credited upload.
+// listing, and one credit-file line per credited upload, showing its
+// progress on display.
 // Requires: uploadList open at its start, listing open after the banner,
 // creditFile open for writing.
-void ProcessUploadList(ListingFiles files, const ListingJob& job,
-                       std::string_view sysopName, WalkState& state,
-                       ProgressDisplay& display);
+WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,
+                             std::string_view sysopName,
+                             ProgressDisplay& display);

@@ -73,9 +73,14 @@ void ShowArea(ProgressDisplay& display, std::string_view areaName) {
   DrawWhenDue(display);
 }
 
-void ShowSpinner(ProgressDisplay& display, char glyph) {
+void StepSpinner(ProgressDisplay& display, SpinnerTurn turn) {
+  // The glyphs of phases 1..4.
+  static constexpr char kForward[] = {'-', '/', '|', '\\'};
+  static constexpr char kBackward[] = {'/', '-', '\\', '|'};
+  if (++display.spinnerPhase == 5) display.spinnerPhase = 1;
   if (!ConsoleIsLive()) return;
-  display.spinner = glyph;
+  const char* glyphs = turn == SpinnerTurn::kForward ? kForward : kBackward;
+  display.spinner = glyphs[display.spinnerPhase - 1];
   display.spinnerPending = true;
   DrawWhenDue(display);
 }

@@ -13,16 +13,22 @@ struct ProgressDisplay {
   std::int64_t lastDrawNs = 0;
   Text area;
   bool areaPending = false;
+  int spinnerPhase = 1;  // 1..4; starts anew with every job
   char spinner = 0;
   bool spinnerPending = false;
 };
 
-// Clears the screen and names the listing being written.
+// The walk's spinner and the thanks section's turn opposite ways.
+enum class SpinnerTurn { kForward, kBackward };
+
+// Clears the screen and names the listing being written; the spinner
+// starts again at its first phase.
 void ShowJob(ProgressDisplay& display, std::string_view outputPath);
 // The area now being read.
 void ShowArea(ProgressDisplay& display, std::string_view areaName);
-// The spinner's new glyph.
-void ShowSpinner(ProgressDisplay& display, char glyph);
+// Moves the spinner on by one phase, from wherever the last step of either
+// turn left it.
+void StepSpinner(ProgressDisplay& display, SpinnerTurn turn);
 // Row 10 announces the de-duplication of the uploaders' names.
 void ShowDeduplicating(ProgressDisplay& display);
 // Draws whatever is still pending, at once.

@@ -6,7 +6,8 @@
 
 namespace {
 
-int HexDigit(char c) {
+// The size field's "$" form takes hexadecimal digits in either case.
+int HexDigitAnyCase(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -30,7 +31,7 @@ std::optional<std::int32_t> ReadSignedInteger(std::string_view text) {
     if (i == text.size()) return std::nullopt;
     int significant = 0;
     for (; i < text.size(); ++i) {
-      int d = HexDigit(text[i]);
+      int d = HexDigitAnyCase(text[i]);
       if (d < 0) return std::nullopt;
       if (magnitude != 0 || d != 0) ++significant;
       if (significant > 8) return std::nullopt;

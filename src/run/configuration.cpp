@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "run/exit_screen.h"
-
 namespace {
 
 // Keys count only at the very start of a line, in upper case, untrimmed;
@@ -20,44 +18,64 @@ constexpr HeaderKey kHeaderKeys[] = {
 };
 constexpr std::size_t kKeyCount = std::size(kHeaderKeys);
 
-[[noreturn]] void RejectConfiguration() {
-  ShowExitScreen(kStatusBadConfiguration, kExitTitle,
-                 "ERROR: Incorrect config file");
-}
+constexpr std::string_view kJobKey = "FILE=";
 
-}  // namespace
-
-void ReadConfiguration(Settings& settings, TextReader& configFile,
-                       Text& configLine) {
-  if (configFile.Open(settings.configPath) != 0) {
-    std::string message = "ERROR: Cannot Open Configuration File: ";
-    message.append(settings.configPath.View());
-    ShowExitScreen(kStatusNoConfiguration, kExitTitle, message);
-  }
-  if (!ReadConfigurationHeader(settings, configFile, configLine)) {
-    RejectConfiguration();
-  }
-}
-
-bool ReadConfigurationHeader(Settings& settings, TextReader& configFile,
-                             Text& configLine) {
+// False when the file ends before a "FILE=" line or a key is missing.
+bool ReadHeader(Settings& settings, ConfigFile& config) {
   bool seen[kKeyCount] = {};
-  configLine.Clear();
-  while (!StartsWith(configLine, "FILE=")) {
+  config.line.Clear();
+  while (!StartsWith(config.line, kJobKey)) {
     for (std::size_t k = 0; k < kKeyCount; ++k) {
-      if (StartsWith(configLine, kHeaderKeys[k].key)) {
-        kHeaderKeys[k].store(settings,
-                             configLine.View().substr(kHeaderKeys[k].key.size()));
+      if (StartsWith(config.line, kHeaderKeys[k].key)) {
+        kHeaderKeys[k].store(
+            settings, config.line.View().substr(kHeaderKeys[k].key.size()));
         seen[k] = true;
       }
     }
     // Testing before each read accepts a file whose last line is its
     // first FILE= line.
-    if (configFile.AtEnd()) return false;
-    configFile.ReadLine(configLine);
+    if (!NextLine(config)) return false;
   }
   for (bool keySeen : seen) {
     if (!keySeen) return false;
   }
+  return true;
+}
+
+ListingJob DecodeJob(std::string_view jobLine) {
+  ListingJob job;
+  // The options count anywhere in the line, inside the path too.
+  job.colour = Position("/COLOUR", jobLine) != 0;
+  job.acknowledge = Position("/ACK", jobLine) != 0;
+  job.messageStyle = Position("/MESS", jobLine) != 0;
+  std::size_t blank = Position(" ", jobLine);
+  int count = blank == 0 ? 255 : static_cast<int>(blank) - 6;
+  job.outputPath = Part(jobLine, 6, count);
+  return job;
+}
+
+}  // namespace
+
+std::optional<RunFailure> ReadConfiguration(Settings& settings,
+                                            ConfigFile& config) {
+  if (config.reader.Open(settings.configPath) != 0) {
+    std::string message = "ERROR: Cannot Open Configuration File: ";
+    message.append(settings.configPath.View());
+    return RunFailure{kStatusNoConfiguration, message};
+  }
+  if (!ReadHeader(settings, config)) {
+    return RunFailure{kStatusBadConfiguration, "ERROR: Incorrect config file"};
+  }
+  return std::nullopt;
+}
+
+std::optional<ListingJob> CurrentJob(const ConfigFile& config) {
+  if (!StartsWith(config.line, kJobKey)) return std::nullopt;
+  return DecodeJob(config.line);
+}
+
+bool NextLine(ConfigFile& config) {
+  if (config.reader.AtEnd()) return false;
+  config.reader.ReadLine(config.line);
   return true;
 }

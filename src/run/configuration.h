@@ -1,7 +1,13 @@
-// The configuration file's header: who the operator is, the board's name
-// and the upload list to read. The job lines after it belong to the driver.
+// The configuration file: its header (who the operator is, the board's
+// name, the upload list to read) and, after it, the job lines, one listing
+// per FILE= line.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
+#include "listing/listing_job.h"
+#include "run/exit_screen.h"
 #include "support/bounded_text.h"
 #include "support/text_file.h"
 
@@ -14,14 +20,21 @@ struct Settings {
   Text inputPath;
 };
 
-// Opens settings.configPath, reads the header into settings and leaves
-// configFile open with the first "FILE=" line in configLine. Ends the run
-// through the exit screen when the file cannot be opened (status 1) or the
-// header is incomplete (status 2).
-void ReadConfiguration(Settings& settings, TextReader& configFile,
-                       Text& configLine);
+// The configuration file, open from the header on until the end of the
+// run, and the line last read from it.
+struct ConfigFile {
+  TextReader reader;
+  Text line;
+};
 
-// The header part of ReadConfiguration, on a configFile open at its start:
-// false when the file ends before a "FILE=" line or a key is missing.
-bool ReadConfigurationHeader(Settings& settings, TextReader& configFile,
-                             Text& configLine);
+// Opens settings.configPath, reads the header into settings and leaves
+// config at the first "FILE=" line. Returns the failure when the file
+// cannot be opened (status 1) or the header is incomplete (status 2).
+std::optional<RunFailure> ReadConfiguration(Settings& settings,
+                                            ConfigFile& config);
+
+// The listing that the current line asks for, when it is a FILE= line.
+std::optional<ListingJob> CurrentJob(const ConfigFile& config);
+
+// Reads the next line; false, reading nothing, when the file is at its end.
+bool NextLine(ConfigFile& config);

@@ -1,43 +1,79 @@
 #include "run/driver.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "listing/banners.h"
+#include "listing/acknowledgements.h"
+#include "listing/listing.h"
+#include "listing/listing_job.h"
+#include "listing/progress_display.h"
+#include "run/configuration.h"
 #include "run/exit_screen.h"
-#include "support/io_failure.h"
+#include "support/console.h"
+#include "support/io_error.h"
+#include "support/text_file.h"
 
 namespace {
 
-[[noreturn]] void FailWithPath(int status, std::string_view message,
-                               std::string_view path) {
+// Where the walk collects the uploaders for the thanks section.
+constexpr std::string_view kCreditFileName = "QXLST151.$$$";
+
+struct RunState {
+  // What the configuration asks for
+  Settings settings;
+  ConfigFile config;
+
+  // Open files
+  TextReader uploadList;
+  TextWriter creditFile;    // while the walk appends to it
+  TextReader creditReader;  // while the thanks section reads it back
+  TextWriter listing;
+
+  // Progress of the run
+  bool creditFileGone = false;
+  UploaderTable uploaders;
+  ProgressDisplay display;
+};
+
+using Outcome = std::optional<RunFailure>;
+
+RunFailure FailureWithPath(int status, std::string_view message,
+                           std::string_view path) {
   std::string text(message);
   text.append(path);
-  ShowExitScreen(status, kExitTitle, text);
+  return {status, text};
+}
+
+// The configuration path: the first argument, or "QXLST.CFG" without one.
+std::string_view ChooseConfigPath(int argc, char** argv) {
+  return argc > 1 ? std::string_view(argv[1]) : kDefaultConfigPath;
 }
 
 void CreateCreditFile(RunState& run) {
   if (int error = run.creditFile.Create(kCreditFileName); error != 0) {
-    FailIo(error, "creating", kCreditFileName);
+    throw IoError(error, "creating", kCreditFileName);
   }
   run.creditFileGone = false;
 }
 
-void OpenSources(RunState& run) {
+Outcome OpenSources(RunState& run) {
   if (run.settings.inputPath.Empty() ||
       run.uploadList.Open(run.settings.inputPath) != 0) {
-    FailWithPath(kStatusNoInput, "ERROR: Cannot open Input File: ",
-                 run.settings.inputPath);
+    return FailureWithPath(kStatusNoInput, "ERROR: Cannot open Input File: ",
+                           run.settings.inputPath);
   }
   // Creating the credit file truncates it: never when that name is the
   // upload list or the configuration itself.
   FileIdentity existing = IdentityOfPath(kCreditFileName);
   if (SameFile(existing, run.uploadList.identity()) ||
-      SameFile(existing, run.configFile.identity()) ||
+      SameFile(existing, run.config.reader.identity()) ||
       run.creditFile.Create(kCreditFileName) != 0) {
-    ShowExitScreen(kStatusNoCreditFile, kExitTitle,
-                   "ERROR: Cannot write to Temporary File: QXLST151.$$$");
+    return RunFailure{kStatusNoCreditFile,
+                      "ERROR: Cannot write to Temporary File: QXLST151.$$$"};
   }
   run.creditFileGone = false;
+  return std::nullopt;
 }
 
 // Truncating the upload list, the configuration or the credit file would
@@ -45,45 +81,30 @@ void OpenSources(RunState& run) {
 bool IsOneOfOurSources(const RunState& run, std::string_view path) {
   FileIdentity target = IdentityOfPath(path);
   return SameFile(target, run.uploadList.identity()) ||
-         SameFile(target, run.configFile.identity()) ||
+         SameFile(target, run.config.reader.identity()) ||
          SameFile(target, run.creditFile.identity());
 }
 
-void CreateListing(RunState& run) {
-  std::string_view path = run.job.outputPath;
+Outcome CreateListing(RunState& run, std::string_view path) {
   if (path.empty() || IsOneOfOurSources(run, path) ||
       run.listing.Create(path) != 0) {
-    FailWithPath(kStatusNoOutput, "ERROR - Cannot open output file: ", path);
+    return FailureWithPath(kStatusNoOutput,
+                           "ERROR - Cannot open output file: ", path);
   }
+  return std::nullopt;
 }
 
-void GenerateListing(RunState& run) {
-  WriteBanner(run.listing, run.job);
-  ProcessUploadList({run.uploadList, run.listing, run.creditFile}, run.job,
-                    run.settings.sysopName, run.walk, run.display);
-  if (run.walk.someoneCredited && run.job.acknowledge) {
-    run.creditFile.Close();
-    if (run.creditReader.Open(kCreditFileName) != 0) {
-      ShowExitScreen(kStatusCreditFileNotReopened, kExitTitle,
-                     "ERROR: Cannot re-open Temporary File: QXLST151.$$$");
-    }
-    WriteAcknowledgements(run.creditReader, run.listing, run.job,
-                          run.uploaders, run.walk.spinnerPhase, run.display);
-  }
-  WriteCreditLine(run.listing, run.job);
-}
-
-void CloseListing(RunState& run) {
+void CloseListing(RunState& run, std::string_view path, bool anyFileListed) {
   // A device such as /dev/null is never removed, listed or not.
   bool regular = run.listing.identity().regular;
   run.listing.Close();
-  if (!run.walk.anyFileListed && regular) DeleteFile(run.job.outputPath);
+  if (!anyFileListed && regular) DeleteFile(path);
 }
 
 void ReopenUploadList(RunState& run) {
   run.uploadList.Close();
   if (int error = run.uploadList.Open(run.settings.inputPath); error != 0) {
-    FailIo(error, "reopening", run.settings.inputPath);
+    throw IoError(error, "reopening", run.settings.inputPath);
   }
 }
 
@@ -94,57 +115,78 @@ void RemoveCreditFile(RunState& run) {
   run.creditFileGone = true;
 }
 
-void RunListingJobs(RunState& run) {
-  OpenSources(run);
+Outcome RunJob(RunState& run, const ListingJob& job) {
+  if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
+  auto reopenCreditFile = [&run]() -> TextReader* {
+    run.creditFile.Close();
+    if (run.creditReader.Open(kCreditFileName) != 0) return nullptr;
+    return &run.creditReader;
+  };
+  ListingResult result = GenerateListing(
+      {run.uploadList, run.listing, run.creditFile}, job,
+      run.settings.sysopName, run.uploaders, run.display, reopenCreditFile);
+  if (result.creditFileNotReopened) {
+    return RunFailure{kStatusCreditFileNotReopened,
+                      "ERROR: Cannot re-open Temporary File: QXLST151.$$$"};
+  }
+  CloseListing(run, job.outputPath, result.walk.anyFileListed);
+  ReopenUploadList(run);
+  RemoveCreditFile(run);
+  return std::nullopt;
+}
+
+Outcome RunListingJobs(RunState& run) {
+  if (Outcome failure = OpenSources(run)) return failure;
   for (;;) {
-    if (StartsWith(run.configLine, "FILE=")) {
-      run.job = DecodeJob(run.configLine);
-      CreateListing(run);
-      GenerateListing(run);
-      CloseListing(run);
-      ReopenUploadList(run);
-      RemoveCreditFile(run);
-      if (run.configFile.AtEnd()) return;
-      run.configFile.ReadLine(run.configLine);
+    if (std::optional<ListingJob> job = CurrentJob(run.config)) {
+      if (Outcome failure = RunJob(run, *job)) return failure;
+      if (!NextLine(run.config)) return std::nullopt;
       CreateCreditFile(run);
-    } else {
-      // Comments, empty lines and misspelt keys.
-      if (run.configFile.AtEnd()) return;
-      run.configFile.ReadLine(run.configLine);
+    } else if (!NextLine(run.config)) {
+      // Comments, empty lines and misspelt keys are skipped.
+      return std::nullopt;
     }
   }
 }
 
 void CleanUp(RunState& run) {
-  run.configFile.Close();
+  run.config.reader.Close();
   run.uploadList.Close();
   if (!run.creditFileGone) RemoveCreditFile(run);
 }
 
+// Returns the failure that ended the run early, if any; I/O failures are
+// thrown.
+Outcome Run(RunState& run) {
+  if (Outcome failure = ReadConfiguration(run.settings, run.config)) {
+    return failure;
+  }
+  if (Outcome failure = RunListingJobs(run)) return failure;
+  CleanUp(run);
+  return std::nullopt;
+}
+
+// The road for I/O failures that have no message of their own: one line
+// on standard output, and the error number as exit status.
+int ReportIoFailure(const IoError& failure) {
+  ConsoleFreshLine();
+  RestoreNormalColor();
+  ConsoleWrite(std::string("qxlst: ") + failure.what());
+  ConsoleEndLine();
+  return failure.error() > 255 ? 255 : failure.error();
+}
+
 }  // namespace
 
-std::string_view ChooseConfigPath(int argc, char** argv) {
-  return argc > 1 ? std::string_view(argv[1]) : kDefaultConfigPath;
-}
-
-ListingJob DecodeJob(std::string_view jobLine) {
-  ListingJob job;
-  // The options count anywhere in the line, inside the path too.
-  job.colour = Position("/COLOUR", jobLine) != 0;
-  job.acknowledge = Position("/ACK", jobLine) != 0;
-  job.messageStyle = Position("/MESS", jobLine) != 0;
-  std::size_t blank = Position(" ", jobLine);
-  int count = blank == 0 ? 255 : static_cast<int>(blank) - 6;
-  job.outputPath = Part(jobLine, 6, count);
-  return job;
-}
-
-void RunQxlst(int argc, char** argv) {
+int RunQxlst(int argc, char** argv) {
   RunState run;
-  run.walk.someoneCredited = false;  // not reset between jobs
   run.settings.configPath = ChooseConfigPath(argc, argv);
-  ReadConfiguration(run.settings, run.configFile, run.configLine);
-  RunListingJobs(run);
-  CleanUp(run);
-  ShowExitScreen(kStatusOk, kExitTitle, "Returning to OS");
+  try {
+    if (Outcome failure = Run(run)) {
+      return ShowExitScreen(failure->status, kExitTitle, failure->message);
+    }
+  } catch (const IoError& failure) {
+    return ReportIoFailure(failure);
+  }
+  return ShowExitScreen(kStatusOk, kExitTitle, "Returning to OS");
 }

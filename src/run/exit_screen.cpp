@@ -1,6 +1,5 @@
 #include "run/exit_screen.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "support/console.h"
@@ -41,8 +40,8 @@ void FrameRow(std::string_view text) {
 
 }  // namespace
 
-void ShowExitScreen(int status, std::string_view title,
-                    std::string_view message) {
+int ShowExitScreen(int status, std::string_view title,
+                   std::string_view message) {
   RestoreNormalColor();
   ClearScreen();
   ConsoleFreshLine();  // off a terminal the screen is not cleared
@@ -63,5 +62,5 @@ void ShowExitScreen(int status, std::string_view title,
   ConsoleWrite(Text(message));  // a joined text: at most 255 characters
   ConsoleEndLine();
   RestoreNormalColor();
-  std::exit(status);
+  return status;
 }

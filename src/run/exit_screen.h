@@ -2,6 +2,7 @@
 // script acts on.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The title every caller passes.
@@ -19,7 +20,14 @@ enum ExitStatus : int {
   kStatusCreditFileNotReopened = 6,
 };
 
-// Draws the exit screen with message as its last line and ends the process
-// with status.
-[[noreturn]] void ShowExitScreen(int status, std::string_view title,
-                                 std::string_view message);
+// An anticipated failure: it ends the run through the exit screen at once,
+// with its own status and message.
+struct RunFailure {
+  int status;
+  std::string message;
+};
+
+// Draws the exit screen with message as its last line and returns status,
+// which the process then ends with.
+int ShowExitScreen(int status, std::string_view title,
+                   std::string_view message);

@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "listing/listing_view.h"
 #include "run/driver.h"
 #include "run/usage.h"
 #include "support/console.h"
+#include "support/interruption.h"
+#include "view/listing_view.h"
 
 namespace {
 
@@ -38,9 +39,10 @@ int ViewCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   InitConsole();
+  InstallInterruptionHandler();
   std::string_view first = argc > 1 ? argv[1] : "";
   if (first == "--help" || first == "-h") PrintAndExit(UsageText());
   if (first == "--version") PrintAndExit(kVersion);
   if (first == "--show" || first == "--html") return ViewCommand(argc, argv);
-  RunQxlst(argc, argv);
+  return RunQxlst(argc, argv);
 }

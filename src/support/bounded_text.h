@@ -57,11 +57,8 @@ class BoundedText {
   bool Empty() const { return length_ == 0; }
   static constexpr std::size_t Capacity() { return kCapacity; }
 
-  // Room for bulk fills; pair with SetLength.
+  // The characters in place, for changes that keep the length.
   char* Data() { return data_; }
-  void SetLength(std::size_t length) {
-    length_ = static_cast<std::uint8_t>(length);
-  }
 
  private:
   std::uint8_t length_ = 0;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/cp437.h"
+#include "support/display_text.h"
 
 namespace {
 
@@ -24,16 +24,6 @@ void Emit(std::string_view bytes) {
   }
 }
 
-void OnBreak(int) {
-  // Only async-signal-safe calls here.
-  if (live) {
-    static const char kReset[] = "\x1b[0m\n";
-    ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
-    (void)ignored;
-  }
-  _exit(255);
-}
-
 }  // namespace
 
 void InitConsole() {
@@ -42,18 +32,11 @@ void InitConsole() {
   const char* noColor = std::getenv("NO_COLOR");
   colours = live && !(noColor && *noColor);
   signal(SIGPIPE, SIG_IGN);
-  signal(SIGINT, OnBreak);
 }
 
 bool ConsoleIsLive() { return live; }
 
 bool ConsoleHasColour() { return colours; }
-
-int DosToAnsiColour(int dosColour) {
-  // DOS numbers blue, green, red as bits 0, 1, 2; ANSI numbers red first.
-  int base = ((dosColour & 1) << 2) | (dosColour & 2) | ((dosColour & 4) >> 2);
-  return base | (dosColour & 8);
-}
 
 void ClearScreen() {
   if (!live) return;
@@ -69,9 +52,7 @@ void GotoXY(int column, int row) {
 
 void SetTextColor(int dosColour) {
   if (!colours) return;
-  int ansi = DosToAnsiColour(dosColour & 15);
-  int code = ansi < 8 ? 30 + ansi : 90 + ansi - 8;
-  Emit("\x1b[" + std::to_string(code) + "m");
+  Emit("\x1b[" + std::to_string(SgrForeground(dosColour)) + "m");
 }
 
 void ClearToEndOfLine() {
@@ -86,19 +67,7 @@ void ConsoleWrite(std::string_view text) {
   if (text.empty()) return;
   std::string out;
   out.reserve(text.size() * 3);
-  if (LooksLikeUtf8(text)) {
-    // Already UTF-8: keep it, but never let a control byte through.
-    for (char c : text) {
-      unsigned char b = static_cast<unsigned char>(c);
-      if (b < 0x20 || b == 0x7F) {
-        AppendUtf8(out, Cp437ToUnicode(b));
-      } else {
-        out += c;
-      }
-    }
-  } else {
-    AppendCp437AsUtf8(out, text);
-  }
+  AppendDisplayText(out, text);
   Emit(out);
   atLineStart = false;
 }

@@ -8,7 +8,7 @@
 
 // Decides once how standard output is drawn: escapes only on a terminal
 // whose TERM is not "dumb"; colours only when NO_COLOR is unset or empty.
-// Also makes a broken pipe harmless and Ctrl-C end the run with status 255.
+// Also makes a broken pipe harmless.
 void InitConsole();
 
 // True when the console is a terminal drawn with cursor addressing.
@@ -16,9 +16,6 @@ bool ConsoleIsLive();
 // True when the console is live and colours are wanted (NO_COLOR unset or
 // empty).
 bool ConsoleHasColour();
-
-// The ANSI palette index (0-7 normal, 8-15 bright) of DOS colour 0..15.
-int DosToAnsiColour(int dosColour);
 
 void ClearScreen();
 // Column 1..80, row 1..25.

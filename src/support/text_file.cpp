@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "support/fault_injection.h"
-#include "support/io_failure.h"
 
 namespace {
 
@@ -52,12 +51,34 @@ FileIdentity IdentityOfPath(std::string_view path) {
 
 // ---------------------------------------------------------------------------
 
-TextReader::~TextReader() {
-  if (fd_ >= 0) close(fd_);
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    Reset(other.fd_);
+    other.fd_ = -1;
+  }
+  return *this;
 }
 
+FileHandle::~FileHandle() { Reset(-1); }
+
+void FileHandle::Reset(int fd) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+}
+
+void FileHandle::Close(std::string_view path) {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  if (QXLST_FAULTABLE(kClose, path, close(fd)) != 0) {
+    throw IoError(errno, "closing", path);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
 int TextReader::Open(std::string_view path) {
-  if (fd_ >= 0) Close();
+  if (IsOpen()) Close();
   path_ = std::string(path);
   if (!UsablePath(path)) return ENOENT;
   int fd;
@@ -72,7 +93,7 @@ int TextReader::Open(std::string_view path) {
     close(fd);
     return error;
   }
-  fd_ = fd;
+  file_.Reset(fd);
   identity_ = IdentityOf(st);
   buffer_.resize(kBufferSize);
   pos_ = end_ = 0;
@@ -95,9 +116,9 @@ void TextReader::DecideLineEndBySeeking() {
     ssize_t n;
     do {
       n = QXLST_FAULTABLE(kRead, path_,
-                          pread(fd_, buffer_.data(), buffer_.size(), offset));
+                          pread(file_.fd(), buffer_.data(), buffer_.size(), offset));
     } while (n < 0 && errno == EINTR);
-    if (n < 0) FailIo(errno, "reading", path_);
+    if (n < 0) throw IoError(errno, "reading", path_);
     if (n == 0) return;
     for (ssize_t i = 0; i < n; ++i) {
       char c = buffer_[static_cast<std::size_t>(i)];
@@ -122,8 +143,8 @@ void TextReader::DecideLineEndByReadingAhead() {
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
     ssize_t n = QXLST_FAULTABLE(
         kRead, path_,
-        ReadSome(fd_, buffer_.data() + end_, buffer_.size() - end_));
-    if (n < 0) FailIo(errno, "reading", path_);
+        ReadSome(file_.fd(), buffer_.data() + end_, buffer_.size() - end_));
+    if (n < 0) throw IoError(errno, "reading", path_);
     if (n == 0) {
       endOfData_ = true;
       return;
@@ -148,10 +169,10 @@ void TextReader::DecideLineEndByReadingAhead() {
 
 bool TextReader::Fill() {
   if (pos_ < end_) return true;
-  if (endOfData_ || fd_ < 0) return false;
+  if (endOfData_ || !IsOpen()) return false;
   ssize_t n = QXLST_FAULTABLE(kRead, path_,
-                              ReadSome(fd_, buffer_.data(), buffer_.size()));
-  if (n < 0) FailIo(errno, "reading", path_);
+                              ReadSome(file_.fd(), buffer_.data(), buffer_.size()));
+  if (n < 0) throw IoError(errno, "reading", path_);
   pos_ = 0;
   end_ = static_cast<std::size_t>(n);
   if (n == 0) endOfData_ = true;
@@ -186,23 +207,12 @@ void TextReader::ReadLine(Text& line) {
   }
 }
 
-void TextReader::Close() {
-  if (fd_ < 0) return;
-  int fd = fd_;
-  fd_ = -1;
-  if (QXLST_FAULTABLE(kClose, path_, close(fd)) != 0) {
-    FailIo(errno, "closing", path_);
-  }
-}
+void TextReader::Close() { file_.Close(path_); }
 
 // ---------------------------------------------------------------------------
 
-TextWriter::~TextWriter() {
-  if (fd_ >= 0) close(fd_);
-}
-
 int TextWriter::Create(std::string_view path) {
-  if (fd_ >= 0) Close();
+  if (IsOpen()) Close();
   path_ = std::string(path);
   if (!UsablePath(path)) return ENOENT;
   int fd;
@@ -214,7 +224,7 @@ int TextWriter::Create(std::string_view path) {
   if (fd < 0) return errno;
   struct stat st;
   if (fstat(fd, &st) == 0) identity_ = IdentityOf(st);
-  fd_ = fd;
+  file_.Reset(fd);
   buffer_.resize(kBufferSize);
   used_ = 0;
   return 0;
@@ -238,28 +248,24 @@ void TextWriter::Flush() {
 void TextWriter::WriteOut(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = QXLST_FAULTABLE(kWrite, path_,
-                                write(fd_, bytes.data(), bytes.size()));
+                                write(file_.fd(), bytes.data(), bytes.size()));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FailIo(errno, "writing", path_);
-    if (n == 0) FailIo(EIO, "writing", path_);
+    if (n < 0) throw IoError(errno, "writing", path_);
+    if (n == 0) throw IoError(EIO, "writing", path_);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
 void TextWriter::Close() {
-  if (fd_ < 0) return;
+  if (!IsOpen()) return;
   Flush();
-  int fd = fd_;
-  fd_ = -1;
-  if (QXLST_FAULTABLE(kClose, path_, close(fd)) != 0) {
-    FailIo(errno, "closing", path_);
-  }
+  file_.Close(path_);
 }
 
 void DeleteFile(std::string_view path) {
   std::string name(path);
   if (!UsablePath(path) ||
       QXLST_FAULTABLE(kDelete, path, unlink(name.c_str())) != 0) {
-    FailIo(UsablePath(path) ? errno : ENOENT, "deleting", path);
+    throw IoError(UsablePath(path) ? errno : ENOENT, "deleting", path);
   }
 }

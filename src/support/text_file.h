@@ -5,8 +5,9 @@
 // Ctrl-Z (or none at all) is read with LF as its line end instead, so that
 // files from Unix editors work. Both classes stream through large buffers.
 //
-// Opening and creating report their errno to the caller; every other
-// failure (reading, writing, closing) ends the run through FailIo.
+// Opening and creating return the errno of a path that cannot be opened or
+// created; every other failure (reading, also while an open decides the
+// line end, writing, closing, deleting) throws IoError.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "support/bounded_text.h"
+#include "support/io_error.h"
 
 enum class LineEnd { kCarriageReturn, kLineFeed };
 
@@ -33,17 +35,35 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // The identity of the file a path names now; unknown when it names none.
 FileIdentity IdentityOfPath(std::string_view path);
 
+// The one owner of an open file descriptor: closed unchecked when dropped
+// (a run that is ending anyway), checked through Close.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  ~FileHandle();
+
+  // Takes fd over, dropping the one held before.
+  void Reset(int fd);
+  // Closes the descriptor; throws IoError naming path when that fails.
+  void Close(std::string_view path);
+  bool IsOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 class TextReader {
  public:
-  TextReader() = default;
-  TextReader(const TextReader&) = delete;
-  TextReader& operator=(const TextReader&) = delete;
-  ~TextReader();
-
   // Opens path for reading from its start and decides its line end.
-  // Returns 0, or the errno (EISDIR for a directory).
+  // Returns 0, or the errno (EISDIR for a directory); throws IoError when
+  // reading fails while the line end is decided.
   int Open(std::string_view path);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_.IsOpen(); }
   // True when no character remains or the next byte is Ctrl-Z.
   bool AtEnd();
   // Reads the next line into line; an empty line when at end.
@@ -52,14 +72,13 @@ class TextReader {
 
   LineEnd lineEnd() const { return lineEnd_; }
   const FileIdentity& identity() const { return identity_; }
-  const std::string& path() const { return path_; }
 
  private:
   bool Fill();
   void DecideLineEndBySeeking();
   void DecideLineEndByReadingAhead();
 
-  int fd_ = -1;
+  FileHandle file_;
   std::string path_;
   FileIdentity identity_;
   LineEnd lineEnd_ = LineEnd::kCarriageReturn;
@@ -72,14 +91,9 @@ class TextReader {
 
 class TextWriter {
  public:
-  TextWriter() = default;
-  TextWriter(const TextWriter&) = delete;
-  TextWriter& operator=(const TextWriter&) = delete;
-  ~TextWriter();
-
   // Creates path, or truncates it. Returns 0, or the errno.
   int Create(std::string_view path);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_.IsOpen(); }
   // Writes bytes unchanged. A piece that fits the buffer is copied right
   // here: this runs for every piece of every line of a listing.
   void Write(std::string_view bytes) {
@@ -97,23 +111,23 @@ class TextWriter {
     Write(bytes);
     EndLine();
   }
-  // Writes out what is buffered and closes the file.
+  // Writes out what is buffered and closes the file. Dropping an open
+  // writer closes it without writing out.
   void Close();
 
   const FileIdentity& identity() const { return identity_; }
-  const std::string& path() const { return path_; }
 
  private:
   void WriteAfterFlush(std::string_view bytes);
   void Flush();
   void WriteOut(std::string_view bytes);
 
-  int fd_ = -1;
+  FileHandle file_;
   std::string path_;
   FileIdentity identity_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
 };
 
-// Deletes the file at path; a failure ends the run through FailIo.
+// Deletes the file at path; throws IoError when that fails.
 void DeleteFile(std::string_view path);

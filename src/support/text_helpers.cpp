@@ -5,6 +5,12 @@ namespace {
 char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
+Text Spaces(std::size_t count) {
+  Text result;
+  for (std::size_t i = 0; i < count; ++i) result.Append(' ');
+  return result;
+}
+
 }  // namespace
 
 Text Trim(std::string_view text) { return Text(TrimmedView(text)); }
@@ -15,21 +21,9 @@ std::string_view TrimmedView(std::string_view text) {
   return text;
 }
 
-BoundedText<80> Replicate(char c, std::int8_t count) {
-  BoundedText<80> result;
-  for (int i = 0; i < count; ++i) result.Append(c);
-  return result;
-}
-
-Text Spaces(std::uint8_t count) {
-  Text result;
-  for (int i = 0; i < count; ++i) result.Append(' ');
-  return result;
-}
-
 Text PadLeft(std::string_view text, std::uint8_t width) {
   if (text.size() >= width) return Text(text);
-  Text result = Spaces(static_cast<std::uint8_t>(width - text.size()));
+  Text result = Spaces(width - text.size());
   result.Append(text);
   return result;
 }
@@ -37,7 +31,7 @@ Text PadLeft(std::string_view text, std::uint8_t width) {
 Text PadRight(std::string_view text, std::uint8_t width) {
   Text result(text);
   if (text.size() < width) {
-    result.Append(Spaces(static_cast<std::uint8_t>(width - text.size())));
+    result.Append(Spaces(width - text.size()));
   }
   return result;
 }
@@ -46,9 +40,9 @@ Text Centre(std::string_view text, std::uint8_t width) {
   if (text.size() > width) return Text(text);
   std::size_t left = (width - text.size()) / 2;
   std::size_t right = width - text.size() - left;  // the odd blank
-  Text result = Spaces(static_cast<std::uint8_t>(left));
+  Text result = Spaces(left);
   result.Append(text);
-  result.Append(Spaces(static_cast<std::uint8_t>(right)));
+  result.Append(Spaces(right));
   return result;
 }
 
@@ -56,14 +50,6 @@ Text UpperCase(std::string_view text) {
   Text result(text);
   for (std::size_t i = 0; i < result.Length(); ++i) {
     result.Data()[i] = ToUpper(result.Data()[i]);
-  }
-  return result;
-}
-
-Text LowerCase(std::string_view text) {
-  Text result(text);
-  for (std::size_t i = 0; i < result.Length(); ++i) {
-    result.Data()[i] = ToLower(result.Data()[i]);
   }
   return result;
 }
@@ -85,9 +71,4 @@ Text ProperCase(std::string_view text) {
     }
   }
   return result;
-}
-
-Text StripAreaFrame(std::string_view text) {
-  if (text.size() <= 26) return Text();
-  return Text(text.substr(13, text.size() - 26));
 }

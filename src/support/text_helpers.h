@@ -13,10 +13,6 @@ Text Trim(std::string_view text);
 // The same, as a view into text and without the cut at 255 characters,
 // for hot paths that only look at the result.
 std::string_view TrimmedView(std::string_view text);
-// count copies of c, at most 80; nothing for a count of 0 or less.
-BoundedText<80> Replicate(char c, std::int8_t count);
-// count blanks.
-Text Spaces(std::uint8_t count);
 // Blanks in front until the length reaches width; longer texts unchanged.
 Text PadLeft(std::string_view text, std::uint8_t width);
 // Blanks behind until the length reaches width; longer texts unchanged.
@@ -25,10 +21,6 @@ Text PadRight(std::string_view text, std::uint8_t width);
 // right. A text longer than width comes back unchanged.
 Text Centre(std::string_view text, std::uint8_t width);
 Text UpperCase(std::string_view text);
-Text LowerCase(std::string_view text);
 // The first letter of each word upper case, the rest lower case; a blank
 // only starts a word when it is not itself the first of its word.
 Text ProperCase(std::string_view text);
-// The text without its first 13 and last 13 characters: the area name
-// inside a colour area header.
-Text StripAreaFrame(std::string_view text);

@@ -35,6 +35,7 @@ enum class ViewStyle {
 
 // Writes the listing at path to standard output in style. Returns the exit
 // status: 0, or 1 after one line on standard error when path cannot be
-// opened or standard output cannot be written.
+// opened or read or standard output cannot be written; nothing more goes to
+// standard output after such a failure.
 // Requires: InitConsole has run.
 int ViewListing(std::string_view path, ViewStyle style);

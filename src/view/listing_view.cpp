@@ -1,4 +1,4 @@
-#include "listing/listing_view.h"
+#include "view/listing_view.h"
 
 #include <unistd.h>
 
@@ -9,6 +9,8 @@
 #include "support/bounded_text.h"
 #include "support/console.h"
 #include "support/cp437.h"
+#include "support/display_text.h"
+#include "support/io_error.h"
 #include "support/text_file.h"
 
 namespace {
@@ -28,7 +30,8 @@ constexpr std::string_view kDosRgb[16] = {
 
 enum class Output { kColourTerminal, kPlainText, kHtml };
 
-int HexDigit(char c) {
+// Colour codes take upper-case digits only: "@0e@" is text.
+int UpperHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -37,8 +40,8 @@ int HexDigit(char c) {
 // The attribute of a colour code at the start of text, or -1.
 int ColourCodeAt(std::string_view text) {
   if (text.size() < 4 || text[0] != '@' || text[3] != '@') return -1;
-  int high = HexDigit(text[1]);
-  int low = HexDigit(text[2]);
+  int high = UpperHexDigit(text[1]);
+  int low = UpperHexDigit(text[2]);
   return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
@@ -71,12 +74,10 @@ int ReportWriteFailure(int error) {
 }
 
 void AppendSgr(std::string& out, int attribute) {
-  int foreground = DosToAnsiColour(attribute & 15);
-  int background = DosToAnsiColour((attribute >> 4) & 15);
   out += "\x1b[";
-  out += std::to_string(foreground < 8 ? 30 + foreground : 82 + foreground);
+  out += std::to_string(SgrForeground(attribute & 15));
   out += ';';
-  out += std::to_string(background < 8 ? 40 + background : 92 + background);
+  out += std::to_string(SgrBackground((attribute >> 4) & 15));
   out += 'm';
 }
 
@@ -129,16 +130,13 @@ void AppendCp437AsHtml(std::string& out, std::string_view text) {
 }
 
 // File names are often UTF-8 already; the console's rule tells them apart.
+// The characters that HTML escapes are ASCII, the same in CP437 and UTF-8,
+// so escaping after the translation escapes the same characters.
 void AppendNameAsHtml(std::string& out, std::string_view name) {
-  if (!LooksLikeUtf8(name)) return AppendCp437AsHtml(out, name);
-  for (char c : name) {
-    unsigned char b = static_cast<unsigned char>(c);
-    if (AppendHtmlEscape(out, c)) continue;
-    if (b < 0x20 || b == 0x7F) {
-      AppendUtf8(out, Cp437ToUnicode(b));
-    } else {
-      out += c;
-    }
+  std::string shown;
+  AppendDisplayText(shown, name);
+  for (char c : shown) {
+    if (!AppendHtmlEscape(out, c)) out += c;
   }
 }
 
@@ -223,12 +221,9 @@ int SplitListingLine(std::string_view line, int attribute,
   return attribute;
 }
 
-int ViewListing(std::string_view path, ViewStyle style) {
-  TextReader reader;
-  if (int error = reader.Open(path)) {
-    WriteStderrLine("cannot read", path, error);
-    return 1;
-  }
+namespace {
+
+int ShowListing(TextReader& reader, std::string_view path, ViewStyle style) {
   Output output = style == ViewStyle::kHtml ? Output::kHtml
                   : ConsoleHasColour()      ? Output::kColourTerminal
                                             : Output::kPlainText;
@@ -255,4 +250,23 @@ int ViewListing(std::string_view path, ViewStyle style) {
   if (output == Output::kHtml) out += "</pre>\n</body>\n</html>\n";
   if (int error = FlushOut(out)) return ReportWriteFailure(error);
   return 0;
+}
+
+}  // namespace
+
+int ViewListing(std::string_view path, ViewStyle style) {
+  // A read that fails after the open (an I/O error, /proc/self/mem) ends
+  // the viewer on the same road as an open that fails: what was not yet
+  // written out stays unwritten.
+  try {
+    TextReader reader;
+    if (int error = reader.Open(path)) {
+      WriteStderrLine("cannot read", path, error);
+      return 1;
+    }
+    return ShowListing(reader, path, style);
+  } catch (const IoError& failure) {
+    WriteStderrLine("cannot read", path, failure.error());
+    return 1;
+  }
 }

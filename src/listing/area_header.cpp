@@ -1,0 +1,45 @@
+#include "listing/area_header.h"
+
+#include <string>
+
+#include "support/cp437.h"
+
+namespace {
+
+const std::string kColourFront = std::string("@01@") + cp437::kLightShade +
+                                 cp437::kMediumShade + cp437::kDarkShade +
+                                 cp437::kFullBlock + " @0F@";
+const std::string kColourBack = std::string(" @01@") + cp437::kFullBlock +
+                                cp437::kDarkShade + cp437::kMediumShade +
+                                cp437::kLightShade + "@0F@";
+const std::string kPlainFront = std::string() + cp437::kLightShade +
+                                cp437::kMediumShade + cp437::kDarkShade +
+                                cp437::kFullBlock + " ";
+const std::string kPlainBack = std::string(" ") + cp437::kFullBlock +
+                               cp437::kDarkShade + cp437::kMediumShade +
+                               cp437::kLightShade;
+
+Text Framed(std::string_view front, std::string_view name,
+            std::string_view back) {
+  Text header(front);
+  header.Append(name);
+  header.Append(back);
+  return header;
+}
+
+}  // namespace
+
+Text ColourAreaHeader(std::string_view areaName) {
+  return Framed(kColourFront, areaName, kColourBack);
+}
+
+Text PlainAreaHeader(std::string_view areaName) {
+  return Framed(kPlainFront, areaName, kPlainBack);
+}
+
+Text StripAreaFrame(std::string_view colourHeader) {
+  const std::size_t frames = kColourFront.size() + kColourBack.size();
+  if (colourHeader.size() <= frames) return Text();
+  return Text(
+      colourHeader.substr(kColourFront.size(), colourHeader.size() - frames));
+}

@@ -1,0 +1,16 @@
+// The centred header a listing gives each file area: the area's name
+// between shade blocks, with colour codes in the colour style.
+#pragma once
+
+#include <string_view>
+
+#include "support/bounded_text.h"
+
+// The colour header: "@01@", the four shades, " @0F@", the name, " @01@",
+// the shades again the other way round, "@0F@"; cut at 255 characters.
+Text ColourAreaHeader(std::string_view areaName);
+// The plain header: the shades, a blank, the name, a blank, the shades.
+Text PlainAreaHeader(std::string_view areaName);
+// The area name inside a colour header: the header without its front and
+// back frames (13 characters each); empty when nothing is left.
+Text StripAreaFrame(std::string_view colourHeader);

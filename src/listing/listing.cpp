@@ -1,0 +1,23 @@
+#include "listing/listing.h"
+
+#include "listing/banners.h"
+
+ListingResult GenerateListing(ListingFiles files, const ListingJob& job,
+                              std::string_view sysopName,
+                              UploaderTable& uploaders,
+                              ProgressDisplay& display,
+                              const ReopenCreditFile& reopenCreditFile) {
+  ListingResult result;
+  WriteBanner(files.listing, job);
+  result.walk = ProcessUploadList(files, job, sysopName, display);
+  if (result.walk.someoneCredited && job.acknowledge) {
+    TextReader* credits = reopenCreditFile();
+    if (credits == nullptr) {
+      result.creditFileNotReopened = true;
+      return result;
+    }
+    WriteAcknowledgements(*credits, files.listing, job, uploaders, display);
+  }
+  WriteCreditLine(files.listing, job);
+  return result;
+}

@@ -1,0 +1,34 @@
+// One whole listing, in the order its parts appear: banner, body, thanks
+// section, credit line.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "listing/acknowledgements.h"
+#include "listing/listing_body.h"
+#include "listing/listing_job.h"
+#include "listing/progress_display.h"
+#include "support/text_file.h"
+
+// The step that falls between the body and the thanks section, which the
+// owner of the files performs: close the credit file's writer and open the
+// file for reading from its start. Returns the reader, or nullptr when the
+// file cannot be opened again.
+using ReopenCreditFile = std::function<TextReader*()>;
+
+struct ListingResult {
+  WalkResult walk;
+  // The credit file could not be opened again; the listing stops after
+  // its body, without thanks section and credit line.
+  bool creditFileNotReopened = false;
+};
+
+// Writes the listing for job into files.listing. The thanks section comes
+// only with "/ACK" and when the walk credited someone.
+// Requires: files as ProcessUploadList requires them; listing empty.
+ListingResult GenerateListing(ListingFiles files, const ListingJob& job,
+                              std::string_view sysopName,
+                              UploaderTable& uploaders,
+                              ProgressDisplay& display,
+                              const ReopenCreditFile& reopenCreditFile);
