@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "e2e_support.h"
 
 namespace {
@@ -478,162 +479,62 @@ TEST(RunSpine, ListingOnANullDevice) {
 }
 
 // ---------------------------------------------------------------------------
-// Runs that the test steers while they go: a FIFO as the upload list holds
-// the run at a known point. Every wait has a generous limit so that a
-// fault cannot hang the suite.
+// Runs that the test steers while they go.
 
-constexpr auto kPatience = std::chrono::seconds(30);
-
-struct Child {
-  pid_t pid = -1;
-  int status = -1;  // exit status once ended; -1 while running or signalled
-  int signal = 0;
-};
-
-enum class Stdout { kToFile, kClosed, kAllClosed, kReaderGone, kFull };
-
-// Starts qxlst in dir with standard input from /dev/null and standard
-// output as mode says (kToFile: into logPath).
-Child Start(const std::string& dir, Stdout mode,
-            const std::string& logPath = "/dev/null") {
-  int pipeFds[2] = {-1, -1};
-  if (mode == Stdout::kReaderGone) {
-    if (pipe(pipeFds) != 0) return {};
-    close(pipeFds[0]);  // gone before the first write
+// An upload list of many areas: off a terminal the run logs one line per
+// area, so a standard output that nobody reads holds it inside the walk.
+std::string ManyAreas(int areas) {
+  std::vector<std::string> lines = {"Test board upload report", ""};
+  for (int i = 0; i < areas; ++i) {
+    lines.insert(lines.end(), {kSeparator, "  Area number " + std::to_string(i),
+                               "", "File Name", std::string(79, '='), ""});
+    lines.insert(lines.end(),
+                 {"ARJ275.ZIP        312,874 2026-12-15    ARJ archiver",
+                  "                KARI NORDMANN           with docs", ""});
   }
-  Child child;
-  child.pid = fork();
-  if (child.pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    int out = -1;
-    switch (mode) {
-      case Stdout::kToFile:
-        out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        break;
-      case Stdout::kReaderGone:
-        out = pipeFds[1];
-        break;
-      case Stdout::kFull:
-        out = open("/dev/full", O_WRONLY);
-        break;
-      default:
-        break;
-    }
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    } else {
-      close(1);
-      int devNull = open("/dev/null", O_WRONLY);
-      dup2(devNull, 2);
-      close(devNull);
-    }
-    if (mode == Stdout::kAllClosed) {
-      close(0);
-      close(2);
-    }
-    for (int fd = 3; fd < 64; ++fd) close(fd);
-    signal(SIGPIPE, SIG_DFL);
-    execl(QXLST_BINARY, QXLST_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
+  return Crlf(lines);
+}
+
+// The names that a listing's temporary file may have, in dir.
+bool HasTemporaryFile(const std::string& dir) {
+  for (const std::string& name : ListDir(dir)) {
+    if (name.rfind(".qxlst-", 0) == 0) return true;
   }
-  if (pipeFds[1] >= 0) close(pipeFds[1]);
-  return child;
+  return false;
 }
 
-bool Ended(Child& child) {
-  int wstatus;
-  if (waitpid(child.pid, &wstatus, WNOHANG) != child.pid) return false;
-  if (WIFEXITED(wstatus)) child.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) child.signal = WTERMSIG(wstatus);
-  child.pid = -1;
-  return true;
-}
-
-// Waits for the child to end; kills it when it takes far too long.
-void Finish(Child& child) {
-  auto limit = std::chrono::steady_clock::now() + kPatience;
-  while (child.pid > 0 && !Ended(child)) {
-    if (std::chrono::steady_clock::now() > limit) {
-      ADD_FAILURE() << "qxlst did not end; killed";
-      kill(child.pid, SIGKILL);
-      waitpid(child.pid, nullptr, 0);
-      child.pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-// Waits until ready() holds while the child still runs.
-template <typename Ready>
-bool WaitUntil(Child& child, Ready ready) {
-  auto limit = std::chrono::steady_clock::now() + kPatience;
-  while (!ready()) {
-    if (Ended(child) || std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-// Opens the FIFO's writing end once qxlst has opened it for reading.
-int OpenFifoWriter(Child& child, const std::string& fifo) {
-  int fd = -1;
-  WaitUntil(child, [&] {
-    fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    return fd >= 0;
-  });
-  return fd;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  return write(fd, bytes.data(), bytes.size()) ==
-         static_cast<ssize_t>(bytes.size());
-}
-
-TEST(RunSpine, CtrlCEndsWith255WithoutCleanUp) {
+TEST(RunSpine, CtrlCEndsWith255RemovingTheUnfinishedListing) {
   Board board;
   board.Put("QXLST.CFG", Config({"FILE=OUT.TXT"}));
-  ASSERT_EQ(mkfifo((board / "UPLOADS.LST").c_str(), 0600), 0);
-  Child child = Start(board.path(), Stdout::kToFile);
-  int fifo = OpenFifoWriter(child, board / "UPLOADS.LST");
-  EXPECT_GE(fifo, 0);
-  // A first line, then the list never goes on.
-  EXPECT_TRUE(WriteAll(fifo, "Test board upload report\r\n"));
-  EXPECT_TRUE(WaitUntil(child, [&] { return FileExists(board / "OUT.TXT"); }));
+  board.Put("UPLOADS.LST", ManyAreas(20000));
+  board.Put("OUT.TXT", "yesterday's listing\r\n");
+  Child child = Start(board.path(), Stdout::kStalledPipe);
+  EXPECT_TRUE(WaitUntil(child, [&] { return HasTemporaryFile(board.path()); }));
   if (child.pid > 0) kill(child.pid, SIGINT);
   Finish(child);
-  if (fifo >= 0) close(fifo);
   EXPECT_EQ(child.signal, 0);
   EXPECT_EQ(child.status, 255);
-  EXPECT_EQ(ListDir(board.path()),
-            board.With({"OUT.TXT", "UPLOADS.LST", kCreditFile}));
+  // Yesterday's listing stands; the credit file stays on this road.
+  EXPECT_EQ(ListDir(board.path()), board.With({kCreditFile}));
   board.ExpectInputsUnchanged();
 }
 
-// Deleting the credit file behind the run's back while the walk waits for
-// the rest of the list makes reopening it fail.
+// Deleting the credit file behind the run's back while the walk is held
+// makes reopening it fail.
 TEST(RunSpine, CreditFileThatCannotBeReopened) {
   Board board;
-  ScratchDir logs;
   board.Put("QXLST.CFG", Config({"FILE=OUT.TXT /ACK"}));
-  ASSERT_EQ(mkfifo((board / "UPLOADS.LST").c_str(), 0600), 0);
-  Child child = Start(board.path(), Stdout::kToFile, logs / "log");
-  int fifo = OpenFifoWriter(child, board / "UPLOADS.LST");
-  EXPECT_GE(fifo, 0);
-  EXPECT_TRUE(WriteAll(fifo, kUploads));
-  EXPECT_TRUE(
-      WaitUntil(child, [&] { return FileExists(board / kCreditFile); }));
+  board.Put("UPLOADS.LST", ManyAreas(20000));
+  board.Put("OUT.TXT", "yesterday's listing\r\n");
+  Child child = Start(board.path(), Stdout::kStalledPipe);
+  EXPECT_TRUE(WaitUntil(child, [&] { return HasTemporaryFile(board.path()); }));
   EXPECT_EQ(unlink((board / kCreditFile).c_str()), 0);
-  if (fifo >= 0) close(fifo);  // the walk ends, the thanks section begins
-  Finish(child);
+  std::string log = DrainAndFinish(child);  // the walk ends, then the thanks
   EXPECT_EQ(child.status, 6);
-  EXPECT_EQ(LastLine(ReadFile(logs / "log")),
+  EXPECT_EQ(LastLine(log),
             "ERROR: Cannot re-open Temporary File: QXLST151.$$$");
-  // The open listing is left as it stands.
-  EXPECT_EQ(ListDir(board.path()), board.With({"OUT.TXT", "UPLOADS.LST"}));
+  // The unfinished listing is gone and yesterday's is left as it was.
+  EXPECT_EQ(ListDir(board.path()), board.With({}));
   board.ExpectInputsUnchanged();
 }
 

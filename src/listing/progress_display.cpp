@@ -63,6 +63,18 @@ void ShowJob(ProgressDisplay& display, std::string_view outputPath) {
   SetTextColor(kValueColour);
 }
 
+void ShowNotice(ProgressDisplay& display, std::string_view text) {
+  display = ProgressDisplay{};
+  if (!ConsoleIsLive()) {
+    LogLine(text, "");
+    return;
+  }
+  ClearScreen();
+  GotoXY(1, 8);
+  SetTextColor(kLabelColour);
+  ConsoleWrite(text);
+}
+
 void ShowArea(ProgressDisplay& display, std::string_view areaName) {
   if (!ConsoleIsLive()) {
     LogLine("Now Accessing Area: ", areaName);

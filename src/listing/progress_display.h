@@ -29,6 +29,9 @@ void ShowArea(ProgressDisplay& display, std::string_view areaName);
 // Moves the spinner on by one phase, from wherever the last step of either
 // turn left it.
 void StepSpinner(ProgressDisplay& display, SpinnerTurn turn);
+// Clears the screen and shows text where the job is named (a wait before
+// the first job); off a terminal, one log line.
+void ShowNotice(ProgressDisplay& display, std::string_view text);
 // Row 10 announces the de-duplication of the uploaders' names.
 void ShowDeduplicating(ProgressDisplay& display);
 // Draws whatever is still pending, at once.

@@ -8,13 +8,18 @@ namespace {
 // each value is the rest of the line, cut to its field's capacity.
 struct HeaderKey {
   std::string_view key;
-  void (*store)(Settings&, std::string_view value);
+  void (*store)(Settings&, std::string_view value, bool lineCut);
 };
 
+// A cut name is harmless; a cut path would name another file.
 constexpr HeaderKey kHeaderKeys[] = {
-    {"SYSOP=", [](Settings& s, std::string_view v) { s.sysopName = v; }},
-    {"BBS=", [](Settings& s, std::string_view v) { s.boardName = v; }},
-    {"INPUT=", [](Settings& s, std::string_view v) { s.inputPath = v; }},
+    {"SYSOP=", [](Settings& s, std::string_view v, bool) { s.sysopName = v; }},
+    {"BBS=", [](Settings& s, std::string_view v, bool) { s.boardName = v; }},
+    {"INPUT=",
+     [](Settings& s, std::string_view v, bool cut) {
+       s.inputPath = v;
+       s.inputPathCut = cut;
+     }},
 };
 constexpr std::size_t kKeyCount = std::size(kHeaderKeys);
 
@@ -28,7 +33,8 @@ bool ReadHeader(Settings& settings, ConfigFile& config) {
     for (std::size_t k = 0; k < kKeyCount; ++k) {
       if (StartsWith(config.line, kHeaderKeys[k].key)) {
         kHeaderKeys[k].store(
-            settings, config.line.View().substr(kHeaderKeys[k].key.size()));
+            settings, config.line.View().substr(kHeaderKeys[k].key.size()),
+            config.reader.LastLineCut());
         seen[k] = true;
       }
     }
@@ -60,7 +66,7 @@ std::optional<RunFailure> ReadConfiguration(Settings& settings,
                                             ConfigFile& config) {
   if (config.reader.Open(settings.configPath) != 0) {
     std::string message = "ERROR: Cannot Open Configuration File: ";
-    message.append(settings.configPath.View());
+    message.append(settings.configPath);
     return RunFailure{kStatusNoConfiguration, message};
   }
   if (!ReadHeader(settings, config)) {
@@ -69,9 +75,9 @@ std::optional<RunFailure> ReadConfiguration(Settings& settings,
   return std::nullopt;
 }
 
-std::optional<ListingJob> CurrentJob(const ConfigFile& config) {
+std::optional<JobLine> CurrentJob(const ConfigFile& config) {
   if (!StartsWith(config.line, kJobKey)) return std::nullopt;
-  return DecodeJob(config.line);
+  return JobLine{DecodeJob(config.line), config.reader.LastLineCut()};
 }
 
 bool NextLine(ConfigFile& config) {

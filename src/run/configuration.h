@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "listing/listing_job.h"
@@ -14,10 +15,11 @@
 inline constexpr std::string_view kDefaultConfigPath = "QXLST.CFG";
 
 struct Settings {
-  Text configPath;
+  std::string configPath;     // whole, as given: only messages are cut
   BoundedText<23> sysopName;
   BoundedText<30> boardName;  // required, though no listing prints it
   Text inputPath;
+  bool inputPathCut = false;  // the INPUT= line that counts was too long
 };
 
 // The configuration file, open from the header on until the end of the
@@ -33,8 +35,15 @@ struct ConfigFile {
 std::optional<RunFailure> ReadConfiguration(Settings& settings,
                                             ConfigFile& config);
 
-// The listing that the current line asks for, when it is a FILE= line.
-std::optional<ListingJob> CurrentJob(const ConfigFile& config);
+// A FILE= line: the listing it asks for, and whether the line was too long
+// and lost its end (a path's end or an option alike).
+struct JobLine {
+  ListingJob job;
+  bool cut = false;
+};
+
+// The job of the current line, when it is a FILE= line.
+std::optional<JobLine> CurrentJob(const ConfigFile& config);
 
 // Reads the next line; false, reading nothing, when the file is at its end.
 bool NextLine(ConfigFile& config);

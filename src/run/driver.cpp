@@ -1,5 +1,9 @@
 #include "run/driver.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +15,8 @@
 #include "run/configuration.h"
 #include "run/exit_screen.h"
 #include "support/console.h"
+#include "support/directory_lock.h"
+#include "support/fault_injection.h"
 #include "support/io_error.h"
 #include "support/text_file.h"
 
@@ -38,6 +44,42 @@ struct RunState {
 
 using Outcome = std::optional<RunFailure>;
 
+const RunFailure kNoCreditFile = {
+    kStatusNoCreditFile, "ERROR: Cannot write to Temporary File: QXLST151.$$$"};
+
+// Why a run failed, where the exit screen's message cannot say it; the
+// screen clears the terminal, so this goes to standard error.
+void TellStandardError(std::string_view reason) {
+  std::string line = "qxlst: ";
+  line.append(reason).append("\n");
+  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  (void)ignored;
+}
+
+std::string Duration(std::chrono::milliseconds span) {
+  auto count = [](long long n, std::string_view unit) {
+    return std::to_string(n) + " " + std::string(unit) + (n == 1 ? "" : "s");
+  };
+  long long seconds = span.count() / 1000;
+  return seconds % 60 == 0 ? count(seconds / 60, "minute")
+                           : count(seconds, "second");
+}
+
+// Two runs in one directory would share the credit file and the listings'
+// names; the second waits for the first to end.
+Outcome TakeDirectoryLock(RunState& run, std::chrono::milliseconds patience) {
+  auto showWait = [&run] {
+    ShowNotice(run.display,
+               "Waiting for another qxlst run in this directory...");
+  };
+  if (LockCurrentDirectory(patience, showWait) != LockResult::kGaveUp) {
+    return std::nullopt;
+  }
+  TellStandardError("gave up after " + Duration(patience) +
+                    " waiting for another qxlst run in this directory");
+  return kNoCreditFile;
+}
+
 RunFailure FailureWithPath(int status, std::string_view message,
                            std::string_view path) {
   std::string text(message);
@@ -51,26 +93,49 @@ std::string_view ChooseConfigPath(int argc, char** argv) {
 }
 
 void CreateCreditFile(RunState& run) {
-  if (int error = run.creditFile.Create(kCreditFileName); error != 0) {
+  if (int error = run.creditFile.Create(kCreditFileName, Creation::kExclusive);
+      error != 0) {
     throw IoError(error, "creating", kCreditFileName);
   }
   run.creditFileGone = false;
 }
 
-Outcome OpenSources(RunState& run) {
-  if (run.settings.inputPath.Empty() ||
-      run.uploadList.Open(run.settings.inputPath) != 0) {
-    return FailureWithPath(kStatusNoInput, "ERROR: Cannot open Input File: ",
-                           run.settings.inputPath);
+Outcome OpenUploadList(RunState& run) {
+  const Text& path = run.settings.inputPath;
+  int error = path.Empty() || run.settings.inputPathCut
+                  ? ENOENT
+                  : run.uploadList.Open(path, Rereading::kNeeded);
+  if (error == kNotRereadable) {
+    TellStandardError(std::string(path.View()) +
+                      " is not a regular file: each listing reads it again "
+                      "from its start");
   }
-  // Creating the credit file truncates it: never when that name is the
-  // upload list or the configuration itself.
+  if (error == 0) return std::nullopt;
+  return FailureWithPath(kStatusNoInput, "ERROR: Cannot open Input File: ",
+                         path);
+}
+
+// With the directory locked, a credit file that exists can only be left
+// from an interrupted run, or planted: it goes, and a new one is made that
+// no symbolic link can redirect.
+bool ClearCreditFileName() {
+  struct stat st;
+  std::string name(kCreditFileName);
+  if (lstat(name.c_str(), &st) != 0) return errno == ENOENT;
+  if (S_ISDIR(st.st_mode)) return false;
+  return QXLST_FAULTABLE(kDelete, kCreditFileName, unlink(name.c_str())) == 0;
+}
+
+Outcome OpenSources(RunState& run) {
+  if (Outcome failure = OpenUploadList(run)) return failure;
+  // Never when the credit file's name is the upload list or the
+  // configuration itself: that would destroy the board's data.
   FileIdentity existing = IdentityOfPath(kCreditFileName);
   if (SameFile(existing, run.uploadList.identity()) ||
       SameFile(existing, run.config.reader.identity()) ||
-      run.creditFile.Create(kCreditFileName) != 0) {
-    return RunFailure{kStatusNoCreditFile,
-                      "ERROR: Cannot write to Temporary File: QXLST151.$$$"};
+      !ClearCreditFileName() ||
+      run.creditFile.Create(kCreditFileName, Creation::kExclusive) != 0) {
+    return kNoCreditFile;
   }
   run.creditFileGone = false;
   return std::nullopt;
@@ -87,18 +152,19 @@ bool IsOneOfOurSources(const RunState& run, std::string_view path) {
 
 Outcome CreateListing(RunState& run, std::string_view path) {
   if (path.empty() || IsOneOfOurSources(run, path) ||
-      run.listing.Create(path) != 0) {
+      run.listing.Create(path, Creation::kReplace) != 0) {
     return FailureWithPath(kStatusNoOutput,
                            "ERROR - Cannot open output file: ", path);
   }
   return std::nullopt;
 }
 
-void CloseListing(RunState& run, std::string_view path, bool anyFileListed) {
-  // A device such as /dev/null is never removed, listed or not.
-  bool regular = run.listing.identity().regular;
-  run.listing.Close();
-  if (!anyFileListed && regular) DeleteFile(path);
+void CloseListing(RunState& run, bool anyFileListed) {
+  if (anyFileListed) {
+    run.listing.Close();
+  } else {
+    run.listing.CloseAndDelete();
+  }
 }
 
 void ReopenUploadList(RunState& run) {
@@ -115,7 +181,13 @@ void RemoveCreditFile(RunState& run) {
   run.creditFileGone = true;
 }
 
-Outcome RunJob(RunState& run, const ListingJob& job) {
+Outcome RunJob(RunState& run, const JobLine& line) {
+  const ListingJob& job = line.job;
+  // A cut line would write to a file of another name, or lose an option.
+  if (line.cut) {
+    return FailureWithPath(kStatusNoOutput,
+                           "ERROR - Cannot open output file: ", job.outputPath);
+  }
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
   auto reopenCreditFile = [&run]() -> TextReader* {
     run.creditFile.Close();
@@ -129,7 +201,7 @@ Outcome RunJob(RunState& run, const ListingJob& job) {
     return RunFailure{kStatusCreditFileNotReopened,
                       "ERROR: Cannot re-open Temporary File: QXLST151.$$$"};
   }
-  CloseListing(run, job.outputPath, result.walk.anyFileListed);
+  CloseListing(run, result.walk.anyFileListed);
   ReopenUploadList(run);
   RemoveCreditFile(run);
   return std::nullopt;
@@ -138,7 +210,7 @@ Outcome RunJob(RunState& run, const ListingJob& job) {
 Outcome RunListingJobs(RunState& run) {
   if (Outcome failure = OpenSources(run)) return failure;
   for (;;) {
-    if (std::optional<ListingJob> job = CurrentJob(run.config)) {
+    if (std::optional<JobLine> job = CurrentJob(run.config)) {
       if (Outcome failure = RunJob(run, *job)) return failure;
       if (!NextLine(run.config)) return std::nullopt;
       CreateCreditFile(run);
@@ -157,8 +229,11 @@ void CleanUp(RunState& run) {
 
 // Returns the failure that ended the run early, if any; I/O failures are
 // thrown.
-Outcome Run(RunState& run) {
+Outcome Run(RunState& run, const RunOptions& options) {
   if (Outcome failure = ReadConfiguration(run.settings, run.config)) {
+    return failure;
+  }
+  if (Outcome failure = TakeDirectoryLock(run, options.lockPatience)) {
     return failure;
   }
   if (Outcome failure = RunListingJobs(run)) return failure;
@@ -178,11 +253,11 @@ int ReportIoFailure(const IoError& failure) {
 
 }  // namespace
 
-int RunQxlst(int argc, char** argv) {
+int RunQxlst(int argc, char** argv, const RunOptions& options) {
   RunState run;
   run.settings.configPath = ChooseConfigPath(argc, argv);
   try {
-    if (Outcome failure = Run(run)) {
+    if (Outcome failure = Run(run, options)) {
       return ShowExitScreen(failure->status, kExitTitle, failure->message);
     }
   } catch (const IoError& failure) {

@@ -2,7 +2,15 @@
 // per FILE= line, clean-up. Owns every file the run touches.
 #pragma once
 
+#include <chrono>
+
+struct RunOptions {
+  // How long a run waits for another run in the same directory.
+  std::chrono::milliseconds lockPatience = std::chrono::minutes(10);
+};
+
 // Runs the whole program on the given arguments and returns the exit
-// status, after the exit screen or the one-line I/O failure report.
+// status, after the exit screen or the one-line I/O failure report. The
+// temporary file of a listing not yet complete is removed on every road.
 // Requires: InitConsole has run.
-int RunQxlst(int argc, char** argv);
+int RunQxlst(int argc, char** argv, const RunOptions& options);

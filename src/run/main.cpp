@@ -44,5 +44,10 @@ int main(int argc, char** argv) {
   if (first == "--help" || first == "-h") PrintAndExit(UsageText());
   if (first == "--version") PrintAndExit(kVersion);
   if (first == "--show" || first == "--html") return ViewCommand(argc, argv);
-  return RunQxlst(argc, argv);
+  RunOptions options;
+#ifdef QXLST_LOCK_PATIENCE_SECONDS
+  // A test build that must not wait ten minutes to see a run give up.
+  options.lockPatience = std::chrono::seconds(QXLST_LOCK_PATIENCE_SECONDS);
+#endif
+  return RunQxlst(argc, argv, options);
 }

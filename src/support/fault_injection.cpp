@@ -56,6 +56,14 @@ std::string_view KindName(FileOperation operation, bool seenBefore) {
       return "close";
     case FileOperation::kDelete:
       return "delete";
+    case FileOperation::kCreateTemporary:
+      return "create-temporary";
+    case FileOperation::kDeleteTemporary:
+      return "delete-temporary";
+    case FileOperation::kRename:
+      return "rename";
+    case FileOperation::kLock:
+      return "lock";
   }
   return "?";
 }

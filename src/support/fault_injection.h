@@ -8,14 +8,26 @@
 //                      (default EIO)
 //   QXLST_FAULT_TRACE  a file to which every operation is appended as
 //                      "N<TAB>kind<TAB>path", kind being open, reopen,
-//                      create, read, write, close or delete
+//                      create, read, write, close, delete,
+//                      create-temporary, delete-temporary, rename or lock
 #pragma once
 
 #ifdef QXLST_FAULT_INJECTION
 
 #include <string_view>
 
-enum class FileOperation { kOpen, kCreate, kRead, kWrite, kClose, kDelete };
+enum class FileOperation {
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kClose,
+  kDelete,
+  kCreateTemporary,  // a listing's temporary file, traced by the listing
+  kDeleteTemporary,
+  kRename,           // a complete listing over its old self
+  kLock,             // the lock on the current directory
+};
 
 // Counts one operation on path; true (with errno set) when it is the one
 // to fail. An open of a path the run has opened or created before is

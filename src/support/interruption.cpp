@@ -3,26 +3,58 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "support/console.h"
 
 namespace {
 
-// Decided once at installation, so that the handler reads a plain flag.
+// Decided once at installation, so that the handler reads plain values.
 volatile sig_atomic_t resetColours = 0;
+std::atomic<const char*> temporaryFile{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
 
-void OnBreak(int) {
+void OnInterruption(int signalNumber) {
   // Only async-signal-safe calls here.
+  if (const char* path = temporaryFile.load()) unlink(path);
   if (resetColours) {
     static const char kReset[] = "\x1b[0m\n";
     ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
     (void)ignored;
   }
-  _exit(255);
+  if (signalNumber == SIGINT) _exit(255);
+  // Dying by the signal itself tells the parent what happened.
+  signal(signalNumber, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signalNumber);
+  _exit(128 + signalNumber);
+}
+
+void Install(int signalNumber) {
+  struct sigaction old;
+  if (sigaction(signalNumber, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction action = {};
+  action.sa_handler = OnInterruption;
+  sigemptyset(&action.sa_mask);
+  // Whichever comes first does the removing; the others wait for it.
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  sigaction(signalNumber, &action, nullptr);
 }
 
 }  // namespace
 
 void InstallInterruptionHandler() {
   resetColours = ConsoleIsLive() ? 1 : 0;
-  signal(SIGINT, OnBreak);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) Install(signalNumber);
 }
+
+void RegisterTemporaryFile(const char* path) { temporaryFile.store(path); }
+
+void ForgetTemporaryFile() { temporaryFile.store(nullptr); }

@@ -1,10 +1,19 @@
-// What happens when the run is interrupted from the keyboard. The handler
-// must end the process from where the signal lands, so it lives here, apart
-// from the run's one road out.
+// What happens when the run is interrupted: from the keyboard (Ctrl-C) or
+// by a shutdown, a `timeout` or a service stop (SIGTERM, SIGHUP). The
+// handler must end the process from where the signal lands, so it lives
+// here, apart from the run's one road out.
 #pragma once
 
-// Makes Ctrl-C (SIGINT) end the process at once with status 255, after
-// restoring the terminal's colours when the console is live. No exit
-// screen and no clean-up.
+// Makes SIGINT end the process at once with status 255, and SIGTERM and
+// SIGHUP end it by that same signal (so that the parent sees which), each
+// after removing the registered temporary file and restoring the
+// terminal's colours when the console is live. No exit screen and no
+// clean-up otherwise. A signal that the process inherited as ignored (a
+// shell's background job) stays ignored.
 // Requires: InitConsole has run.
 void InstallInterruptionHandler();
+
+// The one temporary file to remove if the run is interrupted now; path
+// must stay valid until ForgetTemporaryFile.
+void RegisterTemporaryFile(const char* path);
+void ForgetTemporaryFile();

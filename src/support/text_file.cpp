@@ -77,18 +77,29 @@ void FileHandle::Close(std::string_view path) {
 
 // ---------------------------------------------------------------------------
 
-int TextReader::Open(std::string_view path) {
+int TextReader::Open(std::string_view path, Rereading rereading) {
   if (IsOpen()) Close();
   path_ = std::string(path);
+  lastLineCut_ = false;
   if (!UsablePath(path)) return ENOENT;
+  // O_NONBLOCK only matters for an open that could wait: a FIFO without a
+  // writer, which is refused anyway when the file must be read twice.
+  const int flags = O_RDONLY | O_CLOEXEC |
+                    (rereading == Rereading::kNeeded ? O_NONBLOCK : 0);
   int fd;
   do {
-    fd = QXLST_FAULTABLE(kOpen, path_,
-                         open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    fd = QXLST_FAULTABLE(kOpen, path_, open(path_.c_str(), flags));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
   struct stat st;
   int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (error == 0 && rereading == Rereading::kNeeded &&
+      !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+    error = kNotRereadable;
+  }
+  if (error == 0 && (flags & O_NONBLOCK)) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
   if (error != 0) {
     close(fd);
     return error;
@@ -190,6 +201,8 @@ bool TextReader::AtEnd() { return !Fill(); }
 
 void TextReader::ReadLine(Text& line) {
   line.Clear();
+  std::size_t whole = 0;  // the line's length before the cut
+  lastLineCut_ = false;
   while (Fill()) {
     const char* start = buffer_.data() + pos_;
     std::size_t available = end_ - pos_;
@@ -197,6 +210,8 @@ void TextReader::ReadLine(Text& line) {
         static_cast<const char*>(std::memchr(start, terminator_, available));
     std::size_t length = hit ? static_cast<std::size_t>(hit - start) : available;
     line.Append(std::string_view(start, length));  // cuts at 255
+    whole += length;
+    lastLineCut_ = whole > Text::Capacity();
     if (!hit) {
       pos_ = end_;
       continue;
@@ -211,16 +226,24 @@ void TextReader::Close() { file_.Close(path_); }
 
 // ---------------------------------------------------------------------------
 
-int TextWriter::Create(std::string_view path) {
+TextWriter::~TextWriter() { AbandonTemporaryFile(replacement_); }
+
+int TextWriter::Create(std::string_view path, Creation creation) {
   if (IsOpen()) Close();
   path_ = std::string(path);
   if (!UsablePath(path)) return ENOENT;
   int fd;
-  do {
-    fd = QXLST_FAULTABLE(
-        kCreate, path_,
-        open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  } while (fd < 0 && errno == EINTR);
+  if (creation == Creation::kReplace) {
+    fd = OpenReplacement(path, replacement_);
+  } else {
+    const int flags = creation == Creation::kExclusive
+                          ? O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC
+                          : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    replacement_ = {path_, ""};
+    do {
+      fd = QXLST_FAULTABLE(kCreate, path_, open(path_.c_str(), flags, 0666));
+    } while (fd < 0 && errno == EINTR);
+  }
   if (fd < 0) return errno;
   struct stat st;
   if (fstat(fd, &st) == 0) identity_ = IdentityOf(st);
@@ -260,6 +283,21 @@ void TextWriter::Close() {
   if (!IsOpen()) return;
   Flush();
   file_.Close(path_);
+  CommitReplacement(path_, replacement_);
+}
+
+void TextWriter::CloseAndDelete() {
+  if (!IsOpen()) return;
+  Flush();
+  file_.Close(path_);
+  RemoveTemporaryFile(path_, replacement_);
+  struct stat st;
+  const std::string& finalPath = replacement_.finalPath;
+  if (lstat(finalPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (QXLST_FAULTABLE(kDelete, path_, unlink(finalPath.c_str())) != 0) {
+      throw IoError(errno, "deleting", path_);
+    }
+  }
 }
 
 void DeleteFile(std::string_view path) {

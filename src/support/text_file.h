@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/bounded_text.h"
+#include "support/file_replacement.h"
 #include "support/io_error.h"
 
 enum class LineEnd { kCarriageReturn, kLineFeed };
@@ -57,17 +58,27 @@ class FileHandle {
   int fd_ = -1;
 };
 
+// Whether a file will be read again from its start once read through.
+enum class Rereading { kNotNeeded, kNeeded };
+
+// What TextReader::Open returns for a file that cannot be read twice.
+inline constexpr int kNotRereadable = -1;
+
 class TextReader {
  public:
   // Opens path for reading from its start and decides its line end.
   // Returns 0, or the errno (EISDIR for a directory); throws IoError when
-  // reading fails while the line end is decided.
-  int Open(std::string_view path);
+  // reading fails while the line end is decided. With Rereading::kNeeded
+  // the open never waits (a FIFO without a writer) and anything but a
+  // regular file or a block device gives kNotRereadable.
+  int Open(std::string_view path, Rereading rereading = Rereading::kNotNeeded);
   bool IsOpen() const { return file_.IsOpen(); }
   // True when no character remains or the next byte is Ctrl-Z.
   bool AtEnd();
   // Reads the next line into line; an empty line when at end.
   void ReadLine(Text& line);
+  // True when the line last read was longer than a Text and was cut.
+  bool LastLineCut() const { return lastLineCut_; }
   void Close();
 
   LineEnd lineEnd() const { return lineEnd_; }
@@ -87,12 +98,29 @@ class TextReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool endOfData_ = false;  // read() gave 0, or a Ctrl-Z was met
+  bool lastLineCut_ = false;
+};
+
+// How TextWriter::Create makes its file.
+enum class Creation {
+  kTruncate,   // create path, or truncate the file it names
+  kExclusive,  // a new file only; never through a symbolic link
+  kReplace,    // written aside and renamed over path's file when complete
 };
 
 class TextWriter {
  public:
-  // Creates path, or truncates it. Returns 0, or the errno.
-  int Create(std::string_view path);
+  TextWriter() = default;
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+  // Removes a temporary file that was never renamed.
+  ~TextWriter();
+
+  // Creates path as creation says. Returns 0, or the errno when path
+  // cannot be created; with Creation::kReplace, throws IoError when the
+  // temporary file cannot be made (see OpenReplacement). Reports name
+  // path, never a temporary name.
+  int Create(std::string_view path, Creation creation = Creation::kTruncate);
   bool IsOpen() const { return file_.IsOpen(); }
   // Writes bytes unchanged. A piece that fits the buffer is copied right
   // here: this runs for every piece of every line of a listing.
@@ -111,9 +139,14 @@ class TextWriter {
     Write(bytes);
     EndLine();
   }
-  // Writes out what is buffered and closes the file. Dropping an open
-  // writer closes it without writing out.
+  // Writes out what is buffered and closes the file; a replacement then
+  // takes the final name. Dropping an open writer closes it without
+  // writing out.
   void Close();
+  // For a file that must not stay (a listing that listed nothing): closes
+  // it and removes what was written, then deletes path's file when it is
+  // a regular file. A device is never deleted.
+  void CloseAndDelete();
 
   const FileIdentity& identity() const { return identity_; }
 
@@ -125,6 +158,7 @@ class TextWriter {
   FileHandle file_;
   std::string path_;
   FileIdentity identity_;
+  Replacement replacement_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
 };

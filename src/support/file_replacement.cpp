@@ -1,0 +1,159 @@
+#include "support/file_replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "support/fault_injection.h"
+#include "support/interruption.h"
+#include "support/io_error.h"
+
+namespace {
+
+// Symbolic links count as loops beyond this many, as the kernel counts.
+constexpr int kMaxLinks = 40;
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Follows path's symbolic links one at a time, so that a link keeps
+// pointing where it points and its target is what gets replaced, even a
+// target that is missing. Stops at the first name that is no link.
+std::string FollowLinks(std::string path) {
+  for (int i = 0; i < kMaxLinks; ++i) {
+    std::vector<char> target(PATH_MAX);
+    ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    std::string next(target.data(), static_cast<std::size_t>(n));
+    if (next.front() != '/' && path.find('/') != std::string::npos) {
+      next = DirectoryOf(path) + "/" + next;
+    }
+    path = next;
+  }
+  return path;
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// The file as it stands: what the new one must keep, and whether it may
+// be replaced by a rename at all.
+struct OldFile {
+  bool exists = false;
+  bool replaceable = false;  // missing, or a regular file of one name
+  struct stat st = {};
+};
+
+OldFile LookAt(const std::string& finalPath) {
+  OldFile old;
+  if (lstat(finalPath.c_str(), &old.st) != 0) {
+    old.replaceable = errno == ENOENT;
+    return old;
+  }
+  old.exists = true;
+  old.replaceable = S_ISREG(old.st.st_mode) && old.st.st_nlink == 1;
+  return old;
+}
+
+int OpenInPlace(const std::string& path) {
+  int fd;
+  do {
+    fd = QXLST_FAULTABLE(
+        kCreate, path,
+        open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A read-only listing is refused as it always was, without touching it.
+bool Writable(const std::string& finalPath) {
+  int fd = open(finalPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// The new file gets the old one's permission bits, and its owner and group
+// where the process may give them; a new listing gets 0666 less the umask.
+void CopyAttributes(int fd, const OldFile& old) {
+  mode_t mode = old.exists ? (old.st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  fchmod(fd, mode);
+  if (old.exists) {
+    int ignored = fchown(fd, old.st.st_uid, old.st.st_gid);
+    (void)ignored;
+  }
+}
+
+}  // namespace
+
+int OpenReplacement(std::string_view path, Replacement& replacement) {
+  std::string given(path);
+  // What the path leads to decides first, so that a device, a FIFO or a
+  // descriptor link such as /dev/stdout is written where it points.
+  struct stat reached;
+  if (stat(given.c_str(), &reached) == 0 && !S_ISREG(reached.st_mode)) {
+    replacement = {given, ""};
+    return OpenInPlace(given);
+  }
+  replacement.finalPath = FollowLinks(given);
+  replacement.temporaryPath.clear();
+  OldFile old = LookAt(replacement.finalPath);
+  if (!old.replaceable) return OpenInPlace(given);
+  if (old.exists && !Writable(replacement.finalPath)) return -1;
+
+  // A dot name that no board file has, unique to this run; one left by a
+  // killed run is never read and never in the way of the next.
+  std::string temporary = DirectoryOf(replacement.finalPath) + "/.qxlst-XXXXXX";
+  int fd = QXLST_FAULTABLE(kCreateTemporary, given, mkstemp(temporary.data()));
+  if (fd < 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) {
+      return OpenInPlace(given);  // the directory refuses new names
+    }
+    if (errno == ENOENT || errno == ENOTDIR) return -1;
+    throw IoError(errno, "creating", path);
+  }
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  replacement.temporaryPath = temporary;
+  RegisterTemporaryFile(replacement.temporaryPath.c_str());
+  CopyAttributes(fd, old);
+  return fd;
+}
+
+void CommitReplacement(std::string_view path, Replacement& replacement) {
+  if (replacement.temporaryPath.empty()) return;
+  if (QXLST_FAULTABLE(kRename, path,
+                      rename(replacement.temporaryPath.c_str(),
+                             replacement.finalPath.c_str())) != 0) {
+    throw IoError(errno, "replacing", path);
+  }
+  ForgetTemporaryFile();
+  replacement.temporaryPath.clear();
+}
+
+void RemoveTemporaryFile(std::string_view path, Replacement& replacement) {
+  if (replacement.temporaryPath.empty()) return;
+  if (QXLST_FAULTABLE(kDeleteTemporary, path,
+                      unlink(replacement.temporaryPath.c_str())) != 0) {
+    throw IoError(errno, "deleting", path);
+  }
+  ForgetTemporaryFile();
+  replacement.temporaryPath.clear();
+}
+
+void AbandonTemporaryFile(Replacement& replacement) noexcept {
+  if (replacement.temporaryPath.empty()) return;
+  ForgetTemporaryFile();
+  unlink(replacement.temporaryPath.c_str());
+  replacement.temporaryPath.clear();
+}

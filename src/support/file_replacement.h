@@ -1,0 +1,33 @@
+// How a listing reaches its name without ever showing half of itself: it
+// is written under a temporary name beside its final file and renamed over
+// it once complete. Files that a rename would change for others (hard
+// links) or cannot replace (devices, FIFOs) are written in place instead.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct Replacement {
+  std::string finalPath;      // the file behind the path's symbolic links
+  std::string temporaryPath;  // empty when the file is written in place
+};
+
+// Opens a file to write path's new contents into, as a Replacement says.
+// Returns the descriptor, or -1 with errno set when path cannot be written
+// at all (a missing directory, a read-only file). A temporary file that
+// cannot be made for a reason other than the directory's permissions
+// (a full disk, an I/O error) throws IoError naming path; the temporary
+// file is registered for removal on an interruption.
+int OpenReplacement(std::string_view path, Replacement& replacement);
+
+// Renames the complete temporary file over the final file; throws IoError
+// naming path when that fails. Nothing to do for a file written in place.
+void CommitReplacement(std::string_view path, Replacement& replacement);
+
+// Removes the temporary file, checked and counted like any deletion;
+// throws IoError naming path when that fails.
+void RemoveTemporaryFile(std::string_view path, Replacement& replacement);
+
+// Removes the temporary file, if one is left, without a report: for the
+// roads that end the run anyway.
+void AbandonTemporaryFile(Replacement& replacement) noexcept;

@@ -1,0 +1,68 @@
+// Runs of qxlst that a test steers while they go: started in the
+// background, held at a known point (a FIFO, a standard output nobody
+// reads), signalled, and waited for. Every wait has a generous limit so
+// that a fault cannot hang the suite.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+inline constexpr auto kPatience = std::chrono::seconds(30);
+
+struct Child {
+  pid_t pid = -1;
+  int status = -1;  // exit status once ended; -1 while running or signalled
+  int signal = 0;
+  int stalledOutput = -1;  // kStalledPipe: the reading end, never read
+};
+
+enum class Stdout {
+  kToFile,
+  kClosed,
+  kAllClosed,
+  kReaderGone,
+  kFull,
+  kStalledPipe,  // a pipe that nobody reads: the run blocks once it is full
+};
+
+struct StartOptions {
+  std::string logPath = "/dev/null";  // kToFile: where the output goes
+  std::string binary = QXLST_BINARY;
+  std::vector<std::string> args;
+  std::vector<int> ignoredSignals;  // inherited as ignored, as a shell does
+};
+
+// Starts qxlst in dir with standard input from /dev/null and standard
+// output (and error) as mode says.
+Child Start(const std::string& dir, Stdout mode,
+            const StartOptions& options = {});
+Child Start(const std::string& dir, Stdout mode, const std::string& logPath);
+
+// True once the child has ended, its status or signal recorded.
+bool Ended(Child& child);
+// Waits for the child to end; kills it (a failure) when it takes far too
+// long.
+void Finish(Child& child);
+// Reads everything a kStalledPipe child writes until it ends, and returns it.
+std::string DrainAndFinish(Child& child);
+
+// Waits until ready() holds while the child still runs.
+template <typename Ready>
+bool WaitUntil(Child& child, Ready ready) {
+  auto limit = std::chrono::steady_clock::now() + kPatience;
+  while (!ready()) {
+    if (Ended(child) || std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Opens the FIFO's writing end once qxlst has opened it for reading.
+int OpenFifoWriter(Child& child, const std::string& fifo);
+
+bool WriteAll(int fd, std::string_view bytes);
