@@ -42,6 +42,9 @@ Child Start(const std::string& dir, Stdout mode, const StartOptions& options) {
       case Stdout::kFull:
         out = open("/dev/full", O_WRONLY);
         break;
+      case Stdout::kToTerminal:
+        out = options.terminal;
+        break;
       default:
         break;
     }
@@ -61,6 +64,11 @@ Child Start(const std::string& dir, Stdout mode, const StartOptions& options) {
     for (int fd = 3; fd < 64; ++fd) close(fd);
     signal(SIGPIPE, SIG_DFL);
     for (int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
+    for (const std::string& entry : options.env) {
+      std::size_t equals = entry.find('=');
+      setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(),
+             1);
+    }
     std::vector<char*> args;
     for (std::string& arg : argv) args.push_back(arg.data());
     args.push_back(nullptr);

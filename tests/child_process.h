@@ -28,6 +28,7 @@ enum class Stdout {
   kReaderGone,
   kFull,
   kStalledPipe,  // a pipe that nobody reads: the run blocks once it is full
+  kToTerminal,   // StartOptions::terminal
 };
 
 struct StartOptions {
@@ -35,6 +36,8 @@ struct StartOptions {
   std::string binary = QXLST_BINARY;
   std::vector<std::string> args;
   std::vector<int> ignoredSignals;  // inherited as ignored, as a shell does
+  std::vector<std::string> env;     // "NAME=VALUE" entries to set
+  int terminal = -1;  // kToTerminal: the pseudo-terminal's follower side
 };
 
 // Starts qxlst in dir with standard input from /dev/null and standard

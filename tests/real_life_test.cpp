@@ -1,0 +1,556 @@
+// A board's nightly life: runs at once in one directory, a shutdown in the
+// middle of a listing, a full disk, symbolic links, leftovers of killed
+// runs, upload lists that cannot be read twice and paths too long for a
+// line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "e2e_support.h"
+#include "upload_list_generator.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::string kCreditFile = "QXLST151.$$$";
+const std::string kSeparator(79, '-');
+const std::string kYesterday = "yesterday's listing\r\n";
+
+// One area, one file, credited: every job lists it.
+const std::string kUploads = Crlf({
+    kSeparator,
+    "  Utilities",
+    "",
+    "File Name            Size Uploaded      Description",
+    std::string(79, '='),
+    "",
+    "ARJ275.ZIP        312,874 2026-12-15    ARJ archiver",
+    "                KARI NORDMANN           with docs",
+    "",
+});
+
+// The file line of kUploads in a plain listing: the 12-column name, the
+// size in 4, the joined description. It shows which night's listing a file
+// is; tests that compare whole listings compare them with a lone run's.
+const std::string kFileLine = "ARJ275.ZIP   312k ARJ archiver with docs\r\n";
+
+std::string Config(const std::vector<std::string>& jobs,
+                   const std::string& input = "UPLOADS.LST") {
+  std::vector<std::string> lines = {"SYSOP=LARS TVEDT", "BBS=Test BBS",
+                                    "INPUT=" + input};
+  lines.insert(lines.end(), jobs.begin(), jobs.end());
+  return Crlf(lines);
+}
+
+// Many areas: off a terminal the run logs one line per area, so a standard
+// output that nobody reads holds it inside its first listing.
+std::string ManyAreas(int areas) {
+  std::string list;
+  for (int i = 0; i < areas; ++i) {
+    list += Crlf({kSeparator, "  Area " + std::to_string(i), "", "", "", ""});
+    list += Crlf({"ARJ275.ZIP        312,874 2026-12-15    ARJ archiver",
+                  "                KARI NORDMANN           with docs", ""});
+  }
+  return list;
+}
+
+bool HasTemporaryFile(const std::string& dir) {
+  for (const std::string& name : ListDir(dir)) {
+    if (name.rfind(".qxlst-", 0) == 0) return true;
+  }
+  return false;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+std::string LinkTarget(const std::string& path) {
+  char buffer[4096];
+  ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+  return n < 0 ? "" : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+std::string WholeExample(const std::string& name) {
+  return ReadFile(std::string(QXLST_EXAMPLES) + "/" + name);
+}
+
+void PutExample(const ScratchDir& dir) {
+  for (const char* name : {"QXLST.CFG", "UPLOADS.LST"}) {
+    WriteFile(dir / name, WholeExample(name));
+  }
+}
+
+// The listings a directory holds after its runs, by name.
+std::map<std::string, std::string> Listings(const ScratchDir& dir,
+                                            const Names& names) {
+  std::map<std::string, std::string> listings;
+  for (const std::string& name : names) listings[name] = ReadFile(dir / name);
+  return listings;
+}
+
+// ---------------------------------------------------------------------------
+// One run per directory.
+
+// Starts every run at once, each with its own configuration, and checks
+// that each ends 0 and the directory ends as one lone run of each leaves it.
+void RunTogether(const ScratchDir& dir, const Names& configs,
+                 const Names& expectedNames) {
+  std::vector<Child> children;
+  for (const std::string& config : configs) {
+    StartOptions options;
+    options.args = {config};
+    children.push_back(Start(dir.path(), Stdout::kClosed, options));
+  }
+  for (Child& child : children) {
+    Finish(child);
+    EXPECT_EQ(child.signal, 0);
+    EXPECT_EQ(child.status, 0);
+  }
+  EXPECT_EQ(ListDir(dir.path()), expectedNames);
+}
+
+void PutGenerated(const ScratchDir& dir, const std::string& list,
+                  std::uint64_t entries, std::uint64_t seed) {
+  ListShape shape;
+  shape.entries = entries;
+  shape.areas = 50;
+  shape.uploaders = 20'000;
+  shape.seed = seed;
+  std::FILE* out = std::fopen((dir / list).c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  ASSERT_TRUE(WriteUploadList(shape, out));
+  ASSERT_EQ(std::fclose(out), 0);
+}
+
+TEST(RealLife, RunsAtOnceInOneDirectoryGiveALoneRunsListings) {
+  const Names listings = {"NEWANSI.TXT", "NEWFILES.TXT", "NEWMSG.TXT"};
+  const struct {
+    const char* name;
+    std::uint64_t entries;  // 0: the bundled example
+  } lists[] = {{"example", 0}, {"100,000 entries", 100'000}};
+  for (const auto& list : lists) {
+    auto prepare = [&](const ScratchDir& dir) {
+      PutExample(dir);
+      if (list.entries > 0) PutGenerated(dir, "UPLOADS.LST", list.entries, 1);
+    };
+    ScratchDir lone;
+    prepare(lone);
+    ASSERT_EQ(RunQxlst(lone.path(), {}).status, 0);
+    const auto expected = Listings(lone, listings);
+    for (int runs : {2, 8}) {
+      SCOPED_TRACE(std::string(list.name) + ", " + std::to_string(runs) +
+                   " runs");
+      ScratchDir dir;
+      prepare(dir);
+      RunTogether(dir, Names(runs, "QXLST.CFG"),
+                  {"NEWANSI.TXT", "NEWFILES.TXT", "NEWMSG.TXT", "QXLST.CFG",
+                   "UPLOADS.LST"});
+      for (const auto& [name, bytes] : expected) {
+        EXPECT_TRUE(SameBytes(bytes, ReadFile(dir / name))) << name;
+      }
+    }
+  }
+}
+
+// Two boards in one directory share the credit file's name: each thanks
+// section must name its own board's uploaders only.
+TEST(RealLife, TwoBoardsAtOnceInOneDirectory) {
+  auto writeBoard = [](const ScratchDir& dir, char board, std::uint64_t seed) {
+    std::string list = std::string(1, board) + ".LST";
+    PutGenerated(dir, list, 100'000, seed);
+    std::string listing = std::string(1, board) + ".TXT";
+    WriteFile(dir / (std::string(1, board) + ".CFG"),
+              Config({"FILE=" + listing + " /ACK"}, list));
+  };
+  ScratchDir lone;
+  writeBoard(lone, 'A', 1);
+  writeBoard(lone, 'B', 2);
+  ASSERT_EQ(RunQxlst(lone.path(), {"A.CFG"}).status, 0);
+  ASSERT_EQ(RunQxlst(lone.path(), {"B.CFG"}).status, 0);
+
+  ScratchDir dir;
+  writeBoard(dir, 'A', 1);
+  writeBoard(dir, 'B', 2);
+  RunTogether(dir, {"A.CFG", "B.CFG"},
+              {"A.CFG", "A.LST", "A.TXT", "B.CFG", "B.LST", "B.TXT"});
+  for (const char* name : {"A.TXT", "B.TXT"}) {
+    EXPECT_TRUE(SameBytes(ReadFile(lone / name), ReadFile(dir / name)))
+        << name;
+  }
+}
+
+TEST(RealLife, RunThatWaitsTooLongGivesUpTouchingNothing) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=OUT.TXT"}));
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  WriteFile(dir / "OUT.TXT", kYesterday);
+  // Held as another run would hold it.
+  int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  std::string log = dir.path() + "-log";
+  StartOptions options;
+  options.binary = QXLST_SHORT_PATIENCE_BINARY;
+  options.logPath = log;
+  Child child = Start(dir.path(), Stdout::kToFile, options);
+  Finish(child);
+  close(held);
+  std::string output = ReadFile(log);
+  unlink(log.c_str());
+  EXPECT_EQ(child.status, 5);
+  EXPECT_NE(output.find("Waiting for another qxlst run in this directory..."),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("qxlst: gave up after 2 seconds waiting for another "
+                        "qxlst run in this directory\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(LastLine(output),
+            "ERROR: Cannot write to Temporary File: QXLST151.$$$");
+  EXPECT_EQ(ListDir(dir.path()), (Names{"OUT.TXT", "QXLST.CFG", "UPLOADS.LST"}));
+  EXPECT_EQ(ReadFile(dir / "OUT.TXT"), kYesterday);
+}
+
+// ---------------------------------------------------------------------------
+// A listing replaces yesterday's only when it is complete.
+
+TEST(RealLife, ShutdownMidListingLeavesYesterdaysListing) {
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG", Config({"FILE=OUT.TXT"}));
+    WriteFile(dir / "UPLOADS.LST", ManyAreas(20000));
+    WriteFile(dir / "OUT.TXT", kYesterday);
+    Child child = Start(dir.path(), Stdout::kStalledPipe);
+    EXPECT_TRUE(WaitUntil(child, [&] { return HasTemporaryFile(dir.path()); }));
+    if (child.pid > 0) kill(child.pid, c.signal);
+    std::string output = DrainAndFinish(child);
+    EXPECT_EQ(child.signal, c.signal);
+    EXPECT_EQ(output.find('\x1b'), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "OUT.TXT"), kYesterday);
+    // The credit file stays, as on every road that ends a run early.
+    EXPECT_EQ(ListDir(dir.path()),
+              (Names{"OUT.TXT", "QXLST.CFG", kCreditFile, "UPLOADS.LST"}));
+  }
+}
+
+// On a terminal the handler also puts the colours back. The run is caught
+// inside its listing by watching for the temporary file; a run that
+// finished first is tried again.
+TEST(RealLife, ShutdownOnATerminalRestoresTheColours) {
+  int leader = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(leader, 0);
+  ASSERT_EQ(grantpt(leader), 0);
+  ASSERT_EQ(unlockpt(leader), 0);
+  int follower = open(ptsname(leader), O_RDWR | O_NOCTTY);
+  ASSERT_GE(follower, 0);
+  fcntl(leader, F_SETFL, O_NONBLOCK);
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG", Config({"FILE=OUT.TXT"}));
+    WriteFile(dir / "UPLOADS.LST", ManyAreas(100000));
+    WriteFile(dir / "OUT.TXT", kYesterday);
+    StartOptions options;
+    options.terminal = follower;
+    options.env = {"TERM=xterm", "NO_COLOR="};
+    Child child = Start(dir.path(), Stdout::kToTerminal, options);
+    std::string output;
+    auto drain = [&] {
+      char buffer[65536];
+      ssize_t n;
+      while ((n = read(leader, buffer, sizeof buffer)) > 0) {
+        output.append(buffer, static_cast<std::size_t>(n));
+      }
+    };
+    WaitUntil(child, [&] {
+      drain();
+      return HasTemporaryFile(dir.path());
+    });
+    if (child.pid > 0) kill(child.pid, SIGTERM);
+    while (child.pid > 0 && !Ended(child)) drain();
+    drain();
+    if (child.status == 0) continue;  // done before the signal came
+    caught = true;
+    EXPECT_EQ(child.signal, SIGTERM);
+    ASSERT_GE(output.size(), 6u);
+    // The terminal turns the handler's LF into CR LF.
+    EXPECT_EQ(output.substr(output.size() - 6), "\x1b[0m\r\n") << output;
+    EXPECT_EQ(ReadFile(dir / "OUT.TXT"), kYesterday);
+    EXPECT_FALSE(HasTemporaryFile(dir.path()));
+  }
+  close(follower);
+  close(leader);
+  if (!caught) GTEST_SKIP() << "every run ended before its signal came";
+}
+
+TEST(RealLife, InterruptionInheritedAsIgnoredStaysIgnored) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=OUT.TXT"}));
+  WriteFile(dir / "UPLOADS.LST", ManyAreas(20000));
+  StartOptions options;
+  options.ignoredSignals = {SIGINT};
+  Child child = Start(dir.path(), Stdout::kStalledPipe, options);
+  EXPECT_TRUE(WaitUntil(child, [&] { return HasTemporaryFile(dir.path()); }));
+  if (child.pid > 0) kill(child.pid, SIGINT);
+  std::string output = DrainAndFinish(child);
+  EXPECT_EQ(child.signal, 0);
+  EXPECT_EQ(child.status, 0);
+  EXPECT_EQ(LastLine(output), "Returning to OS");
+  EXPECT_EQ(ListDir(dir.path()), (Names{"OUT.TXT", "QXLST.CFG", "UPLOADS.LST"}));
+}
+
+// A disk that fills while a listing is written: the report, yesterday's
+// listing as it was, and the space given back.
+TEST(RealLife, FullDiskLeavesYesterdaysListingAndTheSpace) {
+  ScratchDir dir;
+  std::string disk = dir / "disk";
+  ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  }
+  WriteFile(disk + "/OUT.TXT", kYesterday);
+  struct statvfs before;
+  statvfs(disk.c_str(), &before);
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=disk/OUT.TXT"}));
+  WriteFile(dir / "UPLOADS.LST", ManyAreas(5000));  // about 500 KB listed
+  RunResult result = RunQxlst(dir.path(), {});
+  struct statvfs after;
+  statvfs(disk.c_str(), &after);
+  std::string left = ReadFile(disk + "/OUT.TXT");
+  Names names = ListDir(disk);
+  umount(disk.c_str());
+  EXPECT_EQ(result.status, ENOSPC);
+  EXPECT_EQ(LastLine(result.output),
+            std::string("qxlst: I/O error 28 (") + std::strerror(ENOSPC) +
+                ") while writing disk/OUT.TXT");
+  EXPECT_EQ(left, kYesterday);
+  EXPECT_EQ(names, Names{"OUT.TXT"});
+  EXPECT_EQ(after.f_bfree, before.f_bfree);
+}
+
+TEST(RealLife, ReplacedListingKeepsItsPermissions) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=OLD.TXT", "FILE=NEW.TXT"}));
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  WriteFile(dir / "OLD.TXT", kYesterday);
+  ASSERT_EQ(chmod((dir / "OLD.TXT").c_str(), 0604), 0);
+  ASSERT_EQ(RunQxlst(dir.path(), {}).status, 0);
+  EXPECT_NE(ReadFile(dir / "OLD.TXT").find(kFileLine), std::string::npos);
+  EXPECT_EQ(ModeOf(dir / "OLD.TXT") & 07777, 0604u);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(ModeOf(dir / "NEW.TXT") & 07777, 0666u & ~mask);
+}
+
+// Listings linked into a web or door directory keep their links, on a
+// night with files and on one without.
+TEST(RealLife, SymlinkedListingKeepsItsLink) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir((dir / "www").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("www/NEW.TXT", (dir / "NEW.TXT").c_str()), 0);
+  WriteFile(dir / "www/NEW.TXT", kYesterday);
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=NEW.TXT"}));
+  const struct {
+    const char* night;
+    std::string uploads;
+    bool listed;
+  } nights[] = {
+      {"files", kUploads, true},
+      {"no files", "", false},
+      {"files again", kUploads, true},
+  };
+  for (const auto& n : nights) {
+    SCOPED_TRACE(n.night);
+    WriteFile(dir / "UPLOADS.LST", n.uploads);
+    ASSERT_EQ(RunQxlst(dir.path(), {}).status, 0);
+    EXPECT_TRUE(S_ISLNK(ModeOf(dir / "NEW.TXT")));
+    EXPECT_EQ(LinkTarget(dir / "NEW.TXT"), "www/NEW.TXT");
+    EXPECT_EQ(FileExists(dir / "www/NEW.TXT"), n.listed);
+    if (n.listed) {
+      EXPECT_NE(ReadFile(dir / "www/NEW.TXT").find(kFileLine),
+                std::string::npos);
+    }
+    EXPECT_EQ(ListDir(dir / "www"),
+              n.listed ? Names{"NEW.TXT"} : Names{});
+  }
+}
+
+// A listing with a second name is written in place, so that the other
+// name sees it too.
+TEST(RealLife, HardLinkedListingIsWrittenInPlace) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=NEW.TXT"}));
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  WriteFile(dir / "NEW.TXT", kYesterday);
+  ASSERT_EQ(link((dir / "NEW.TXT").c_str(), (dir / "DOOR.TXT").c_str()), 0);
+  ASSERT_EQ(RunQxlst(dir.path(), {}).status, 0);
+  EXPECT_NE(ReadFile(dir / "DOOR.TXT").find(kFileLine), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "DOOR.TXT"), ReadFile(dir / "NEW.TXT"));
+}
+
+// ---------------------------------------------------------------------------
+// The credit file.
+
+TEST(RealLife, PlantedCreditFileLinkLeavesItsTargetAlone) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=NEW.TXT /ACK"}));
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  WriteFile(dir / "victim", "precious\n");
+  ASSERT_EQ(symlink("victim", (dir / kCreditFile).c_str()), 0);
+  RunResult result = RunQxlst(dir.path(), {});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(ReadFile(dir / "victim"), "precious\n");
+  EXPECT_EQ(ListDir(dir.path()),
+            (Names{"NEW.TXT", "QXLST.CFG", "UPLOADS.LST", "victim"}));
+}
+
+// A credit file left by an interrupted run never reaches the thanks.
+TEST(RealLife, StaleCreditFileIsReplaced) {
+  ScratchDir lone;
+  WriteFile(lone / "QXLST.CFG", Config({"FILE=NEW.TXT /ACK"}));
+  WriteFile(lone / "UPLOADS.LST", kUploads);
+  ASSERT_EQ(RunQxlst(lone.path(), {}).status, 0);
+
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=NEW.TXT /ACK"}));
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  WriteFile(dir / kCreditFile, Crlf({"SOMEONE FROM LAST NIGHT"}));
+  ASSERT_EQ(chmod((dir / kCreditFile).c_str(), 0400), 0);
+  ASSERT_EQ(RunQxlst(dir.path(), {}).status, 0);
+  EXPECT_TRUE(SameBytes(ReadFile(lone / "NEW.TXT"), ReadFile(dir / "NEW.TXT")));
+  EXPECT_EQ(ListDir(dir.path()), (Names{"NEW.TXT", "QXLST.CFG", "UPLOADS.LST"}));
+}
+
+TEST(RealLife, CreditFileNameTakenByADirectoryEndsWithStatus5) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=NEW.TXT"}));
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  ASSERT_EQ(mkdir((dir / kCreditFile).c_str(), 0700), 0);
+  RunResult result = RunQxlst(dir.path(), {});
+  EXPECT_EQ(result.status, 5);
+  EXPECT_EQ(LastLine(result.output),
+            "ERROR: Cannot write to Temporary File: QXLST151.$$$");
+  EXPECT_EQ(ListDir(dir.path()), (Names{"QXLST.CFG", kCreditFile, "UPLOADS.LST"}));
+}
+
+// ---------------------------------------------------------------------------
+// Upload lists that cannot be read again, and paths that do not fit a line.
+
+TEST(RealLife, UploadListThatCannotBeReadTwiceIsRefused) {
+  const std::string reason =
+      " is not a regular file: each listing reads it again from its start\n";
+  {
+    SCOPED_TRACE("FIFO without a writer");
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG", Config({"FILE=NEW.TXT"}));
+    ASSERT_EQ(mkfifo((dir / "UPLOADS.LST").c_str(), 0600), 0);
+    RunResult result = RunQxlst(dir.path(), {});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_NE(result.output.find("qxlst: UPLOADS.LST" + reason),
+              std::string::npos);
+    EXPECT_EQ(LastLine(result.output),
+              "ERROR: Cannot open Input File: UPLOADS.LST");
+    EXPECT_EQ(ListDir(dir.path()), (Names{"QXLST.CFG", "UPLOADS.LST"}));
+  }
+  {
+    SCOPED_TRACE("pipe");
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG", Config({"FILE=NEW.TXT"}, "/dev/stdin"));
+    WriteFile(dir / "UPLOADS.LST", kUploads);
+    RunResult result = RunShell(
+        dir.path(), "cat UPLOADS.LST | " + std::string(QXLST_BINARY));
+    EXPECT_EQ(result.status, 3);
+    EXPECT_NE(result.output.find("qxlst: /dev/stdin" + reason),
+              std::string::npos);
+    EXPECT_EQ(ListDir(dir.path()), (Names{"QXLST.CFG", "UPLOADS.LST"}));
+  }
+  {
+    SCOPED_TRACE("standard input from a regular file still works");
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG",
+              Config({"FILE=A.TXT", "FILE=B.TXT"}, "/dev/stdin"));
+    WriteFile(dir / "UPLOADS.LST", kUploads);
+    RunResult result = RunShell(
+        dir.path(), std::string(QXLST_BINARY) + " < UPLOADS.LST");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(ReadFile(dir / "B.TXT").find(kFileLine), std::string::npos);
+  }
+}
+
+TEST(RealLife, LinesCutAt255AreRefused) {
+  const std::string longPath(260, 'L');
+  {
+    SCOPED_TRACE("FILE= line");
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG", Config({"FILE=" + longPath}));
+    WriteFile(dir / "UPLOADS.LST", kUploads);
+    RunResult result = RunQxlst(dir.path(), {});
+    EXPECT_EQ(result.status, 2);
+    // The message, like every exit-screen message, keeps 255 characters.
+    EXPECT_EQ(LastLine(result.output),
+              ("ERROR - Cannot open output file: " + longPath).substr(0, 255));
+    // No listing; the credit file stays, as on every exit-screen road.
+    EXPECT_EQ(ListDir(dir.path()),
+              (Names{"QXLST.CFG", kCreditFile, "UPLOADS.LST"}));
+  }
+  {
+    SCOPED_TRACE("FILE= line whose options are cut off");
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG",
+              Config({"FILE=NEW.TXT" + std::string(250, ' ') + "/COLOUR"}));
+    WriteFile(dir / "UPLOADS.LST", kUploads);
+    RunResult result = RunQxlst(dir.path(), {});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(LastLine(result.output),
+              "ERROR - Cannot open output file: NEW.TXT");
+    EXPECT_FALSE(FileExists(dir / "NEW.TXT"));
+  }
+  {
+    SCOPED_TRACE("INPUT= line");
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG", Config({"FILE=NEW.TXT"}, longPath));
+    RunResult result = RunQxlst(dir.path(), {});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(LastLine(result.output),
+              ("ERROR: Cannot open Input File: " + longPath).substr(0, 255));
+  }
+}
+
+TEST(RealLife, LongConfigurationPathIsUsedWhole) {
+  ScratchDir dir;
+  std::string relative;
+  for (int i = 0; i < 5; ++i) {
+    relative += std::string(58, static_cast<char>('a' + i)) + "/";
+    ASSERT_EQ(mkdir((dir / relative).c_str(), 0700), 0);
+  }
+  relative += "QXLST.CFG";
+  ASSERT_GE(relative.size(), 290u);
+  WriteFile(dir / relative, Config({"FILE=NEW.TXT"}));
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  RunResult result = RunQxlst(dir.path(), {relative});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(ReadFile(dir / "NEW.TXT").find(kFileLine), std::string::npos);
+}
+
+}  // namespace
