@@ -16,11 +16,15 @@
 
 namespace fuzz {
 
+// In memory where the system has a RAM-backed directory: every input
+// writes and reads its files there.
 inline std::string& ScratchDir() {
   static std::string dir = [] {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/qxlst-fuzz-XXXXXX";
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                       : tmp && *tmp                 ? tmp
+                                                     : "/tmp";
+    std::string pattern = base + "/qxlst-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return pattern;
   }();

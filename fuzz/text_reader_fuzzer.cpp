@@ -40,15 +40,15 @@ void ReadAndCompare(TextReader& reader, const fuzz::ReferenceFile& want) {
   reader.Close();
 }
 
-// Filler lines put the input across the 1 MiB mark, a buffer boundary for
-// every power-of-two buffer up to that size; the first byte chooses how
-// much of the input lies before it.
+// Filler lines put the input across the end of the reader's first buffer;
+// the first byte chooses how much of the input lies before it. Long filler
+// lines (cut at 255) keep the lines before it few, and each input fast.
 std::string AcrossABufferBoundary(std::string_view bytes, bool crLineEnds) {
-  constexpr std::size_t kBoundary = std::size_t{1} << 20;
+  constexpr std::size_t kBoundary = kTextBufferSize;
   std::size_t before =
       bytes.empty() ? 0
                     : static_cast<unsigned char>(bytes[0]) % (bytes.size() + 1);
-  std::string line = std::string(200, 'x') + (crLineEnds ? "\r\n" : "\n");
+  std::string line = std::string(8000, 'x') + (crLineEnds ? "\r\n" : "\n");
   std::string file;
   file.reserve(kBoundary + bytes.size());
   while (file.size() + line.size() <= kBoundary - before) file += line;
@@ -72,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(file.Open(path) == 0);
   ReadAndCompare(file, want);
 
-  // A megabyte per input is slow: one length in 32 pays for it.
-  if (size % 32 == 0) {
+  {
     std::string large = AcrossABufferBoundary(bytes, want.crLineEnds);
     fuzz::WriteBytes(path, large);
     Check(file.Open(path) == 0);

@@ -1,8 +1,9 @@
 // Every file operation of the example run (and of the same configuration on
-// an empty upload list), failed in turn with EIO and with ENOSPC. Each run
-// must end on one of the program's roads (the exit screen where opening a
-// file has its own status, the one-line I/O report otherwise), stop at
-// once, and leave the board's files as they were.
+// an empty upload list), failed in turn with EIO and with ENOSPC, with
+// yesterday's listings in place. Each run must end on one of the program's
+// roads (the exit screen where opening a file has its own status, the
+// one-line I/O report otherwise), stop at once, leave the board's files as
+// they were, and leave each listing either as yesterday's or as complete.
 // Needs a build with QXLST_FAULT_INJECTION (and best QXLST_SANITIZE).
 #include <signal.h>
 #include <sys/wait.h>
@@ -94,9 +95,21 @@ HookedRun RunWithHook(
 // in which every job lists nothing and its listing is deleted again.
 enum class Fixture { kExample, kNothingListed };
 
+// The listings the example's configuration names, each there from the
+// night before.
+const std::vector<std::string> kListings = {"NEWFILES.TXT", "NEWMSG.TXT",
+                                            "NEWANSI.TXT"};
+
+std::string Yesterday(const std::string& listing) {
+  return "yesterday's " + listing + "\r\n";
+}
+
 void PrepareFixture(const ScratchDir& dir, Fixture fixture) {
   for (const std::string& name : ListDir(QXLST_EXAMPLES)) {
     WriteFile(dir / name, ReadFile(std::string(QXLST_EXAMPLES) + "/" + name));
+  }
+  for (const std::string& listing : kListings) {
+    WriteFile(dir / listing, Yesterday(listing));
   }
   if (fixture == Fixture::kNothingListed) WriteFile(dir / kUploadList, "");
 }
@@ -148,26 +161,44 @@ Outcome Anticipated(const std::vector<Operation>& ops, std::size_t failing,
     return {6, "ERROR: Cannot re-open Temporary File: QXLST151.$$$",
             "status 6"};
   }
+  // A directory that cannot be locked is run in without a lock.
+  if (op.kind == "lock") return {0, "Returning to OS", "no lock"};
   static const std::map<std::string, std::string> kDoing = {
-      {"read", "reading"},    {"write", "writing"},   {"close", "closing"},
-      {"delete", "deleting"}, {"create", "creating"}, {"reopen", "reopening"},
+      {"read", "reading"},
+      {"write", "writing"},
+      {"close", "closing"},
+      {"delete", "deleting"},
+      {"create", "creating"},
+      {"reopen", "reopening"},
+      {"create-temporary", "creating"},
+      {"delete-temporary", "deleting"},
+      {"rename", "replacing"},
   };
   auto doing = kDoing.find(op.kind);
   std::string what = doing == kDoing.end() ? op.kind : doing->second;
   return {error, IoReport(error, what, op.path), "I/O report " + op.kind};
 }
 
-// The files the run made that are on disk once operation failing has
-// failed: created and not deleted by the operations before it. Each maps to
-// whether it was closed, and so is complete.
-std::map<std::string, bool> FilesLeft(const std::vector<Operation>& ops,
-                                      std::size_t failing) {
-  std::map<std::string, bool> left;
+// What a file the run writes holds once an operation has failed.
+enum class Holds { kYesterday, kIncomplete, kComplete };
+
+// The files on disk once operation failing has failed, besides the
+// configuration and the upload list: yesterday's listings that were not yet
+// replaced or deleted, and what the operations before it created (complete
+// once closed) or renamed into place (complete). Temporary files are
+// never among them.
+std::map<std::string, Holds> FilesLeft(const std::vector<Operation>& ops,
+                                       std::size_t failing) {
+  std::map<std::string, Holds> left;
+  for (const std::string& listing : kListings) left[listing] = Holds::kYesterday;
   for (std::size_t i = 0; i < failing; ++i) {
-    if (ops[i].kind == "create") left[ops[i].path] = false;
-    if (ops[i].kind == "delete") left.erase(ops[i].path);
-    if (ops[i].kind == "close" && left.count(ops[i].path)) {
-      left[ops[i].path] = true;
+    const std::string& path = ops[i].path;
+    if (ops[i].kind == "create") left[path] = Holds::kIncomplete;
+    if (ops[i].kind == "rename") left[path] = Holds::kComplete;
+    if (ops[i].kind == "delete") left.erase(path);
+    if (ops[i].kind == "close" && left.count(path) &&
+        left[path] == Holds::kIncomplete) {
+      left[path] = Holds::kComplete;
     }
   }
   return left;
@@ -251,9 +282,11 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
     EXPECT_EQ(run.status, want.status);
     EXPECT_EQ(LastLine(run.output), want.lastLine);
 
-    // The run does the same operations up to the failing one, then stops.
+    // The run does the same operations up to the failing one, then stops;
+    // only a failed lock lets it go on as a normal run.
     std::vector<Operation> ops = ReadTrace(dir / "trace");
-    ASSERT_EQ(ops.size(), failing + 1);
+    const bool goesOn = op.kind == "lock";
+    ASSERT_EQ(ops.size(), goesOn ? normal.ops.size() : failing + 1);
     for (std::size_t i = 0; i < ops.size(); ++i) {
       EXPECT_EQ(ops[i].kind + " " + ops[i].path,
                 normal.ops[i].kind + " " + normal.ops[i].path);
@@ -266,12 +299,16 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
                             ReadFile(dir / source)))
           << source;
     }
-    std::map<std::string, bool> left = FilesLeft(normal.ops, failing);
+    std::map<std::string, Holds> left =
+        FilesLeft(normal.ops, goesOn ? normal.ops.size() : failing);
     std::vector<std::string> expectedNames = {
         std::string(kConfigFile), std::string(kUploadList), "trace"};
-    for (const auto& [name, closed] : left) {
+    for (const auto& [name, holds] : left) {
       expectedNames.push_back(name);
-      if (closed && normal.files.count(name)) {
+      if (holds == Holds::kYesterday) {
+        EXPECT_EQ(ReadFile(dir / name), Yesterday(name)) << name;
+      }
+      if (holds == Holds::kComplete && normal.files.count(name)) {
         EXPECT_TRUE(SameBytes(normal.files.at(name), ReadFile(dir / name)))
             << name;
       }

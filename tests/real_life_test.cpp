@@ -409,6 +409,30 @@ TEST(RealLife, HardLinkedListingIsWrittenInPlace) {
   EXPECT_EQ(ReadFile(dir / "DOOR.TXT"), ReadFile(dir / "NEW.TXT"));
 }
 
+// Permissions decide for a user, not for root, so these need one.
+TEST(RealLife, PermissionsOfTheListingAndItsDirectory) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file or directory";
+  ScratchDir dir;
+  ASSERT_EQ(mkdir((dir / "locked").c_str(), 0700), 0);
+  WriteFile(dir / "locked/NEW.TXT", kYesterday);
+  WriteFile(dir / "RO.TXT", kYesterday);
+  ASSERT_EQ(chmod((dir / "RO.TXT").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((dir / "locked").c_str(), 0500), 0);
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  // A directory that takes no new names: the listing is written in place.
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=locked/NEW.TXT"}));
+  EXPECT_EQ(RunQxlst(dir.path(), {}).status, 0);
+  EXPECT_NE(ReadFile(dir / "locked/NEW.TXT").find(kFileLine),
+            std::string::npos);
+  // A listing the run may not write is refused and left alone.
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=RO.TXT"}));
+  RunResult result = RunQxlst(dir.path(), {});
+  chmod((dir / "locked").c_str(), 0700);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(LastLine(result.output), "ERROR - Cannot open output file: RO.TXT");
+  EXPECT_EQ(ReadFile(dir / "RO.TXT"), kYesterday);
+}
+
 // ---------------------------------------------------------------------------
 // The credit file.
 

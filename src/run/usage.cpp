@@ -28,10 +28,13 @@ Exit statuses:
   0   the run ended normally ("Returning to OS")
   1   the configuration file cannot be opened
   2   the configuration is incomplete, or a listing cannot be created
-  3   the upload list cannot be opened
-  5   the credit file cannot be created
+  3   the upload list cannot be opened (or is no file that can be read
+      again from its start)
+  5   the credit file cannot be created (or another run held this
+      directory for 10 minutes)
   6   the credit file cannot be reopened
-  255 interrupted by Ctrl-C
-  any other: an I/O error; the status is the system's error number
+  255 interrupted by Ctrl-C; SIGTERM and SIGHUP end the run by that signal
+  any other: an I/O error; the status is the system's error number, and
+  the last line of output names it
 )";
 }

@@ -11,10 +11,7 @@
 
 namespace {
 
-// As large as a read or write needs to cost little per byte, and small
-// enough to stay in the processor's cache between the kernel's copy and
-// ours: 1 MiB buffers made every pass over a large list slower.
-constexpr std::size_t kBufferSize = 1 << 16;
+constexpr std::size_t kBufferSize = kTextBufferSize;
 constexpr std::size_t kReadAheadLimit = 16 << 20;
 constexpr char kCtrlZ = '\x1A';
 
@@ -22,6 +19,16 @@ constexpr char kCtrlZ = '\x1A';
 // string that open() sees equal to the whole path.
 bool UsablePath(std::string_view path) {
   return path.find('\0') == std::string_view::npos;
+}
+
+// Where the first CR or Ctrl-Z of bytes stands, and which it is: the first
+// decides the line end. Searched with memchr, since this looks through
+// whole files.
+const char* FirstCrOrCtrlZ(const char* bytes, std::size_t size) {
+  const char* cr = static_cast<const char*>(std::memchr(bytes, '\r', size));
+  std::size_t before = cr ? static_cast<std::size_t>(cr - bytes) : size;
+  const char* z = static_cast<const char*>(std::memchr(bytes, kCtrlZ, before));
+  return z ? z : cr;
 }
 
 FileIdentity IdentityOf(const struct stat& st) {
@@ -131,13 +138,10 @@ void TextReader::DecideLineEndBySeeking() {
     } while (n < 0 && errno == EINTR);
     if (n < 0) throw IoError(errno, "reading", path_);
     if (n == 0) return;
-    for (ssize_t i = 0; i < n; ++i) {
-      char c = buffer_[static_cast<std::size_t>(i)];
-      if (c == '\r') {
-        lineEnd_ = LineEnd::kCarriageReturn;
-        return;
-      }
-      if (c == kCtrlZ) return;
+    if (const char* hit =
+            FirstCrOrCtrlZ(buffer_.data(), static_cast<std::size_t>(n))) {
+      if (*hit == '\r') lineEnd_ = LineEnd::kCarriageReturn;
+      return;
     }
     offset += n;
   }
@@ -161,12 +165,10 @@ void TextReader::DecideLineEndByReadingAhead() {
       return;
     }
     end_ += static_cast<std::size_t>(n);
-    for (; scanned < end_; ++scanned) {
-      if (buffer_[scanned] == '\r') {
-        lineEnd_ = LineEnd::kCarriageReturn;
-      } else if (buffer_[scanned] != kCtrlZ) {
-        continue;
-      }
+    const char* hit = FirstCrOrCtrlZ(buffer_.data() + scanned, end_ - scanned);
+    scanned = end_;
+    if (hit) {
+      if (*hit == '\r') lineEnd_ = LineEnd::kCarriageReturn;
       const void* z = std::memchr(buffer_.data(), kCtrlZ, end_);
       if (z) {
         end_ = static_cast<std::size_t>(static_cast<const char*>(z) -

@@ -23,6 +23,12 @@
 
 enum class LineEnd { kCarriageReturn, kLineFeed };
 
+// The size of a reader's and a writer's buffer. As large as a read or
+// write needs to cost little per byte, and small enough to stay in the
+// processor's cache between the kernel's copy and ours: 1 MiB buffers made
+// every pass over a large list slower.
+inline constexpr std::size_t kTextBufferSize = 1 << 16;
+
 // Which file an open file or a path is, to tell when two names meet.
 struct FileIdentity {
   bool known = false;
