@@ -9,6 +9,11 @@
 #include "run/usage.h"
 #include "support/console.h"
 
+// The build passes the project version in; it is kept nowhere else.
+#ifndef QXLST_VERSION
+#error "QXLST_VERSION must be defined by the build"
+#endif
+
 namespace {
 
 [[noreturn]] void PrintAndExit(std::string_view text) {
@@ -40,7 +45,7 @@ int main(int argc, char** argv) {
   InitConsole();
   std::string_view first = argc > 1 ? argv[1] : "";
   if (first == "--help" || first == "-h") PrintAndExit(UsageText());
-  if (first == "--version") PrintAndExit(kVersion);
+  if (first == "--version") PrintAndExit("qxlst " QXLST_VERSION);
   if (first == "--show" || first == "--html") return ViewCommand(argc, argv);
   RunQxlst(argc, argv);
 }
