@@ -78,3 +78,15 @@ fuzz:  ## Run each fuzz target FUZZ_SECONDS seconds (default 60; needs clang)
 
 clean:  ## Remove the build directories
 	rm -rf build build-*
+
+# Installing builds optimised, without tests, in its own directory.
+PREFIX ?= /usr/local
+INSTALL_BUILD ?= build-release
+
+.PHONY: install
+
+install:  ## Install under PREFIX (default /usr/local; DESTDIR honoured)
+	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DQXLST_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target qxlst
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD)

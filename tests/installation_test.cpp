@@ -1,0 +1,351 @@
+// What a sysop installs: the man page against the README, the version and
+// the install rules.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Names = std::set<std::string>;
+
+const std::string kSource = QXLST_SOURCE_DIR;
+const std::string kBuild = QXLST_BUILD_DIR;
+const std::string kManPage = kBuild + "/qxlst.1";
+
+Lines SplitLines(const std::string& text) {
+  Lines lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Trim(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Quote(const std::string& word) {
+  std::string out = "'";
+  for (char c : word)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+bool Installed(const std::string& tool) {
+  return RunShell(".", "command -v " + tool + " >/dev/null").status == 0;
+}
+
+// The lines from `heading` (exact) up to the next line starting with
+// `level`, the heading itself left out.
+Lines SectionOf(const Lines& lines, const std::string& heading,
+                const std::string& level) {
+  Lines section;
+  bool inside = false;
+  for (const std::string& line : lines) {
+    if (line.rfind(level, 0) == 0) {
+      inside = line == heading;
+    } else if (inside) {
+      section.push_back(line);
+    }
+  }
+  return section;
+}
+
+// ---------------------------------------------------------------------------
+// Markdown: code spans and tables.
+
+Lines CodeSpans(const std::string& text) {
+  Lines spans;
+  static const std::regex kSpan("`([^`]+)`");
+  for (std::sregex_iterator it(text.begin(), text.end(), kSpan), end; it != end;
+       ++it) {
+    spans.push_back((*it)[1]);
+  }
+  return spans;
+}
+
+// The body rows of the table whose first header cell is `firstHeader`,
+// each as its cells, trimmed.
+std::vector<Lines> TableRows(const Lines& section,
+                             const std::string& firstHeader) {
+  std::vector<Lines> rows;
+  bool inTable = false;
+  for (const std::string& line : section) {
+    if (line.rfind("|", 0) != 0) {
+      inTable = false;
+      continue;
+    }
+    Lines cells;
+    std::istringstream in(line.substr(1));
+    for (std::string cell; std::getline(in, cell, '|');)
+      cells.push_back(Trim(cell));
+    if (cells.empty() || cells[0].rfind("---", 0) == 0) continue;
+    if (!inTable) {
+      inTable = cells[0] == firstHeader;
+      continue;
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+std::string Unquoted(const std::string& cell) {
+  Lines spans = CodeSpans(cell);
+  return spans.size() == 1 && "`" + spans[0] + "`" == cell ? spans[0] : cell;
+}
+
+// ---------------------------------------------------------------------------
+// roff: a line as the reader sees it, and the tagged paragraphs (.TP).
+
+std::string PlainEscapes(std::string text) {
+  static const std::regex kFont(R"(\\f(\[[^\]]*\]|\(..|.))");
+  text = std::regex_replace(text, kFont, "");
+  const std::pair<std::string, std::string> kEscapes[] = {
+      {"\\-", "-"},   {"\\&", ""},   {"\\%", ""}, {"\\(en", "-"},
+      {"\\(bu", "*"}, {"\\e", "\\"}, {"\\ ", " "}};
+  for (const auto& [from, to] : kEscapes) {
+    for (std::size_t at; (at = text.find(from)) != std::string::npos;) {
+      text.replace(at, from.size(), to);
+    }
+  }
+  return text;
+}
+
+// The words of a macro line, with double quotes grouping blanks.
+Lines MacroArguments(const std::string& rest) {
+  Lines words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (char c : rest) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word += c;
+      any = true;
+    }
+  }
+  if (any) words.push_back(word);
+  return words;
+}
+
+// A text line or a font macro line (.B, .I, .BR, .BI ...) as plain text;
+// other requests give nothing.
+std::string PlainLine(const std::string& line) {
+  if (line.empty() || (line[0] != '.' && line[0] != '\'')) {
+    return PlainEscapes(line);
+  }
+  static const std::regex kFontMacro(R"(^\.([BIR]{1,2})( (.*))?$)");
+  std::smatch match;
+  if (!std::regex_match(line, match, kFontMacro)) return "";
+  Lines words = MacroArguments(match[3]);
+  std::string joined;
+  bool alternating = match[1].length() == 2;
+  for (const std::string& word : words) {
+    if (!joined.empty() && !alternating) joined += ' ';
+    joined += word;
+  }
+  return PlainEscapes(joined);
+}
+
+struct TaggedParagraph {
+  std::string tag;
+  std::string body;  // its lines joined by blanks
+};
+
+std::vector<TaggedParagraph> TaggedParagraphs(const Lines& section) {
+  std::vector<TaggedParagraph> paragraphs;
+  bool tagDue = false, inBody = false;
+  for (const std::string& line : section) {
+    if (line.rfind(".\\\"", 0) == 0) continue;
+    if (line == ".TP" || line.rfind(".TP ", 0) == 0) {
+      tagDue = true;
+      inBody = false;
+    } else if (tagDue) {
+      paragraphs.push_back({PlainLine(line), ""});
+      tagDue = false;
+      inBody = true;
+    } else if (inBody && line.rfind(".", 0) == 0 && PlainLine(line).empty() &&
+               line != ".br") {
+      inBody = false;  // .PP, .RS, .RE, .IP, .EX ... end the paragraph
+    } else if (inBody) {
+      paragraphs.back().body += " " + PlainLine(line);
+    }
+  }
+  return paragraphs;
+}
+
+Lines ManSection(const std::string& name) {
+  return SectionOf(SplitLines(ReadFile(kManPage)), ".SH " + name, ".SH ");
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(ManPage, RendersWithoutWarnings) {
+  ASSERT_TRUE(FileExists(kManPage)) << kManPage;
+  bool groff = Installed("groff"), mandoc = Installed("mandoc");
+  if (!groff && !mandoc) {
+    GTEST_SKIP() << "neither groff nor mandoc is installed: the man page "
+                    "was not rendered";
+  }
+  if (groff) {
+    RunResult result =
+        RunShell(".", "groff -man -Tutf8 -ww -z " + Quote(kManPage) + " 2>&1");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "") << "groff";
+  }
+  if (mandoc) {
+    RunResult result =
+        RunShell(".", "mandoc -T lint " + Quote(kManPage) + " 2>&1");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "") << "mandoc";
+  }
+}
+
+// Every key, option and exit status of the README has its own tagged
+// paragraph in the man page, and the page has none the README lacks.
+TEST(ManPage, MatchesTheReadmesKeysOptionsAndExitStatuses) {
+  Lines readme = SplitLines(ReadFile(kSource + "/README.md"));
+  Lines configuration = SectionOf(readme, "## Configuration", "## ");
+  Names readmeKeys, readmeOptions;
+  for (const Lines& row : TableRows(configuration, "Key")) {
+    readmeKeys.insert(Unquoted(row[0]));
+  }
+  for (const Lines& row : TableRows(configuration, "Option")) {
+    readmeOptions.insert(Unquoted(row[0]));
+  }
+  ASSERT_FALSE(readmeKeys.empty()) << "no Key table under ## Configuration";
+  ASSERT_FALSE(readmeOptions.empty()) << "no Option table";
+  // Keys and options named in the prose (FILE=) count too.
+  static const std::regex kKey("[A-Z]+="), kOption("/[A-Z]+");
+  for (const std::string& line : configuration) {
+    for (const std::string& span : CodeSpans(line)) {
+      if (std::regex_match(span, kKey)) readmeKeys.insert(span);
+      if (std::regex_match(span, kOption)) readmeOptions.insert(span);
+    }
+  }
+
+  Names manKeys, manOptions;
+  static const std::regex kKeyTag("^([A-Z]+=).*"), kOptionTag("^(/[A-Z]+).*");
+  for (const TaggedParagraph& p :
+       TaggedParagraphs(ManSection("CONFIGURATION"))) {
+    std::smatch match;
+    if (std::regex_match(p.tag, match, kKeyTag)) manKeys.insert(match[1]);
+    if (std::regex_match(p.tag, match, kOptionTag)) manOptions.insert(match[1]);
+  }
+  EXPECT_EQ(manKeys, readmeKeys);
+  EXPECT_EQ(manOptions, readmeOptions);
+
+  std::map<std::string, std::string> manStatuses;
+  for (const TaggedParagraph& p :
+       TaggedParagraphs(ManSection("\"EXIT STATUS\""))) {
+    manStatuses[p.tag] += p.body;
+  }
+  Names readmeStatuses, manStatusNames;
+  for (const auto& entry : manStatuses) manStatusNames.insert(entry.first);
+  std::vector<Lines> rows =
+      TableRows(SectionOf(readme, "## Exit statuses", "## "), "Status");
+  ASSERT_GE(rows.size(), 2u) << "no Status table under ## Exit statuses";
+  for (const Lines& row : rows) {
+    ASSERT_EQ(row.size(), 2u);
+    readmeStatuses.insert(row[0]);
+    for (const std::string& message : CodeSpans(row[1])) {
+      EXPECT_NE(manStatuses[row[0]].find(message), std::string::npos)
+          << "status " << row[0] << " lacks \"" << message << "\"";
+    }
+  }
+  EXPECT_EQ(manStatusNames, readmeStatuses);
+}
+
+TEST(Version, BinaryManPageAndChangelogCarryTheProjectVersion) {
+  const std::string version = QXLST_VERSION;
+  RunResult result = RunQxlst(".", {"--version"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "qxlst " + version + "\n");
+
+  Lines changelog = SectionOf(SplitLines(ReadFile(kSource + "/README.md")),
+                              "## Changelog", "## ");
+  static const std::regex kEntry(R"(^### (\S+) \((\d{4}-\d\d-\d\d)\)$)");
+  std::smatch newest;
+  auto entry = std::find_if(changelog.begin(), changelog.end(),
+                            [&](const std::string& line) {
+                              return std::regex_match(line, newest, kEntry);
+                            });
+  ASSERT_NE(entry, changelog.end()) << "no entry under ## Changelog";
+  EXPECT_EQ(newest[1], version) << "the newest changelog entry";
+
+  Lines page = SplitLines(ReadFile(kManPage));
+  auto th = std::find_if(page.begin(), page.end(), [](const std::string& line) {
+    return line.rfind(".TH ", 0) == 0;
+  });
+  ASSERT_NE(th, page.end());
+  Lines title = MacroArguments(th->substr(4));
+  ASSERT_EQ(title.size(), 5u) << *th;
+  EXPECT_EQ(title[2], newest[2].str()) << "the man page's date";
+  EXPECT_EQ(title[3], "qxlst " + version);
+}
+
+// The regular files under dir, as paths relative to it, sorted.
+Names FilesUnder(const std::string& dir, const std::string& prefix = "") {
+  Names files;
+  for (const std::string& name : ListDir(dir + "/" + prefix)) {
+    std::string relative = prefix.empty() ? name : prefix + "/" + name;
+    struct stat st;
+    if (lstat((dir + "/" + relative).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      Names below = FilesUnder(dir, relative);
+      files.insert(below.begin(), below.end());
+    } else {
+      files.insert(relative);
+    }
+  }
+  return files;
+}
+
+TEST(Install, PutsExactlyTheListedFilesUnderThePrefix) {
+  ScratchDir dir;
+  RunResult result =
+      RunShell(dir.path(), "DESTDIR=" + Quote(dir / "stage") + " " +
+                               Quote(QXLST_CMAKE) + " --install " +
+                               Quote(kBuild) + " --prefix /usr/local 2>&1");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string root = dir / "stage/usr/local";
+  const std::string doc = "share/doc/qxlst/";
+  EXPECT_EQ(FilesUnder(dir / "stage"),
+            Names({"usr/local/bin/qxlst", "usr/local/" + doc + "LICENSE",
+                   "usr/local/" + doc + "README.md",
+                   "usr/local/" + doc + "examples/QXLST.CFG",
+                   "usr/local/" + doc + "examples/UPLOADS.LST",
+                   "usr/local/share/man/man1/qxlst.1"}));
+  const std::pair<std::string, std::string> kCopies[] = {
+      {doc + "LICENSE", kSource + "/LICENSE"},
+      {doc + "README.md", kSource + "/README.md"},
+      {doc + "examples/QXLST.CFG", kSource + "/examples/QXLST.CFG"},
+      {doc + "examples/UPLOADS.LST", kSource + "/examples/UPLOADS.LST"},
+      {"share/man/man1/qxlst.1", kManPage}};
+  for (const auto& [installed, original] : kCopies) {
+    EXPECT_TRUE(ReadFile(root + "/" + installed) == ReadFile(original))
+        << installed;
+  }
+  RunResult version =
+      RunShell(dir.path(), Quote(root + "/bin/qxlst") + " --version");
+  EXPECT_EQ(version.output, std::string("qxlst ") + QXLST_VERSION + "\n");
+}
+
+}  // namespace
