@@ -1,5 +1,5 @@
-// What a sysop installs: the man page against the README, the version and
-// the install rules.
+// What a sysop installs and schedules: the man page against the README, the
+// version, the install rules and the recipes in contrib/.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -346,6 +346,110 @@ TEST(Install, PutsExactlyTheListedFilesUnderThePrefix) {
   RunResult version =
       RunShell(dir.path(), Quote(root + "/bin/qxlst") + " --version");
   EXPECT_EQ(version.output, std::string("qxlst ") + QXLST_VERSION + "\n");
+}
+
+// ---------------------------------------------------------------------------
+// contrib/: the crontab line and the systemd units.
+
+Lines ScheduleLines(const std::string& path) {
+  Lines lines;
+  for (const std::string& line : SplitLines(ReadFile(path))) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Replaced(std::string text, const std::string& from,
+                     const std::string& to) {
+  std::size_t at = text.find(from);
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+void PutExampleBoard(const std::string& board) {
+  mkdir(board.c_str(), 0755);
+  for (const char* name : {"QXLST.CFG", "UPLOADS.LST"}) {
+    WriteFile(board + "/" + name, ReadFile(kSource + "/examples/" + name));
+  }
+}
+
+TEST(Schedule, CrontabLineLogsInTheBoardAndMailsOnlyFailures) {
+  Lines lines = ScheduleLines(kSource + "/contrib/qxlst.cron");
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string& line = lines[0];
+  std::string readme = ReadFile(kSource + "/README.md");
+  EXPECT_NE(readme.find("\n    " + line + "\n"), std::string::npos)
+      << "the README does not show the crontab line";
+  std::string examples;
+  for (const std::string& l : ManSection("EXAMPLES"))
+    examples += PlainLine(l) + "\n";
+  EXPECT_NE(examples.find("\n" + line + "\n"), std::string::npos)
+      << "the man page does not show the crontab line";
+
+  static const std::regex kCron(R"(^(\S+ ){5}(cd (\S+) && qxlst .*)$)");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(line, match, kCron))
+      << "five time fields, then a cd to the board, then qxlst: " << line;
+  ScratchDir dir;
+  const std::string board = dir / "board";
+  PutExampleBoard(board);
+  std::string command =
+      Replaced(match[2], "cd " + match[3].str(), "cd " + Quote(board));
+  command = Replaced(command, "&& qxlst ", "&& " + Quote(QXLST_BINARY) + " ");
+
+  // cron mails whatever the command prints: nothing after a normal run.
+  RunResult normal = RunShell(dir.path(), command);
+  EXPECT_EQ(normal.status, 0);
+  EXPECT_EQ(normal.output, "");
+  EXPECT_EQ(LastLine(ReadFile(board + "/qxlst.log")), "Returning to OS");
+  EXPECT_TRUE(FileExists(board + "/NEWFILES.TXT"));
+
+  unlink((board + "/UPLOADS.LST").c_str());
+  RunResult failed = RunShell(dir.path(), command);
+  EXPECT_EQ(failed.output, ReadFile(board + "/qxlst.log"));
+  EXPECT_EQ(LastLine(failed.output),
+            "ERROR: Cannot open Input File: UPLOADS.LST");
+}
+
+TEST(Schedule, SystemdUnitsRunTheConfigurationInTheBoardEveryDay) {
+  const std::string service = ReadFile(kSource + "/contrib/qxlst.service");
+  const std::string timer = ReadFile(kSource + "/contrib/qxlst.timer");
+  Lines serviceLines = ScheduleLines(kSource + "/contrib/qxlst.service");
+  auto has = [](const Lines& lines, const std::string& pattern) {
+    std::regex re(pattern);
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+      return std::regex_match(l, re);
+    });
+  };
+  EXPECT_TRUE(has(serviceLines, "Type=oneshot"));
+  EXPECT_TRUE(has(serviceLines, "ExecStart=/usr/bin/qxlst [^ ]+"));
+  EXPECT_TRUE(has(serviceLines, "WorkingDirectory=/.+"));
+  Lines timerLines = ScheduleLines(kSource + "/contrib/qxlst.timer");
+  EXPECT_TRUE(has(timerLines, "OnCalendar=.+"));
+  EXPECT_TRUE(has(timerLines, "WantedBy=timers.target"));
+
+  if (!Installed("systemd-analyze")) {
+    GTEST_SKIP() << "systemd-analyze is not installed: the units were not "
+                    "verified";
+  }
+  // verify refuses a missing ExecStart= binary and looks the
+  // Documentation= page up, so both point into the build.
+  ScratchDir dir;
+  PutExampleBoard(dir / "board");
+  std::string copy = Replaced(service, "ExecStart=/usr/bin/qxlst ",
+                              std::string("ExecStart=") + QXLST_BINARY + " ");
+  static const std::regex kWorkingDirectory("\nWorkingDirectory=[^\n]*");
+  copy = std::regex_replace(copy, kWorkingDirectory,
+                            "\nWorkingDirectory=" + dir / "board");
+  WriteFile(dir / "qxlst.service", copy);
+  WriteFile(dir / "qxlst.timer", timer);
+  RunShell(dir.path(),
+           "mkdir -p man/man1 && cp " + Quote(kManPage) + " man/man1/");
+  RunResult result = RunShell(
+      dir.path(), "MANPATH=" + Quote(dir / "man") + " systemd-analyze verify " +
+                      Quote(dir / "qxlst.service") + " " +
+                      Quote(dir / "qxlst.timer") + " 2>&1");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "") << "systemd-analyze verify";
 }
 
 }  // namespace
