@@ -1,12 +1,18 @@
 # The version, the man page and the install rules. `make install` and
-# `cmake --install` run the same rules.
+# `cmake --install` run the same rules; the Debian package (Package.cmake)
+# builds on them.
 include(GNUInstallDirs)
+
+option(QXLST_DEBIAN_PACKAGE
+       "Install in the Debian package's layout (compressed man page, copyright file, changelog.gz)"
+       OFF)
 
 # The project version is the only place the version is written down.
 target_compile_definitions(qxlst PRIVATE QXLST_VERSION="${PROJECT_VERSION}")
 
 # The README's changelog is the one history: its newest entry dates the man
-# page. An entry is "### X.Y.Z (YYYY-MM-DD)" followed by "- " items.
+# page, and Package.cmake turns the whole of it into changelog.gz. An entry
+# is "### X.Y.Z (YYYY-MM-DD)" followed by "- " items.
 file(STRINGS README.md QXLST_README_LINES ENCODING UTF-8)
 set(QXLST_RELEASE_VERSION "")
 set(QXLST_RELEASE_DATE "")
@@ -39,6 +45,8 @@ install(TARGETS qxlst RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/QXLST.CFG examples/UPLOADS.LST
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(FILES ${PROJECT_BINARY_DIR}/qxlst.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(NOT QXLST_DEBIAN_PACKAGE)
+  install(FILES ${PROJECT_BINARY_DIR}/qxlst.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
