@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -68,12 +67,36 @@ Lines SectionOf(const Lines& lines, const std::string& heading,
 
 Lines CodeSpans(const std::string& text) {
   Lines spans;
-  static const std::regex kSpan("`([^`]+)`");
-  for (std::sregex_iterator it(text.begin(), text.end(), kSpan), end; it != end;
-       ++it) {
-    spans.push_back((*it)[1]);
+  for (std::size_t open = text.find('`'); open != std::string::npos;) {
+    std::size_t close = text.find('`', open + 1);
+    if (close == std::string::npos) break;
+    if (close > open + 1)
+      spans.push_back(text.substr(open + 1, close - open - 1));
+    open = text.find('`', close + 1);
   }
   return spans;
+}
+
+// The leading run of upper-case letters of text from `from` on.
+std::size_t UpperRun(const std::string& text, std::size_t from) {
+  std::size_t end = from;
+  while (end < text.size() && text[end] >= 'A' && text[end] <= 'Z') ++end;
+  return end - from;
+}
+
+// "SYSOP=" of "SYSOP=name", "/ACK" of "/ACK": a key is upper-case letters
+// and "=", an option "/" and upper-case letters; "" when text starts with
+// neither.
+std::string KeyPrefix(const std::string& text) {
+  std::size_t letters = UpperRun(text, 0);
+  return letters > 0 && letters < text.size() && text[letters] == '='
+             ? text.substr(0, letters + 1)
+             : "";
+}
+
+std::string OptionPrefix(const std::string& text) {
+  std::size_t letters = text.rfind('/', 0) == 0 ? UpperRun(text, 1) : 0;
+  return letters > 0 ? text.substr(0, letters + 1) : "";
 }
 
 // The body rows of the table whose first header cell is `firstHeader`,
@@ -109,9 +132,26 @@ std::string Unquoted(const std::string& cell) {
 // ---------------------------------------------------------------------------
 // roff: a line as the reader sees it, and the tagged paragraphs (.TP).
 
-std::string PlainEscapes(std::string text) {
-  static const std::regex kFont(R"(\\f(\[[^\]]*\]|\(..|.))");
-  text = std::regex_replace(text, kFont, "");
+// Drops the font changes \fB, \f(CW and \f[BI].
+std::string WithoutFontChanges(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\\f") != 0 || i + 2 >= text.size()) {
+      out += text[i];
+    } else if (text[i + 2] == '(') {
+      i += 4;
+    } else if (text[i + 2] == '[') {
+      i = text.find(']', i);
+      if (i == std::string::npos) break;
+    } else {
+      i += 2;
+    }
+  }
+  return out;
+}
+
+std::string PlainEscapes(const std::string& roff) {
+  std::string text = WithoutFontChanges(roff);
   const std::pair<std::string, std::string> kEscapes[] = {
       {"\\-", "-"},   {"\\&", ""},   {"\\%", ""}, {"\\(en", "-"},
       {"\\(bu", "*"}, {"\\e", "\\"}, {"\\ ", " "}};
@@ -151,12 +191,16 @@ std::string PlainLine(const std::string& line) {
   if (line.empty() || (line[0] != '.' && line[0] != '\'')) {
     return PlainEscapes(line);
   }
-  static const std::regex kFontMacro(R"(^\.([BIR]{1,2})( (.*))?$)");
-  std::smatch match;
-  if (!std::regex_match(line, match, kFontMacro)) return "";
-  Lines words = MacroArguments(match[3]);
+  std::string name = line.substr(1, line.find(' ') - 1);
+  if (name.empty() || name.size() > 2 ||
+      name.find_first_not_of("BIR") != std::string::npos) {
+    return "";
+  }
+  std::size_t blank = line.find(' ');
+  Lines words =
+      MacroArguments(blank == std::string::npos ? "" : line.substr(blank + 1));
   std::string joined;
-  bool alternating = match[1].length() == 2;
+  bool alternating = name.size() == 2;
   for (const std::string& word : words) {
     if (!joined.empty() && !alternating) joined += ' ';
     joined += word;
@@ -233,21 +277,18 @@ TEST(ManPage, MatchesTheReadmesKeysOptionsAndExitStatuses) {
   ASSERT_FALSE(readmeKeys.empty()) << "no Key table under ## Configuration";
   ASSERT_FALSE(readmeOptions.empty()) << "no Option table";
   // Keys and options named in the prose (FILE=) count too.
-  static const std::regex kKey("[A-Z]+="), kOption("/[A-Z]+");
   for (const std::string& line : configuration) {
     for (const std::string& span : CodeSpans(line)) {
-      if (std::regex_match(span, kKey)) readmeKeys.insert(span);
-      if (std::regex_match(span, kOption)) readmeOptions.insert(span);
+      if (KeyPrefix(span) == span) readmeKeys.insert(span);
+      if (OptionPrefix(span) == span) readmeOptions.insert(span);
     }
   }
 
   Names manKeys, manOptions;
-  static const std::regex kKeyTag("^([A-Z]+=).*"), kOptionTag("^(/[A-Z]+).*");
   for (const TaggedParagraph& p :
        TaggedParagraphs(ManSection("CONFIGURATION"))) {
-    std::smatch match;
-    if (std::regex_match(p.tag, match, kKeyTag)) manKeys.insert(match[1]);
-    if (std::regex_match(p.tag, match, kOptionTag)) manOptions.insert(match[1]);
+    if (!KeyPrefix(p.tag).empty()) manKeys.insert(KeyPrefix(p.tag));
+    if (!OptionPrefix(p.tag).empty()) manOptions.insert(OptionPrefix(p.tag));
   }
   EXPECT_EQ(manKeys, readmeKeys);
   EXPECT_EQ(manOptions, readmeOptions);
@@ -281,14 +322,18 @@ TEST(Version, BinaryManPageAndChangelogCarryTheProjectVersion) {
 
   Lines changelog = SectionOf(SplitLines(ReadFile(kSource + "/README.md")),
                               "## Changelog", "## ");
-  static const std::regex kEntry(R"(^### (\S+) \((\d{4}-\d\d-\d\d)\)$)");
-  std::smatch newest;
-  auto entry = std::find_if(changelog.begin(), changelog.end(),
-                            [&](const std::string& line) {
-                              return std::regex_match(line, newest, kEntry);
-                            });
+  // The newest entry's heading, "### X.Y.Z (YYYY-MM-DD)".
+  auto entry = std::find_if(
+      changelog.begin(), changelog.end(),
+      [](const std::string& line) { return line.rfind("### ", 0) == 0; });
   ASSERT_NE(entry, changelog.end()) << "no entry under ## Changelog";
-  EXPECT_EQ(newest[1], version) << "the newest changelog entry";
+  std::size_t open = entry->find(" (");
+  ASSERT_NE(open, std::string::npos) << *entry;
+  std::string newestVersion = entry->substr(4, open - 4);
+  std::string newestDate = entry->substr(open + 2);
+  ASSERT_TRUE(newestDate.size() == 11 && newestDate.back() == ')') << *entry;
+  newestDate.pop_back();
+  EXPECT_EQ(newestVersion, version) << "the newest changelog entry";
 
   Lines page = SplitLines(ReadFile(kManPage));
   auto th = std::find_if(page.begin(), page.end(), [](const std::string& line) {
@@ -297,7 +342,7 @@ TEST(Version, BinaryManPageAndChangelogCarryTheProjectVersion) {
   ASSERT_NE(th, page.end());
   Lines title = MacroArguments(th->substr(4));
   ASSERT_EQ(title.size(), 5u) << *th;
-  EXPECT_EQ(title[2], newest[2].str()) << "the man page's date";
+  EXPECT_EQ(title[2], newestDate) << "the man page's date";
   EXPECT_EQ(title[3], "qxlst " + version);
 }
 
@@ -385,16 +430,22 @@ TEST(Schedule, CrontabLineLogsInTheBoardAndMailsOnlyFailures) {
   EXPECT_NE(examples.find("\n" + line + "\n"), std::string::npos)
       << "the man page does not show the crontab line";
 
-  static const std::regex kCron(R"(^(\S+ ){5}(cd (\S+) && qxlst .*)$)");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(line, match, kCron))
-      << "five time fields, then a cd to the board, then qxlst: " << line;
+  // Five time fields, then "cd BOARD && qxlst ...".
+  std::size_t start = 0;
+  for (int field = 0; field < 5 && start != std::string::npos; ++field) {
+    start = line.find(' ', start);
+    if (start != std::string::npos) ++start;
+  }
+  ASSERT_NE(start, std::string::npos) << line;
+  std::string command = line.substr(start);
+  std::size_t and_ = command.find(" && qxlst ");
+  ASSERT_TRUE(command.rfind("cd ", 0) == 0 && and_ != std::string::npos)
+      << "the line does not change to the board's directory first: " << line;
   ScratchDir dir;
   const std::string board = dir / "board";
   PutExampleBoard(board);
-  std::string command =
-      Replaced(match[2], "cd " + match[3].str(), "cd " + Quote(board));
-  command = Replaced(command, "&& qxlst ", "&& " + Quote(QXLST_BINARY) + " ");
+  command = "cd " + Quote(board) + " && " + Quote(QXLST_BINARY) +
+            command.substr(and_ + std::string(" && qxlst").size());
 
   // cron mails whatever the command prints: nothing after a normal run.
   RunResult normal = RunShell(dir.path(), command);
@@ -414,18 +465,28 @@ TEST(Schedule, SystemdUnitsRunTheConfigurationInTheBoardEveryDay) {
   const std::string service = ReadFile(kSource + "/contrib/qxlst.service");
   const std::string timer = ReadFile(kSource + "/contrib/qxlst.timer");
   Lines serviceLines = ScheduleLines(kSource + "/contrib/qxlst.service");
-  auto has = [](const Lines& lines, const std::string& pattern) {
-    std::regex re(pattern);
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-      return std::regex_match(l, re);
-    });
+  // The value of the unit's only `key` line ("" when it has none or more).
+  auto value = [](const Lines& lines, const std::string& key) {
+    std::string found;
+    int count = 0;
+    for (const std::string& l : lines) {
+      if (l.rfind(key + "=", 0) == 0) {
+        found = l.substr(key.size() + 1);
+        ++count;
+      }
+    }
+    return count == 1 ? found : "";
   };
-  EXPECT_TRUE(has(serviceLines, "Type=oneshot"));
-  EXPECT_TRUE(has(serviceLines, "ExecStart=/usr/bin/qxlst [^ ]+"));
-  EXPECT_TRUE(has(serviceLines, "WorkingDirectory=/.+"));
+  EXPECT_EQ(value(serviceLines, "Type"), "oneshot");
+  std::string execStart = value(serviceLines, "ExecStart");
+  EXPECT_TRUE(execStart.rfind("/usr/bin/qxlst ", 0) == 0 &&
+              execStart.size() > std::string("/usr/bin/qxlst ").size() &&
+              execStart.find(' ', 15) == std::string::npos)
+      << "ExecStart=/usr/bin/qxlst with the configuration: " << execStart;
+  EXPECT_EQ(value(serviceLines, "WorkingDirectory").rfind("/", 0), 0u);
   Lines timerLines = ScheduleLines(kSource + "/contrib/qxlst.timer");
-  EXPECT_TRUE(has(timerLines, "OnCalendar=.+"));
-  EXPECT_TRUE(has(timerLines, "WantedBy=timers.target"));
+  EXPECT_NE(value(timerLines, "OnCalendar"), "");
+  EXPECT_EQ(value(timerLines, "WantedBy"), "timers.target");
 
   if (!Installed("systemd-analyze")) {
     GTEST_SKIP() << "systemd-analyze is not installed: the units were not "
@@ -435,11 +496,16 @@ TEST(Schedule, SystemdUnitsRunTheConfigurationInTheBoardEveryDay) {
   // Documentation= page up, so both point into the build.
   ScratchDir dir;
   PutExampleBoard(dir / "board");
-  std::string copy = Replaced(service, "ExecStart=/usr/bin/qxlst ",
-                              std::string("ExecStart=") + QXLST_BINARY + " ");
-  static const std::regex kWorkingDirectory("\nWorkingDirectory=[^\n]*");
-  copy = std::regex_replace(copy, kWorkingDirectory,
-                            "\nWorkingDirectory=" + dir / "board");
+  std::string copy;
+  for (const std::string& line : SplitLines(service)) {
+    if (line.rfind("WorkingDirectory=", 0) == 0) {
+      copy += "WorkingDirectory=" + dir / "board" + "\n";
+    } else {
+      copy += Replaced(line, "ExecStart=/usr/bin/qxlst ",
+                       std::string("ExecStart=") + QXLST_BINARY + " ") +
+              "\n";
+    }
+  }
   WriteFile(dir / "qxlst.service", copy);
   WriteFile(dir / "qxlst.timer", timer);
   RunShell(dir.path(),
