@@ -78,3 +78,34 @@ fuzz:  ## Run each fuzz target FUZZ_SECONDS seconds (default 60; needs clang)
 
 clean:  ## Remove the build directories
 	rm -rf build build-*
+
+# Installing and packaging build optimised, without tests, each in its own
+# directory. The package test runs lintian and the packaged binary; it is
+# kept out of `make test` because it needs lintian and dpkg-dev and builds
+# the program once more. `.ci/run` runs it after `make test`.
+PREFIX ?= /usr/local
+INSTALL_BUILD ?= build-release
+PACKAGE_BUILD ?= build-package
+# Debian's hardening flags (dpkg-buildflags), as a package build uses them.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all
+PACKAGE_ENV = CXXFLAGS="$$($(DEB_FLAGS) dpkg-buildflags --get CXXFLAGS) \
+  $$($(DEB_FLAGS) dpkg-buildflags --get CPPFLAGS)" \
+  LDFLAGS="$$($(DEB_FLAGS) dpkg-buildflags --get LDFLAGS)"
+
+.PHONY: install package package-test
+
+install:  ## Install under PREFIX (default /usr/local; DESTDIR honoured)
+	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DQXLST_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target qxlst
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD)
+
+package:  ## Build the Debian package qxlst_VERSION_ARCH.deb in build-package
+	$(PACKAGE_ENV) cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=None \
+	  -DQXLST_TESTS=OFF -DQXLST_DEBIAN_PACKAGE=ON -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/qxlst_*.deb
+
+package-test: package  ## Build the package, lintian it, run its binary on the example
+	tests/check_package.sh $(PACKAGE_BUILD)

@@ -10,6 +10,11 @@
 #include "support/interruption.h"
 #include "view/listing_view.h"
 
+// The build passes the project version in; it is kept nowhere else.
+#ifndef QXLST_VERSION
+#error "QXLST_VERSION must be defined by the build"
+#endif
+
 namespace {
 
 [[noreturn]] void PrintAndExit(std::string_view text) {
@@ -42,7 +47,7 @@ int main(int argc, char** argv) {
   InstallInterruptionHandler();
   std::string_view first = argc > 1 ? argv[1] : "";
   if (first == "--help" || first == "-h") PrintAndExit(UsageText());
-  if (first == "--version") PrintAndExit(kVersion);
+  if (first == "--version") PrintAndExit("qxlst " QXLST_VERSION);
   if (first == "--show" || first == "--html") return ViewCommand(argc, argv);
   RunOptions options;
 #ifdef QXLST_LOCK_PATIENCE_SECONDS
