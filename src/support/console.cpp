@@ -14,8 +14,10 @@ namespace {
 bool live = false;
 bool colours = false;
 bool atLineStart = true;
+bool silent = false;
 
 void Emit(std::string_view bytes) {
+  if (silent) return;
   while (!bytes.empty()) {
     ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -32,6 +34,12 @@ void InitConsole() {
   const char* noColor = std::getenv("NO_COLOR");
   colours = live && !(noColor && *noColor);
   signal(SIGPIPE, SIG_IGN);
+}
+
+void SilenceConsole() {
+  silent = true;
+  live = false;
+  colours = false;
 }
 
 bool ConsoleIsLive() { return live; }

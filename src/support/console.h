@@ -11,6 +11,10 @@
 // Also makes a broken pipe harmless.
 void InitConsole();
 
+// From now on nothing at all is drawn or logged: for a command whose own
+// output is all that standard output may hold.
+void SilenceConsole();
+
 // True when the console is a terminal drawn with cursor addressing.
 bool ConsoleIsLive();
 // True when the console is live and colours are wanted (NO_COLOR unset or

@@ -88,6 +88,9 @@ int TextReader::Open(std::string_view path, Rereading rereading) {
   if (IsOpen()) Close();
   path_ = std::string(path);
   lastLineCut_ = false;
+  linesRead_ = 0;
+  bytesRead_ = 0;
+  ctrlZBeforeEnd_ = false;
   if (!UsablePath(path)) return ENOENT;
   // O_NONBLOCK only matters for an open that could wait: a FIFO without a
   // writer, which is refused anyway when the file must be read twice.
@@ -113,6 +116,7 @@ int TextReader::Open(std::string_view path, Rereading rereading) {
   }
   file_.Reset(fd);
   identity_ = IdentityOf(st);
+  fileSize_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
   buffer_.resize(kBufferSize);
   pos_ = end_ = 0;
   endOfData_ = false;
@@ -188,6 +192,7 @@ bool TextReader::Fill() {
   if (n < 0) throw IoError(errno, "reading", path_);
   pos_ = 0;
   end_ = static_cast<std::size_t>(n);
+  bytesRead_ += end_;
   if (n == 0) endOfData_ = true;
   // Nothing after a Ctrl-Z exists for the reader.
   const void* z = std::memchr(buffer_.data(), kCtrlZ, end_);
@@ -195,6 +200,8 @@ bool TextReader::Fill() {
     end_ = static_cast<std::size_t>(static_cast<const char*>(z) -
                                     buffer_.data());
     endOfData_ = true;
+    ctrlZBeforeEnd_ = bytesRead_ - (static_cast<std::size_t>(n) - end_) + 1 <
+                      fileSize_;
   }
   return pos_ < end_;
 }
@@ -205,6 +212,7 @@ void TextReader::ReadLine(Text& line) {
   line.Clear();
   std::size_t whole = 0;  // the line's length before the cut
   lastLineCut_ = false;
+  if (Fill()) ++linesRead_;
   while (Fill()) {
     const char* start = buffer_.data() + pos_;
     std::size_t available = end_ - pos_;
@@ -232,6 +240,7 @@ TextWriter::~TextWriter() { AbandonTemporaryFile(replacement_); }
 
 int TextWriter::Create(std::string_view path, Creation creation) {
   if (IsOpen()) Close();
+  sink_ = false;
   path_ = std::string(path);
   if (!UsablePath(path)) return ENOENT;
   int fd;
@@ -258,15 +267,24 @@ int TextWriter::Create(std::string_view path, Creation creation) {
 void TextWriter::WriteAfterFlush(std::string_view bytes) {
   Flush();
   if (bytes.size() > buffer_.size()) {
-    WriteOut(bytes);  // too big to buffer; never a single line
+    if (!sink_) WriteOut(bytes);  // too big to buffer; never a single line
     return;
   }
   std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
 }
 
+void TextWriter::OpenSink() {
+  if (IsOpen()) Close();
+  path_.clear();
+  replacement_ = {};
+  buffer_.resize(kBufferSize);
+  used_ = 0;
+  sink_ = true;
+}
+
 void TextWriter::Flush() {
-  WriteOut(std::string_view(buffer_.data(), used_));
+  if (!sink_) WriteOut(std::string_view(buffer_.data(), used_));
   used_ = 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -85,6 +86,11 @@ class TextReader {
   void ReadLine(Text& line);
   // True when the line last read was longer than a Text and was cut.
   bool LastLineCut() const { return lastLineCut_; }
+  // The lines read since the open; a cut line counts once.
+  std::size_t LinesRead() const { return linesRead_; }
+  // True when a Ctrl-Z ended a regular file before its last byte, so that
+  // the bytes after it are never read.
+  bool CtrlZBeforeEnd() const { return ctrlZBeforeEnd_; }
   void Close();
 
   LineEnd lineEnd() const { return lineEnd_; }
@@ -105,6 +111,10 @@ class TextReader {
   std::size_t end_ = 0;
   bool endOfData_ = false;  // read() gave 0, or a Ctrl-Z was met
   bool lastLineCut_ = false;
+  std::size_t linesRead_ = 0;
+  std::uint64_t fileSize_ = 0;   // of a regular file, at the open
+  std::uint64_t bytesRead_ = 0;  // by Fill, since the open
+  bool ctrlZBeforeEnd_ = false;
 };
 
 // How TextWriter::Create makes its file.
@@ -145,6 +155,9 @@ class TextWriter {
     Write(bytes);
     EndLine();
   }
+  // Opens a writer that keeps nothing it is given: for a walk that only
+  // looks at the upload list.
+  void OpenSink();
   // Writes out what is buffered and closes the file; a replacement then
   // takes the final name. Dropping an open writer closes it without
   // writing out.
@@ -167,6 +180,7 @@ class TextWriter {
   Replacement replacement_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  bool sink_ = false;
 };
 
 // Deletes the file at path; throws IoError when that fails.
