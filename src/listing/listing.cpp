@@ -1,6 +1,7 @@
 #include "listing/listing.h"
 
 #include "listing/banners.h"
+#include "listing/totals.h"
 
 ListingResult GenerateListing(ListingFiles files, const ListingJob& job,
                               std::string_view sysopName,
@@ -10,6 +11,9 @@ ListingResult GenerateListing(ListingFiles files, const ListingJob& job,
   ListingResult result;
   WriteBanner(files.listing, job);
   result.walk = ProcessUploadList(files, job, sysopName, display);
+  if (job.totals && result.walk.anyFileListed) {
+    WriteGrandTotal(files.listing, job, result.walk.totals);
+  }
   if (result.walk.someoneCredited && job.acknowledge) {
     TextReader* credits = reopenCreditFile();
     if (credits == nullptr) {

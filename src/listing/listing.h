@@ -1,5 +1,5 @@
-// One whole listing, in the order its parts appear: banner, body, thanks
-// section, credit line.
+// One whole listing, in the order its parts appear: banner, body, grand
+// total, thanks section, credit line.
 #pragma once
 
 #include <functional>
@@ -24,8 +24,9 @@ struct ListingResult {
   bool creditFileNotReopened = false;
 };
 
-// Writes the listing for job into files.listing. The thanks section comes
-// only with "/ACK" and when the walk credited someone.
+// Writes the listing for job into files.listing. The grand total comes
+// only with "/TOTALS" and when a file was listed, the thanks section only
+// with "/ACK" and when the walk credited someone.
 // Requires: files as ProcessUploadList requires them; listing empty.
 ListingResult GenerateListing(ListingFiles files, const ListingJob& job,
                               std::string_view sysopName,

@@ -5,6 +5,7 @@
 
 #include "listing/listing_job.h"
 #include "listing/progress_display.h"
+#include "listing/totals.h"
 #include "support/bounded_text.h"
 #include "support/text_file.h"
 
@@ -12,6 +13,7 @@
 struct WalkResult {
   bool anyFileListed = false;    // at least one file line written
   bool someoneCredited = false;  // at least one credit-file line written
+  ListingTotals totals;          // of the file lines written
 };
 
 // The open files the walk works on.
@@ -22,7 +24,8 @@ struct ListingFiles {
 };
 
 // Writes every area header and file line of the upload list into the
-// listing, and one credit-file line per credited upload, showing its
+// listing (with "/TOTALS", a totals line under each area's last file
+// line), and one credit-file line per credited upload, showing its
 // progress on display.
 // Requires: uploadList open at its start, listing open after the banner,
 // creditFile open for writing.

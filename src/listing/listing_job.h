@@ -8,6 +8,7 @@ struct ListingJob {
   bool colour = false;        // "/COLOUR"
   bool acknowledge = false;   // "/ACK"
   bool messageStyle = false;  // "/MESS"
+  bool totals = false;        // "/TOTALS": files and bytes per area, in all
 };
 
 enum class ListingStyle { kPlain, kMessage, kColour };

@@ -42,6 +42,42 @@ bool ReadHeader(Settings& settings, ConfigFile& config) {
   return true;
 }
 
+// The newer options count only as whole words after the path, so that a
+// path or a longer word that merely holds one changes nothing. A word that
+// takes a path needs at least one character after its "=".
+struct OptionWord {
+  std::string_view word;
+  bool takesPath;
+  void (*apply)(ListingJob&, std::string_view path);
+};
+
+constexpr OptionWord kOptionWords[] = {
+    {"/TOTALS", false, [](ListingJob& j, std::string_view) { j.totals = true; }},
+};
+
+void ApplyOptionWord(ListingJob& job, std::string_view word) {
+  for (const OptionWord& option : kOptionWords) {
+    if (option.takesPath ? word.size() > option.word.size() &&
+                               StartsWith(word, option.word)
+                         : word == option.word) {
+      option.apply(job, word.substr(option.word.size()));
+    }
+  }
+}
+
+// Splits the line after its first blank into words at blanks; unknown
+// words are ignored.
+void DecodeOptionWords(ListingJob& job, std::string_view jobLine) {
+  std::size_t blank = jobLine.find(' ');
+  if (blank == std::string_view::npos) return;
+  std::string_view rest = jobLine.substr(blank + 1);
+  while (!rest.empty()) {
+    std::size_t end = rest.find(' ');
+    ApplyOptionWord(job, rest.substr(0, end));
+    rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
+  }
+}
+
 ListingJob DecodeJob(std::string_view jobLine) {
   ListingJob job;
   // The options count anywhere in the line, inside the path too.
@@ -51,6 +87,7 @@ ListingJob DecodeJob(std::string_view jobLine) {
   std::size_t blank = Position(" ", jobLine);
   int count = blank == 0 ? 255 : static_cast<int>(blank) - 6;
   job.outputPath = Part(jobLine, 6, count);
+  DecodeOptionWords(job, jobLine);
   return job;
 }
 
