@@ -1,6 +1,6 @@
 // End-to-end listings with the operator's controls: totals under each area
-// and for the whole listing ("/TOTALS"), and the option words that switch
-// them on.
+// and for the whole listing ("/TOTALS"), areas that HIDE= keeps out of the
+// listings (unless "/ALL"), and the option words that switch them on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -21,6 +21,7 @@ using fixture::kPlainBack;
 using fixture::kPlainFront;
 using fixture::kSeparator;
 using fixture::Line1;
+using fixture::Line2;
 using fixture::Lines;
 using fixture::PlainFile;
 
@@ -62,6 +63,19 @@ void ExpectListing(const Lines& list, std::string_view options,
                                {"FILE=OUT.TXT" + std::string(options)},
                                {"OUT.TXT"}));
   EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "OUT.TXT")));
+}
+
+// The areas the console log names, in order.
+Lines AreasLogged(const std::string& log) {
+  const std::string label = "Now Accessing Area: ";
+  Lines areas;
+  std::size_t at = 0;
+  while ((at = log.find(label, at)) != std::string::npos) {
+    at += label.size();
+    std::size_t end = log.find_first_of("\r\n", at);
+    areas.push_back(log.substr(at, end - at));
+  }
+  return areas;
 }
 
 // ---------------------------------------------------------------------------
@@ -251,6 +265,217 @@ TEST(Totals, NothingListedMeansNoListing) {
 }
 
 // ---------------------------------------------------------------------------
+// Hidden areas.
+
+// Alpha and Omega by Ole Brum, and between them "Sysop Only" by Kari
+// Nordmann.
+Lines ThreeAreas() {
+  return Join({fixture::Preamble(), fixture::AreaStart("Alpha"),
+               Entry("A.ZIP", "100", "First file", "OLE BRUM"),
+               fixture::AreaStart("Sysop Only"),
+               Entry("S.ZIP", "5,000", "Private file", "KARI NORDMANN"),
+               fixture::AreaStart("Omega"),
+               Entry("C.ZIP", "300", "Third file", "OLE BRUM")});
+}
+
+const std::string kFileA = PlainFile("A.ZIP       ", "100b", "First file ");
+const std::string kFileS = PlainFile("S.ZIP       ", "  5k", "Private file ");
+const std::string kFileC = PlainFile("C.ZIP       ", "300b", "Third file ");
+
+// "Sysop Only" makes a 20-character header: 30 blanks on either side.
+Lines SysopOnlyShown() {
+  return Join({Area(PlainHeader("Alpha", 32)),
+               {kFileA},
+               Area(PlainHeader("Sysop Only", 30)),
+               {kFileS},
+               Area(PlainHeader("Omega", 32)),
+               {kFileC}});
+}
+Lines SysopOnlyHidden() {
+  return Join({Area(PlainHeader("Alpha", 32)),
+               {kFileA},
+               Area(PlainHeader("Omega", 32)),
+               {kFileC}});
+}
+
+// The job "FILE=OUT.TXT" with header lines before it and more lines after
+// it: the middle area is hidden or not, and the console names all three.
+TEST(HiddenAreas, PatternsAndHideLines) {
+  const struct {
+    const char* name;
+    Lines before;  // between INPUT= and the FILE= line
+    Lines after;
+    bool hidden;
+  } cases[] = {
+      {"exact", {"HIDE=Sysop Only"}, {}, true},
+      {"case folded", {"HIDE=sYSOP oNLY"}, {}, true},
+      {"star at the end", {"HIDE=Sysop*"}, {}, true},
+      {"star for nothing", {"HIDE=Sysop Only*"}, {}, true},
+      {"star inside", {"HIDE=S*y"}, {}, true},
+      {"question mark", {"HIDE=Sysop?Only"}, {}, true},
+      {"pattern trimmed", {"HIDE=   *only  "}, {}, true},
+      {"one of several lines",
+       {"HIDE=Games", "; staging", "HIDE=*Only"},
+       {},
+       true},
+      {"prefix only", {"HIDE=Sysop"}, {}, false},
+      {"question mark needs a character", {"HIDE=Sysop Only?"}, {}, false},
+      {"inner blanks count", {"HIDE=Sysop  Only"}, {}, false},
+      {"lower-case key", {"hide=Sysop*"}, {}, false},
+      {"key after a blank", {" HIDE=Sysop*"}, {}, false},
+      {"after the first FILE= line", {}, {"HIDE=Sysop*"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::string log;
+    ASSERT_TRUE(fixture::RunJobs(dir, Crlf(ThreeAreas()),
+                                 Join({c.before, {"FILE=OUT.TXT"}, c.after}),
+                                 {"OUT.TXT"}, &log));
+    EXPECT_TRUE(
+        SameBytes(PlainListing(c.hidden ? SysopOnlyHidden() : SysopOnlyShown()),
+                  ReadFile(dir / "OUT.TXT")));
+    EXPECT_EQ(AreasLogged(log), (Lines{"Alpha", "Sysop Only", "Omega"}));
+  }
+}
+
+// An empty pattern would hide an area without a name: a HIDE= line that
+// is empty once trimmed adds none.
+TEST(HiddenAreas, EmptyPatternsAddNothing) {
+  // The name line holds blanks only; "░▒▓█  █▓▒░" is 10 characters.
+  const Lines list = Join({fixture::AreaStart(""),
+                           Entry("A.ZIP", "100", "First file", "OLE BRUM")});
+  const std::string shown =
+      PlainListing(Join({Area(PlainHeader("", 35)), {kFileA}}));
+  for (const char* hide : {"HIDE=", "HIDE=    ", "HIDE=?"}) {
+    SCOPED_TRACE(hide);
+    ScratchDir dir;
+    ASSERT_TRUE(
+        fixture::RunJobs(dir, Crlf(list), {hide, "FILE=OUT.TXT"}, {"OUT.TXT"}));
+    EXPECT_TRUE(SameBytes(shown, ReadFile(dir / "OUT.TXT")));
+  }
+  ScratchDir dir;
+  EXPECT_TRUE(
+      fixture::RunJobs(dir, Crlf(list), {"HIDE=*", "FILE=OUT.TXT"}, {}));
+}
+
+TEST(HiddenAreas, AnywhereInTheHeader) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG",
+            Crlf({"HIDE=Sysop*", "SYSOP=Lars Tvedt", "BBS=Nordlys BBS",
+                  "INPUT=UPLOADS.LST", "FILE=OUT.TXT"}));
+  WriteFile(dir / "UPLOADS.LST", Crlf(ThreeAreas()));
+  RunResult result = RunQxlst(dir.path(), {});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(
+      SameBytes(PlainListing(SysopOnlyHidden()), ReadFile(dir / "OUT.TXT")));
+}
+
+// Hidden areas count nowhere; "/ALL" lists them like any other area.
+TEST(HiddenAreas, CountNowhereUnlessAll) {
+  ScratchDir dir;
+  std::string log;
+  ASSERT_TRUE(fixture::RunJobs(
+      dir, Crlf(ThreeAreas()),
+      {"HIDE=Sysop*", "FILE=PUBLIC.TXT /TOTALS", "FILE=ALL.TXT /ALL /TOTALS"},
+      {"PUBLIC.TXT", "ALL.TXT"}, &log));
+  EXPECT_TRUE(SameBytes(
+      PlainListing(Join({Area(PlainHeader("Alpha", 32)),
+                         {kFileA, AreaTotal("1 file, 100 bytes")},
+                         Area(PlainHeader("Omega", 32)),
+                         {kFileC, AreaTotal("1 file, 300 bytes")},
+                         GrandTotal("Total: 2 files in 2 areas, 400 bytes")})),
+      ReadFile(dir / "PUBLIC.TXT")));
+  EXPECT_TRUE(SameBytes(
+      PlainListing(
+          Join({Area(PlainHeader("Alpha", 32)),
+                {kFileA, AreaTotal("1 file, 100 bytes")},
+                Area(PlainHeader("Sysop Only", 30)),
+                {kFileS, AreaTotal("1 file, 5,000 bytes")},
+                Area(PlainHeader("Omega", 32)),
+                {kFileC, AreaTotal("1 file, 300 bytes")},
+                GrandTotal("Total: 3 files in 3 areas, 5,400 bytes")})),
+      ReadFile(dir / "ALL.TXT")));
+  EXPECT_EQ(AreasLogged(log), (Lines{"Alpha", "Sysop Only", "Omega", "Alpha",
+                                     "Sysop Only", "Omega"}));
+}
+
+// The operator's own upload is never thanked, so the only one to thank is
+// in the hidden area: the public job has no thanks section, whatever the
+// job before it credited.
+TEST(HiddenAreas, OnlyCreditedUploaderHidden) {
+  const Lines list =
+      Join({fixture::AreaStart("Alpha"),
+            Entry("A.ZIP", "100", "First file", "LARS TVEDT"),
+            fixture::AreaStart("Sysop Only"),
+            Entry("S.ZIP", "5,000", "Private file", "KARI NORDMANN")});
+  ScratchDir dir;
+  ASSERT_TRUE(fixture::RunJobs(
+      dir, Crlf(list),
+      {"HIDE=Sysop*", "FILE=ALL.TXT /ALL /ACK", "FILE=PUBLIC.TXT /COLOUR /ACK"},
+      {"ALL.TXT", "PUBLIC.TXT"}));
+  EXPECT_TRUE(SameBytes(Crlf(Join({fixture::PlainBanner(),
+                                   Area(PlainHeader("Alpha", 32)),
+                                   {kFileA},
+                                   Area(PlainHeader("Sysop Only", 30)),
+                                   {kFileS},
+                                   fixture::PlainThanks({"  Kari Nordmann  "}),
+                                   fixture::PlainCreditLine()})),
+                        ReadFile(dir / "ALL.TXT")));
+  EXPECT_TRUE(
+      SameBytes(Crlf(Join({fixture::ColourBanner(),
+                           Area(ColourHeader("Alpha", 22)),
+                           {ColourFile("A.ZIP       ", "100b", "First file ")},
+                           fixture::ColourCreditLine()})),
+                ReadFile(dir / "PUBLIC.TXT")));
+}
+
+// A listing whose every file is hidden lists nothing and is deleted.
+TEST(HiddenAreas, EverythingHiddenMeansNoListing) {
+  ScratchDir dir;
+  ASSERT_TRUE(fixture::RunJobs(
+      dir, Crlf(ThreeAreas()),
+      {"HIDE=*", "FILE=OUT.TXT /ACK /TOTALS", "FILE=ALL.TXT /ALL"},
+      {"ALL.TXT"}));
+  EXPECT_TRUE(
+      SameBytes(PlainListing(SysopOnlyShown()), ReadFile(dir / "ALL.TXT")));
+}
+
+// A hidden area's entries are read three lines at a time like any other:
+// its last entry has no line 3, so Omega's separator is read as that line
+// and Omega's lines become entries of the hidden area, until Zeta's
+// separator falls where a line 1 is due.
+TEST(HiddenAreas, ReadLineForLineAsBefore) {
+  const Lines list =
+      Join({fixture::AreaStart("Alpha"),
+            Entry("A.ZIP", "100", "First file", "OLE BRUM"),
+            fixture::AreaStart("Sysop Only"),
+            {Line1("S.ZIP", "5,000", "Private file"), Line2("KARI NORDMANN")},
+            fixture::AreaStart("Omega"),
+            Entry("C.ZIP", "300", "Third file", "OLE BRUM"),
+            {""},
+            fixture::AreaStart("Zeta"),
+            Entry("Z.ZIP", "7", "Last file", "OLE BRUM")});
+  ScratchDir dir;
+  std::string log;
+  ASSERT_TRUE(fixture::RunJobs(dir, Crlf(list),
+                               {"HIDE=Sysop*", "FILE=OUT.TXT /ACK /TOTALS"},
+                               {"OUT.TXT"}, &log));
+  EXPECT_TRUE(
+      SameBytes(Crlf(Join({fixture::PlainBanner(),
+                           Area(PlainHeader("Alpha", 32)),
+                           {kFileA, AreaTotal("1 file, 100 bytes")},
+                           Area(PlainHeader("Zeta", 33)),  // 14 characters
+                           {PlainFile("Z.ZIP       ", "  7b", "Last file "),
+                            AreaTotal("1 file, 7 bytes")},
+                           GrandTotal("Total: 2 files in 2 areas, 107 bytes"),
+                           fixture::PlainThanks({"  Ole Brum  "}),
+                           fixture::PlainCreditLine()})),
+                ReadFile(dir / "OUT.TXT")));
+  EXPECT_EQ(AreasLogged(log), (Lines{"Alpha", "Sysop Only", "Zeta"}));
+}
+
+// ---------------------------------------------------------------------------
 // Option words: whole words after the path, in upper case.
 
 TEST(OptionWords, TotalsNeedsTheWholeWord) {
@@ -287,18 +512,39 @@ TEST(OptionWords, TotalsNeedsTheWholeWord) {
   }
 }
 
+TEST(OptionWords, AllNeedsTheWholeWord) {
+  const struct {
+    const char* options;
+    bool hidden;
+  } cases[] = {
+      {" /ALL", false}, {" unknown  /ALL", false}, {" /all", true},
+      {" /ALLX", true}, {" x/ALL", true},          {" /ALL/TOTALS", true},
+      {" ALL", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    ScratchDir dir;
+    ASSERT_TRUE(fixture::RunJobs(
+        dir, Crlf(ThreeAreas()),
+        {"HIDE=Sysop*", "FILE=OUT.TXT" + std::string(c.options)}, {"OUT.TXT"}));
+    EXPECT_TRUE(
+        SameBytes(PlainListing(c.hidden ? SysopOnlyHidden() : SysopOnlyShown()),
+                  ReadFile(dir / "OUT.TXT")));
+  }
+}
+
 // Without a blank the whole line after "FILE=" is the path.
 TEST(OptionWords, InsideThePathCountNothing) {
-  ScratchDir dir;
-  ASSERT_EQ(mkdir((dir / "SUB").c_str(), 0700), 0);
-  const Lines list = Join({fixture::AreaStart("Alpha"),
-                           Entry("A.ZIP", "100", "First file", "OLE BRUM")});
-  ASSERT_TRUE(
-      fixture::RunJobs(dir, Crlf(list), {"FILE=SUB/TOTALS"}, {"SUB"}));
-  EXPECT_TRUE(SameBytes(
-      PlainListing(Join({Area(PlainHeader("Alpha", 32)),
-                         {PlainFile("A.ZIP       ", "100b", "First file ")}})),
-      ReadFile(dir / "SUB/TOTALS")));
+  for (const char* path : {"SUB/TOTALS", "SUB/ALL"}) {
+    SCOPED_TRACE(path);
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "SUB").c_str(), 0700), 0);
+    ASSERT_TRUE(fixture::RunJobs(dir, Crlf(ThreeAreas()),
+                                 {"HIDE=Sysop*", "FILE=" + std::string(path)},
+                                 {"SUB"}));
+    EXPECT_TRUE(
+        SameBytes(PlainListing(SysopOnlyHidden()), ReadFile(dir / path)));
+  }
 }
 
 }  // namespace

@@ -4,13 +4,12 @@
 #include "listing/totals.h"
 
 ListingResult GenerateListing(ListingFiles files, const ListingJob& job,
-                              std::string_view sysopName,
-                              UploaderTable& uploaders,
+                              const BoardRules& rules, UploaderTable& uploaders,
                               ProgressDisplay& display,
                               const ReopenCreditFile& reopenCreditFile) {
   ListingResult result;
   WriteBanner(files.listing, job);
-  result.walk = ProcessUploadList(files, job, sysopName, display);
+  result.walk = ProcessUploadList(files, job, rules, display);
   if (job.totals && result.walk.anyFileListed) {
     WriteGrandTotal(files.listing, job, result.walk.totals);
   }

@@ -29,7 +29,6 @@ struct ListingResult {
 // with "/ACK" and when the walk credited someone.
 // Requires: files as ProcessUploadList requires them; listing empty.
 ListingResult GenerateListing(ListingFiles files, const ListingJob& job,
-                              std::string_view sysopName,
-                              UploaderTable& uploaders,
+                              const BoardRules& rules, UploaderTable& uploaders,
                               ProgressDisplay& display,
                               const ReopenCreditFile& reopenCreditFile);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "listing/area_header.h"
+#include "listing/area_pattern.h"
 #include "listing/size_abbreviation.h"
 #include "support/text_helpers.h"
 
@@ -47,9 +48,11 @@ struct Walk {
   const ListingJob& job;
   BoundedText<23> sysopSlot;  // the operator as the upload list writes him
   ProgressDisplay& display;
+  std::span<const Text> hiddenAreas;  // none with "/ALL"
   Text line = {};             // the current line of the upload list
   Text entryLine2 = {};       // an entry's line 2, beside its line 1
-  bool atStart = true;        // until the first file line is written
+  bool atStart = true;        // until the first entry has been read
+  bool areaHidden = false;    // the area being read is left out
   AreaTotals area = {};       // of the area being read
   WalkResult result = {};
 };
@@ -57,10 +60,25 @@ struct Walk {
 void ReadLine(Walk& walk) { walk.files.uploadList.ReadLine(walk.line); }
 bool AtEnd(Walk& walk) { return walk.files.uploadList.AtEnd(); }
 
-// Writes the header of the area whose block starts at the current line and
-// returns its colour header (the console shows the name from it). The end
-// tests stand where they do so that a list that stops early writes just
-// the headers it has completed.
+// The area header between its two empty lines.
+void WriteHeaderLines(Walk& walk, const Text& areaName,
+                      const Text& colourHeader) {
+  TextWriter& listing = walk.files.listing;
+  listing.EndLine();
+  if (walk.job.colour) {
+    listing.Write("           ");  // 11 blanks, then 76 centred columns
+    listing.WriteLine(Centre(colourHeader, 76));
+  } else {
+    listing.WriteLine(Centre(PlainAreaHeader(areaName), 80));
+  }
+  listing.EndLine();
+}
+
+// Reads the heading of the area whose block starts at the current line,
+// writes its header unless the area is hidden, and returns its colour
+// header (the console shows the name from it). The end tests stand where
+// they do so that a list that stops early writes just the headers it has
+// completed.
 Text WriteAreaHeader(Walk& walk) {
   if (walk.atStart) {
     while (walk.line.View() != kSeparatorLine) {  // the preamble
@@ -73,16 +91,9 @@ Text WriteAreaHeader(Walk& walk) {
   Text areaName = Trim(walk.line);
   if (AtEnd(walk)) return Text();
 
-  TextWriter& listing = walk.files.listing;
-  listing.EndLine();
+  walk.areaHidden = MatchesAnyAreaPattern(walk.hiddenAreas, areaName);
   Text colourHeader = ColourAreaHeader(areaName);
-  if (walk.job.colour) {
-    listing.Write("           ");  // 11 blanks, then 76 centred columns
-    listing.WriteLine(Centre(colourHeader, 76));
-  } else {
-    listing.WriteLine(Centre(PlainAreaHeader(areaName), 80));
-  }
-  listing.EndLine();
+  if (!walk.areaHidden) WriteHeaderLines(walk, areaName, colourHeader);
   for (int i = 0; i < kAreaHeadingSkippedLines; ++i) ReadLine(walk);
   return colourHeader;
 }
@@ -158,8 +169,10 @@ void WalkUploadList(Walk& walk) {
     // Entries come strictly three lines at a time: a separator closes the
     // area only where an entry's first line is due.
     while (walk.line.View() != kSeparatorLine) {
+      // A hidden area's entries are read all the same, so that every job
+      // reads the list line for line alike.
       DecodeFileEntry(walk, entry);
-      ListFile(walk, entry);
+      if (!walk.areaHidden) ListFile(walk, entry);
       StepSpinner(walk.display, SpinnerTurn::kForward);
       walk.atStart = false;
       ReadLine(walk);  // line 3, unused
@@ -176,10 +189,11 @@ void WalkUploadList(Walk& walk) {
 }  // namespace
 
 WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,
-                             std::string_view sysopName,
+                             const BoardRules& rules,
                              ProgressDisplay& display) {
   ShowJob(display, job.outputPath);
-  Walk walk{files, job, PadRight(UpperCase(sysopName), 23), display};
+  Walk walk{files, job, PadRight(UpperCase(rules.sysopName), 23), display,
+            job.listHidden ? std::span<const Text>() : rules.hiddenAreas};
   WalkUploadList(walk);
   FlushProgress(display);
   return walk.result;

@@ -3,6 +3,9 @@
 // for the thanks section on the way.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "listing/listing_job.h"
 #include "listing/progress_display.h"
 #include "listing/totals.h"
@@ -23,12 +26,19 @@ struct ListingFiles {
   TextWriter& creditFile;
 };
 
+// What the configuration's header tells every walk.
+struct BoardRules {
+  std::string_view sysopName;         // his own uploads are not credited
+  std::span<const Text> hiddenAreas;  // HIDE= patterns (area_pattern.h)
+};
+
 // Writes every area header and file line of the upload list into the
 // listing (with "/TOTALS", a totals line under each area's last file
 // line), and one credit-file line per credited upload, showing its
-// progress on display.
+// progress on display. An area that a pattern of rules hides adds nothing
+// to the listing, its totals or the credit file, unless the job has
+// "/ALL"; it is read all the same, and shown on display.
 // Requires: uploadList open at its start, listing open after the banner,
 // creditFile open for writing.
 WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,
-                             std::string_view sysopName,
-                             ProgressDisplay& display);
+                             const BoardRules& rules, ProgressDisplay& display);

@@ -9,6 +9,7 @@ struct ListingJob {
   bool acknowledge = false;   // "/ACK"
   bool messageStyle = false;  // "/MESS"
   bool totals = false;        // "/TOTALS": files and bytes per area, in all
+  bool listHidden = false;    // "/ALL": the areas that HIDE= hides, too
 };
 
 enum class ListingStyle { kPlain, kMessage, kColour };

@@ -2,19 +2,30 @@
 
 #include <string>
 
+#include "support/text_helpers.h"
+
 namespace {
 
-// Keys count only at the very start of a line, in upper case, untrimmed;
-// each value is the rest of the line, cut to its field's capacity.
+// Keys count only at the very start of a line, in upper case; each value
+// is the rest of the line, untrimmed (but for HIDE=) and cut to its
+// field's capacity. Only HIDE= may be missing.
 struct HeaderKey {
   std::string_view key;
+  bool required;
   void (*store)(Settings&, std::string_view value);
 };
 
+// Each HIDE= line adds a pattern, trimmed; one of blanks only adds none.
+void AddHiddenArea(Settings& settings, std::string_view value) {
+  Text pattern = Trim(value);
+  if (!pattern.Empty()) settings.hiddenAreas.push_back(pattern);
+}
+
 constexpr HeaderKey kHeaderKeys[] = {
-    {"SYSOP=", [](Settings& s, std::string_view v) { s.sysopName = v; }},
-    {"BBS=", [](Settings& s, std::string_view v) { s.boardName = v; }},
-    {"INPUT=", [](Settings& s, std::string_view v) { s.inputPath = v; }},
+    {"SYSOP=", true, [](Settings& s, std::string_view v) { s.sysopName = v; }},
+    {"BBS=", true, [](Settings& s, std::string_view v) { s.boardName = v; }},
+    {"INPUT=", true, [](Settings& s, std::string_view v) { s.inputPath = v; }},
+    {"HIDE=", false, AddHiddenArea},
 };
 constexpr std::size_t kKeyCount = std::size(kHeaderKeys);
 
@@ -36,8 +47,8 @@ bool ReadHeader(Settings& settings, ConfigFile& config) {
     // first FILE= line.
     if (!NextLine(config)) return false;
   }
-  for (bool keySeen : seen) {
-    if (!keySeen) return false;
+  for (std::size_t k = 0; k < kKeyCount; ++k) {
+    if (kHeaderKeys[k].required && !seen[k]) return false;
   }
   return true;
 }
@@ -52,7 +63,10 @@ struct OptionWord {
 };
 
 constexpr OptionWord kOptionWords[] = {
-    {"/TOTALS", false, [](ListingJob& j, std::string_view) { j.totals = true; }},
+    {"/TOTALS", false,
+     [](ListingJob& j, std::string_view) { j.totals = true; }},
+    {"/ALL", false,
+     [](ListingJob& j, std::string_view) { j.listHidden = true; }},
 };
 
 void ApplyOptionWord(ListingJob& job, std::string_view word) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "listing/listing_job.h"
 #include "run/exit_screen.h"
@@ -18,6 +19,7 @@ struct Settings {
   BoundedText<23> sysopName;
   BoundedText<30> boardName;  // required, though no listing prints it
   Text inputPath;
+  std::vector<Text> hiddenAreas;  // the HIDE= patterns
 };
 
 // The configuration file, open from the header on until the end of the

@@ -124,7 +124,8 @@ Outcome RunJob(RunState& run, const ListingJob& job) {
   };
   ListingResult result = GenerateListing(
       {run.uploadList, run.listing, run.creditFile}, job,
-      run.settings.sysopName, run.uploaders, run.display, reopenCreditFile);
+      {run.settings.sysopName, run.settings.hiddenAreas}, run.uploaders,
+      run.display, reopenCreditFile);
   if (result.creditFileNotReopened) {
     return RunFailure{kStatusCreditFileNotReopened,
                       "ERROR: Cannot re-open Temporary File: QXLST151.$$$"};
