@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     return &creditReader;
   };
   ListingResult result =
-      GenerateListing({uploadList, listing, creditFile}, job, {"John Doe", {}},
-                      uploaders, display, reopen);
+      GenerateListing({uploadList, listing, creditFile}, {}, job,
+                      {"John Doe", {}}, uploaders, display, reopen);
   const WalkResult& walk = result.walk;
   Check(reopened == (walk.someoneCredited && job.acknowledge));
   listing.Close();

@@ -55,7 +55,8 @@ bool ReadHeader(Settings& settings, ConfigFile& config) {
 
 // The newer options count only as whole words after the path, so that a
 // path or a longer word that merely holds one changes nothing. A word that
-// takes a path needs at least one character after its "=".
+// takes a path needs at least one character after its "="; given twice,
+// the last one counts.
 struct OptionWord {
   std::string_view word;
   bool takesPath;
@@ -67,6 +68,10 @@ constexpr OptionWord kOptionWords[] = {
      [](ListingJob& j, std::string_view) { j.totals = true; }},
     {"/ALL", false,
      [](ListingJob& j, std::string_view) { j.listHidden = true; }},
+    {"/HEAD=", true,
+     [](ListingJob& j, std::string_view path) { j.headerPath = path; }},
+    {"/FOOT=", true,
+     [](ListingJob& j, std::string_view path) { j.footerPath = path; }},
 };
 
 void ApplyOptionWord(ListingJob& job, std::string_view word) {

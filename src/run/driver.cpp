@@ -29,6 +29,8 @@ struct RunState {
   TextWriter creditFile;    // while the walk appends to it
   TextReader creditReader;  // while the thanks section reads it back
   TextWriter listing;
+  TextReader header;        // "/HEAD=", while the listing is written
+  TextReader footer;        // "/FOOT=", likewise
 
   // Progress of the run
   bool creditFileGone = false;
@@ -115,21 +117,60 @@ void RemoveCreditFile(RunState& run) {
   run.creditFileGone = true;
 }
 
+// A header or footer file is only read, but it must be a regular file (a
+// FIFO would hold the run) and neither this job's listing nor the credit
+// file, which the job truncates and writes.
+bool OpenBoardFile(RunState& run, TextReader& reader, std::string_view path,
+                   std::string_view listingPath) {
+  if (reader.Open(path, FileKinds::kRegularOnly) != 0) return false;
+  return !SameFile(reader.identity(), IdentityOfPath(listingPath)) &&
+         !SameFile(reader.identity(), run.creditFile.identity());
+}
+
+// Both are opened before the listing is created, so that a refusal
+// leaves the listing as it was.
+Outcome OpenHeaderAndFooter(RunState& run, const ListingJob& job) {
+  if (!job.headerPath.Empty() &&
+      !OpenBoardFile(run, run.header, job.headerPath, job.outputPath)) {
+    return FailureWithPath(kStatusNoHeaderFile,
+                           "ERROR: Cannot open Header File: ", job.headerPath);
+  }
+  if (!job.footerPath.Empty() &&
+      !OpenBoardFile(run, run.footer, job.footerPath, job.outputPath)) {
+    return FailureWithPath(kStatusNoFooterFile,
+                           "ERROR: Cannot open Footer File: ", job.footerPath);
+  }
+  return std::nullopt;
+}
+
+HeaderAndFooter HeaderAndFooterOf(RunState& run, const ListingJob& job) {
+  return {job.headerPath.Empty() ? nullptr : &run.header,
+          job.footerPath.Empty() ? nullptr : &run.footer};
+}
+
+void CloseHeaderAndFooter(RunState& run) {
+  run.header.Close();
+  run.footer.Close();
+}
+
 Outcome RunJob(RunState& run, const ListingJob& job) {
+  if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
   auto reopenCreditFile = [&run]() -> TextReader* {
     run.creditFile.Close();
     if (run.creditReader.Open(kCreditFileName) != 0) return nullptr;
     return &run.creditReader;
   };
-  ListingResult result = GenerateListing(
-      {run.uploadList, run.listing, run.creditFile}, job,
-      {run.settings.sysopName, run.settings.hiddenAreas}, run.uploaders,
-      run.display, reopenCreditFile);
+  ListingResult result =
+      GenerateListing({run.uploadList, run.listing, run.creditFile},
+                      HeaderAndFooterOf(run, job), job,
+                      {run.settings.sysopName, run.settings.hiddenAreas},
+                      run.uploaders, run.display, reopenCreditFile);
   if (result.creditFileNotReopened) {
     return RunFailure{kStatusCreditFileNotReopened,
                       "ERROR: Cannot re-open Temporary File: QXLST151.$$$"};
   }
+  CloseHeaderAndFooter(run);
   CloseListing(run, job.outputPath, result.walk.anyFileListed);
   ReopenUploadList(run);
   RemoveCreditFile(run);

@@ -77,18 +77,23 @@ void FileHandle::Close(std::string_view path) {
 
 // ---------------------------------------------------------------------------
 
-int TextReader::Open(std::string_view path) {
+int TextReader::Open(std::string_view path, FileKinds kinds) {
   if (IsOpen()) Close();
   path_ = std::string(path);
   if (!UsablePath(path)) return ENOENT;
+  // O_NONBLOCK lets the open of a FIFO return at once, to be refused; it
+  // is cleared again before anything is read.
+  const bool regularOnly = kinds == FileKinds::kRegularOnly;
+  const int flags = O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0);
   int fd;
   do {
-    fd = QXLST_FAULTABLE(kOpen, path_,
-                         open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    fd = QXLST_FAULTABLE(kOpen, path_, open(path_.c_str(), flags));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
   struct stat st;
   int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (error == 0 && regularOnly && !S_ISREG(st.st_mode)) error = EINVAL;
+  if (error == 0 && regularOnly && fcntl(fd, F_SETFL, 0) != 0) error = errno;
   if (error != 0) {
     close(fd);
     return error;

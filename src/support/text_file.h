@@ -22,6 +22,11 @@
 
 enum class LineEnd { kCarriageReturn, kLineFeed };
 
+// What TextReader::Open accepts: any file but a directory, or only a
+// regular file (a FIFO is then refused at once instead of waiting for its
+// writer).
+enum class FileKinds { kAny, kRegularOnly };
+
 // Which file an open file or a path is, to tell when two names meet.
 struct FileIdentity {
   bool known = false;
@@ -60,9 +65,10 @@ class FileHandle {
 class TextReader {
  public:
   // Opens path for reading from its start and decides its line end.
-  // Returns 0, or the errno (EISDIR for a directory); throws IoError when
-  // reading fails while the line end is decided.
-  int Open(std::string_view path);
+  // Returns 0, or the errno (EISDIR for a directory, EINVAL for anything
+  // but a regular file with kRegularOnly); throws IoError when reading
+  // fails while the line end is decided.
+  int Open(std::string_view path, FileKinds kinds = FileKinds::kAny);
   bool IsOpen() const { return file_.IsOpen(); }
   // True when no character remains or the next byte is Ctrl-Z.
   bool AtEnd();
