@@ -309,7 +309,8 @@ void PrintTargets(const SizeFigures& large, const SizeFigures* small,
 double MeasureStartup(const Target& target, const std::string& examples,
                       double& terminalSeconds) {
   MakeDirectory(target.dir);
-  for (const char* name : {"QXLST.CFG", "UPLOADS.LST"}) {
+  for (const char* name :
+       {"QXLST.CFG", "UPLOADS.LST", "HEADER.ANS", "FOOTER.ANS"}) {
     ChildRun copy = RunChild({"cp", examples + "/" + name, target.dir + "/"},
                              target.dir, target.dir + "/CP.OUT");
     if (copy.status != 0) Die("cp", examples + "/" + name);

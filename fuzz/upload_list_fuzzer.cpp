@@ -1,9 +1,11 @@
 // A whole listing job on an arbitrary upload list: banner, walk, thanks
 // section and credit line, on real files in a scratch directory, as the
-// driver runs them. The first byte picks the job's switches. The listing
-// must consist of whole CR LF lines, and the credit file of uploader slots.
+// driver runs them. The first byte picks the job's switches and the hidden
+// areas. The listing must consist of whole CR LF lines, the credit file of
+// uploader slots, and the totals must agree with what was listed.
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   job.colour = data[0] & 1;
   job.messageStyle = data[0] & 2;
   job.acknowledge = data[0] & 4;
+  job.totals = data[0] & 8;
+  job.listHidden = data[0] & 16;
+  // Everything hidden, or the areas with an "a" (either case) before their
+  // last character.
+  static const Text kHideAll[] = {Text("*")};
+  static const Text kHideSome[] = {Text("*a?*")};
+  std::span<const Text> hidden;
+  if (data[0] & 32) hidden = kHideAll;
+  if (data[0] & 64) hidden = kHideSome;
   fuzz::WriteBytes(
       uploadPath,
       std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
@@ -70,10 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     return &creditReader;
   };
   ListingResult result =
-      GenerateListing({uploadList, listing, creditFile}, job, "John Doe",
-                      uploaders, display, reopen);
+      GenerateListing({uploadList, listing, creditFile}, {}, job,
+                      {"John Doe", hidden}, uploaders, display, reopen);
   const WalkResult& walk = result.walk;
   Check(reopened == (walk.someoneCredited && job.acknowledge));
+  Check(walk.anyFileListed == (walk.totals.files > 0));
+  Check((walk.totals.areas > 0) == (walk.totals.files > 0));
+  Check(walk.totals.areas <= walk.totals.files);
+  if (hidden.data() == kHideAll && !job.listHidden) {
+    Check(!walk.anyFileListed && !walk.someoneCredited);
+  }
   listing.Close();
   creditFile.Close();
   creditReader.Close();

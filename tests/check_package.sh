@@ -50,6 +50,8 @@ expected_files="./usr/bin/qxlst
 ./usr/share/doc/qxlst/README.md
 ./usr/share/doc/qxlst/changelog.gz
 ./usr/share/doc/qxlst/copyright
+./usr/share/doc/qxlst/examples/FOOTER.ANS
+./usr/share/doc/qxlst/examples/HEADER.ANS
 ./usr/share/doc/qxlst/examples/QXLST.CFG
 ./usr/share/doc/qxlst/examples/UPLOADS.LST
 ./usr/share/man/man1/qxlst.1.gz"
@@ -89,7 +91,7 @@ status=0
 expect_equal "exit status" 0 "$status"
 expect_equal "last line" "Returning to OS" "$(tail -n 1 "$work/log")"
 expect_equal "board after the run" \
-  "NEWANSI.TXT NEWFILES.TXT NEWMSG.TXT QXLST.CFG UPLOADS.LST" \
+  "FOOTER.ANS HEADER.ANS NEWALL.TXT NEWANSI.TXT NEWFILES.TXT NEWMSG.TXT QXLST.CFG UPLOADS.LST" \
   "$(cd "$board" && echo *)"
 # The first entry as the plain style writes it: 12-column name, size in
 # four columns, both description parts joined by one blank, CR LF.

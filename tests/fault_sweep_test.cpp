@@ -27,6 +27,9 @@ namespace {
 constexpr std::string_view kConfigFile = "QXLST.CFG";
 constexpr std::string_view kUploadList = "UPLOADS.LST";
 constexpr std::string_view kCreditFile = "QXLST151.$$$";
+// The example's header and footer files, which its colour job copies.
+constexpr std::string_view kHeaderFile = "HEADER.ANS";
+constexpr std::string_view kFooterFile = "FOOTER.ANS";
 constexpr unsigned kRunTimeoutSeconds = 20;
 
 // One line of the hook's trace.
@@ -98,7 +101,7 @@ enum class Fixture { kExample, kNothingListed };
 // The listings the example's configuration names, each there from the
 // night before.
 const std::vector<std::string> kListings = {"NEWFILES.TXT", "NEWMSG.TXT",
-                                            "NEWANSI.TXT"};
+                                            "NEWANSI.TXT", "NEWALL.TXT"};
 
 std::string Yesterday(const std::string& listing) {
   return "yesterday's " + listing + "\r\n";
@@ -163,6 +166,14 @@ Outcome Anticipated(const std::vector<Operation>& ops, std::size_t failing,
   }
   // A directory that cannot be locked is run in without a lock.
   if (op.kind == "lock") return {0, "Returning to OS", "no lock"};
+  // Every job that names them opens them anew.
+  bool opening = op.kind == "open" || op.kind == "reopen";
+  if (opening && op.path == kHeaderFile) {
+    return {7, "ERROR: Cannot open Header File: " + op.path, "status 7"};
+  }
+  if (opening && op.path == kFooterFile) {
+    return {7, "ERROR: Cannot open Footer File: " + op.path, "status 7"};
+  }
   static const std::map<std::string, std::string> kDoing = {
       {"read", "reading"},
       {"write", "writing"},
@@ -237,6 +248,13 @@ const NormalRun& TheNormalRun(Fixture fixture) {
   return runs.at(fixture);
 }
 
+bool HasOperation(const std::vector<Operation>& ops, std::string_view kind,
+                  std::string_view path) {
+  return std::any_of(ops.begin(), ops.end(), [&](const Operation& op) {
+    return op.kind == kind && op.path == path;
+  });
+}
+
 std::string FixtureName(Fixture fixture) {
   return fixture == Fixture::kExample ? "Example" : "NothingListed";
 }
@@ -249,6 +267,12 @@ TEST(FaultSweep, NormalRunsAreCountedAndLeaveNoCreditFile) {
     EXPECT_EQ(normal.lastLine, "Returning to OS");
     EXPECT_EQ(normal.files.count(std::string(kCreditFile)), 0u);
     EXPECT_GT(normal.ops.size(), 20u) << "the hook saw too few operations";
+    // The header and footer are read even when nothing is listed.
+    for (std::string_view file : {kHeaderFile, kFooterFile}) {
+      for (std::string_view kind : {"open", "read", "close"}) {
+        EXPECT_TRUE(HasOperation(normal.ops, kind, file)) << kind << " " << file;
+      }
+    }
     std::cout << "[ counted  ] " << FixtureName(fixture) << ": "
               << normal.ops.size() << " file operations\n";
   }
@@ -294,7 +318,8 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
 
     // The board's files are untouched; exactly the files the operations so
     // far leave are there, and those closed are whole.
-    for (std::string_view source : {kConfigFile, kUploadList}) {
+    for (std::string_view source :
+         {kConfigFile, kUploadList, kHeaderFile, kFooterFile}) {
       EXPECT_TRUE(SameBytes(normal.files.at(std::string(source)),
                             ReadFile(dir / source)))
           << source;
@@ -302,7 +327,8 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
     std::map<std::string, Holds> left =
         FilesLeft(normal.ops, goesOn ? normal.ops.size() : failing);
     std::vector<std::string> expectedNames = {
-        std::string(kConfigFile), std::string(kUploadList), "trace"};
+        std::string(kConfigFile), std::string(kUploadList),
+        std::string(kHeaderFile), std::string(kFooterFile), "trace"};
     for (const auto& [name, holds] : left) {
       expectedNames.push_back(name);
       if (holds == Holds::kYesterday) {

@@ -94,9 +94,12 @@ std::string KeyPrefix(const std::string& text) {
              : "";
 }
 
+// "/WORD", or "/WORD=" for an option that takes a path.
 std::string OptionPrefix(const std::string& text) {
   std::size_t letters = text.rfind('/', 0) == 0 ? UpperRun(text, 1) : 0;
-  return letters > 0 ? text.substr(0, letters + 1) : "";
+  if (letters == 0) return "";
+  bool takesPath = letters + 1 < text.size() && text[letters + 1] == '=';
+  return text.substr(0, letters + 1 + (takesPath ? 1 : 0));
 }
 
 // The body rows of the table whose first header cell is `firstHeader`,
@@ -272,7 +275,7 @@ TEST(ManPage, MatchesTheReadmesKeysOptionsAndExitStatuses) {
     readmeKeys.insert(Unquoted(row[0]));
   }
   for (const Lines& row : TableRows(configuration, "Option")) {
-    readmeOptions.insert(Unquoted(row[0]));
+    readmeOptions.insert(OptionPrefix(Unquoted(row[0])));
   }
   ASSERT_FALSE(readmeKeys.empty()) << "no Key table under ## Configuration";
   ASSERT_FALSE(readmeOptions.empty()) << "no Option table";
@@ -375,12 +378,16 @@ TEST(Install, PutsExactlyTheListedFilesUnderThePrefix) {
   EXPECT_EQ(FilesUnder(dir / "stage"),
             Names({"usr/local/bin/qxlst", "usr/local/" + doc + "LICENSE",
                    "usr/local/" + doc + "README.md",
+                   "usr/local/" + doc + "examples/FOOTER.ANS",
+                   "usr/local/" + doc + "examples/HEADER.ANS",
                    "usr/local/" + doc + "examples/QXLST.CFG",
                    "usr/local/" + doc + "examples/UPLOADS.LST",
                    "usr/local/share/man/man1/qxlst.1"}));
   const std::pair<std::string, std::string> kCopies[] = {
       {doc + "LICENSE", kSource + "/LICENSE"},
       {doc + "README.md", kSource + "/README.md"},
+      {doc + "examples/HEADER.ANS", kSource + "/examples/HEADER.ANS"},
+      {doc + "examples/FOOTER.ANS", kSource + "/examples/FOOTER.ANS"},
       {doc + "examples/QXLST.CFG", kSource + "/examples/QXLST.CFG"},
       {doc + "examples/UPLOADS.LST", kSource + "/examples/UPLOADS.LST"},
       {"share/man/man1/qxlst.1", kManPage}};
@@ -412,7 +419,8 @@ std::string Replaced(std::string text, const std::string& from,
 
 void PutExampleBoard(const std::string& board) {
   mkdir(board.c_str(), 0755);
-  for (const char* name : {"QXLST.CFG", "UPLOADS.LST"}) {
+  for (const char* name :
+       {"QXLST.CFG", "UPLOADS.LST", "HEADER.ANS", "FOOTER.ANS"}) {
     WriteFile(board + "/" + name, ReadFile(kSource + "/examples/" + name));
   }
 }

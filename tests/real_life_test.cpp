@@ -12,6 +12,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -90,8 +91,11 @@ std::string WholeExample(const std::string& name) {
   return ReadFile(std::string(QXLST_EXAMPLES) + "/" + name);
 }
 
+// The bundled board: its configuration, upload list, header and footer.
+Names ExampleFiles() { return ListDir(QXLST_EXAMPLES); }
+
 void PutExample(const ScratchDir& dir) {
-  for (const char* name : {"QXLST.CFG", "UPLOADS.LST"}) {
+  for (const std::string& name : ExampleFiles()) {
     WriteFile(dir / name, WholeExample(name));
   }
 }
@@ -139,7 +143,8 @@ void PutGenerated(const ScratchDir& dir, const std::string& list,
 }
 
 TEST(RealLife, RunsAtOnceInOneDirectoryGiveALoneRunsListings) {
-  const Names listings = {"NEWANSI.TXT", "NEWFILES.TXT", "NEWMSG.TXT"};
+  const Names listings = {"NEWALL.TXT", "NEWANSI.TXT", "NEWFILES.TXT",
+                          "NEWMSG.TXT"};
   const struct {
     const char* name;
     std::uint64_t entries;  // 0: the bundled example
@@ -158,9 +163,11 @@ TEST(RealLife, RunsAtOnceInOneDirectoryGiveALoneRunsListings) {
                    " runs");
       ScratchDir dir;
       prepare(dir);
-      RunTogether(dir, Names(runs, "QXLST.CFG"),
-                  {"NEWANSI.TXT", "NEWFILES.TXT", "NEWMSG.TXT", "QXLST.CFG",
-                   "UPLOADS.LST"});
+      Names expectedNames = ExampleFiles();
+      expectedNames.insert(expectedNames.end(), listings.begin(),
+                           listings.end());
+      std::sort(expectedNames.begin(), expectedNames.end());
+      RunTogether(dir, Names(runs, "QXLST.CFG"), expectedNames);
       for (const auto& [name, bytes] : expected) {
         EXPECT_TRUE(SameBytes(bytes, ReadFile(dir / name))) << name;
       }

@@ -1,15 +1,34 @@
 #include "listing/listing.h"
 
 #include "listing/banners.h"
+#include "listing/totals.h"
 
-ListingResult GenerateListing(ListingFiles files, const ListingJob& job,
-                              std::string_view sysopName,
+namespace {
+
+// Every line as the file's reader gives it, each ended with CR LF.
+void CopyLines(TextReader* from, TextWriter& listing) {
+  if (from == nullptr) return;
+  Text line;
+  while (!from->AtEnd()) {
+    from->ReadLine(line);
+    listing.WriteLine(line);
+  }
+}
+
+}  // namespace
+
+ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
+                              const ListingJob& job, const BoardRules& rules,
                               UploaderTable& uploaders,
                               ProgressDisplay& display,
                               const ReopenCreditFile& reopenCreditFile) {
   ListingResult result;
   WriteBanner(files.listing, job);
-  result.walk = ProcessUploadList(files, job, sysopName, display);
+  CopyLines(board.header, files.listing);
+  result.walk = ProcessUploadList(files, job, rules, display);
+  if (job.totals && result.walk.anyFileListed) {
+    WriteGrandTotal(files.listing, job, result.walk.totals);
+  }
   if (result.walk.someoneCredited && job.acknowledge) {
     TextReader* credits = reopenCreditFile();
     if (credits == nullptr) {
@@ -18,6 +37,7 @@ ListingResult GenerateListing(ListingFiles files, const ListingJob& job,
     }
     WriteAcknowledgements(*credits, files.listing, job, uploaders, display);
   }
+  CopyLines(board.footer, files.listing);
   WriteCreditLine(files.listing, job);
   return result;
 }

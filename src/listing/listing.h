@@ -1,5 +1,6 @@
-// One whole listing, in the order its parts appear: banner, body, thanks
-// section, credit line.
+// One whole listing, in the order its parts appear: banner, the board's
+// header lines, body, grand total, thanks section, the board's footer
+// lines, credit line.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,14 @@
 // file cannot be opened again.
 using ReopenCreditFile = std::function<TextReader*()>;
 
+// The board's own files of a job ("/HEAD=", "/FOOT="), open for reading at
+// their start; nullptr where the job names none. Their lines go into the
+// listing unchanged, colour codes and all.
+struct HeaderAndFooter {
+  TextReader* header = nullptr;
+  TextReader* footer = nullptr;
+};
+
 struct ListingResult {
   WalkResult walk;
   // The credit file could not be opened again; the listing stops after
@@ -24,11 +33,13 @@ struct ListingResult {
   bool creditFileNotReopened = false;
 };
 
-// Writes the listing for job into files.listing. The thanks section comes
-// only with "/ACK" and when the walk credited someone.
+// Writes the listing for job into files.listing. The grand total comes
+// only with "/TOTALS" and when a file was listed, the thanks section only
+// with "/ACK" and when the walk credited someone.
 // Requires: files as ProcessUploadList requires them; listing empty.
-ListingResult GenerateListing(ListingFiles files, const ListingJob& job,
-                              std::string_view sysopName,
+// The header and footer are read to their end, and left open.
+ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
+                              const ListingJob& job, const BoardRules& rules,
                               UploaderTable& uploaders,
                               ProgressDisplay& display,
                               const ReopenCreditFile& reopenCreditFile);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "listing/area_header.h"
+#include "listing/area_pattern.h"
 #include "listing/size_abbreviation.h"
 #include "support/text_helpers.h"
 
@@ -29,6 +30,7 @@ static_assert(kSeparatorLine.size() == 79);
 struct FileEntry {
   std::string_view fileName;         // at most 12 characters
   std::string_view sizeField;        // at most 12
+  std::int32_t bytes = 0;            // the size field's number
   BoundedText<4> sizeText;
   std::string_view description;      // line 1's part, trimmed, at most 40
   std::string_view moreDescription;  // line 2's part, at most 20
@@ -46,19 +48,37 @@ struct Walk {
   const ListingJob& job;
   BoundedText<23> sysopSlot;  // the operator as the upload list writes him
   ProgressDisplay& display;
+  std::span<const Text> hiddenAreas;  // none with "/ALL"
   Text line = {};             // the current line of the upload list
   Text entryLine2 = {};       // an entry's line 2, beside its line 1
-  bool atStart = true;        // until the first file line is written
+  bool atStart = true;        // until the first entry has been read
+  bool areaHidden = false;    // the area being read is left out
+  AreaTotals area = {};       // of the area being read
   WalkResult result = {};
 };
 
 void ReadLine(Walk& walk) { walk.files.uploadList.ReadLine(walk.line); }
 bool AtEnd(Walk& walk) { return walk.files.uploadList.AtEnd(); }
 
-// Writes the header of the area whose block starts at the current line and
-// returns its colour header (the console shows the name from it). The end
-// tests stand where they do so that a list that stops early writes just
-// the headers it has completed.
+// The area header between its two empty lines.
+void WriteHeaderLines(Walk& walk, const Text& areaName,
+                      const Text& colourHeader) {
+  TextWriter& listing = walk.files.listing;
+  listing.EndLine();
+  if (walk.job.colour) {
+    listing.Write("           ");  // 11 blanks, then 76 centred columns
+    listing.WriteLine(Centre(colourHeader, 76));
+  } else {
+    listing.WriteLine(Centre(PlainAreaHeader(areaName), 80));
+  }
+  listing.EndLine();
+}
+
+// Reads the heading of the area whose block starts at the current line,
+// writes its header unless the area is hidden, and returns its colour
+// header (the console shows the name from it). The end tests stand where
+// they do so that a list that stops early writes just the headers it has
+// completed.
 Text WriteAreaHeader(Walk& walk) {
   if (walk.atStart) {
     while (walk.line.View() != kSeparatorLine) {  // the preamble
@@ -71,28 +91,21 @@ Text WriteAreaHeader(Walk& walk) {
   Text areaName = Trim(walk.line);
   if (AtEnd(walk)) return Text();
 
-  TextWriter& listing = walk.files.listing;
-  listing.EndLine();
+  walk.areaHidden = MatchesAnyAreaPattern(walk.hiddenAreas, areaName);
   Text colourHeader = ColourAreaHeader(areaName);
-  if (walk.job.colour) {
-    listing.Write("           ");  // 11 blanks, then 76 centred columns
-    listing.WriteLine(Centre(colourHeader, 76));
-  } else {
-    listing.WriteLine(Centre(PlainAreaHeader(areaName), 80));
-  }
-  listing.EndLine();
+  if (!walk.areaHidden) WriteHeaderLines(walk, areaName, colourHeader);
   for (int i = 0; i < kAreaHeadingSkippedLines; ++i) ReadLine(walk);
   return colourHeader;
 }
 
-// Decodes the entry whose line 1 is the current line (reading its line 2
-// into a line of its own), writes its file line in a single write and
-// tells whether its uploader is credited.
-bool WriteFileEntry(Walk& walk, FileEntry& entry) {
+// Decodes the entry whose line 1 is the current line, reading its line 2
+// into a line of its own.
+void DecodeFileEntry(Walk& walk, FileEntry& entry) {
   const Text& line1 = walk.line;
   entry.fileName = Part(line1, kFileNameColumn, kFileNameWidth);
   entry.sizeField = Part(line1, kSizeColumn, kSizeWidth);
-  entry.sizeText.Assign(PadLeft(AbbreviateSize(entry.sizeField), 4));  // cut
+  entry.bytes = ReadSizeField(entry.sizeField);
+  entry.sizeText.Assign(PadLeft(AbbreviateBytes(entry.bytes), 4));  // cut
   entry.description =
       TrimmedView(Part(line1, kDescriptionColumn, kDescriptionWidth));
   Text& line2 = walk.entryLine2;
@@ -100,7 +113,10 @@ bool WriteFileEntry(Walk& walk, FileEntry& entry) {
   entry.uploader = Part(line2, kUploaderColumn, kUploaderWidth);
   entry.moreDescription =
       Part(line2, kMoreDescriptionColumn, kMoreDescriptionWidth);
+}
 
+// Writes the entry's file line in a single write.
+void WriteFileLine(Walk& walk, const FileEntry& entry) {
   Text fileLine;
   if (walk.job.colour) {
     fileLine.Append("@0B@");
@@ -119,7 +135,27 @@ bool WriteFileEntry(Walk& walk, FileEntry& entry) {
   std::size_t room = kJoinedDescriptionWidth - entry.description.size() - 1;
   fileLine.Append(entry.moreDescription.substr(0, room));
   walk.files.listing.WriteLine(fileLine);
-  return entry.uploader != walk.sysopSlot.View();
+}
+
+// Lists the entry: its file line, its share of the area's totals, and its
+// uploader's credit-file line unless he is the operator.
+void ListFile(Walk& walk, const FileEntry& entry) {
+  WriteFileLine(walk, entry);
+  walk.result.anyFileListed = true;
+  CountFile(walk.area, entry.bytes);
+  if (entry.uploader != walk.sysopSlot.View()) {
+    walk.files.creditFile.WriteLine(entry.uploader);
+    walk.result.someoneCredited = true;
+  }
+}
+
+// Ends the area being read: one that listed a file counts, and has its
+// totals line with "/TOTALS".
+void CloseArea(Walk& walk) {
+  if (walk.area.files == 0) return;
+  AddArea(walk.result.totals, walk.area);
+  if (walk.job.totals) WriteAreaTotals(walk.files.listing, walk.job, walk.area);
+  walk.area = {};
 }
 
 void WalkUploadList(Walk& walk) {
@@ -133,28 +169,31 @@ void WalkUploadList(Walk& walk) {
     // Entries come strictly three lines at a time: a separator closes the
     // area only where an entry's first line is due.
     while (walk.line.View() != kSeparatorLine) {
-      bool credited = WriteFileEntry(walk, entry);
-      walk.result.anyFileListed = true;
+      // A hidden area's entries are read all the same, so that every job
+      // reads the list line for line alike.
+      DecodeFileEntry(walk, entry);
+      if (!walk.areaHidden) ListFile(walk, entry);
       StepSpinner(walk.display, SpinnerTurn::kForward);
-      if (credited) {
-        walk.files.creditFile.WriteLine(entry.uploader);
-        walk.result.someoneCredited = true;
-      }
       walk.atStart = false;
       ReadLine(walk);  // line 3, unused
       ReadLine(walk);  // the next entry's line 1, or a separator
-      if (AtEnd(walk)) return;
+      if (AtEnd(walk)) {
+        CloseArea(walk);
+        return;
+      }
     }
+    CloseArea(walk);
   }
 }
 
 }  // namespace
 
 WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,
-                             std::string_view sysopName,
+                             const BoardRules& rules,
                              ProgressDisplay& display) {
   ShowJob(display, job.outputPath);
-  Walk walk{files, job, PadRight(UpperCase(sysopName), 23), display};
+  Walk walk{files, job, PadRight(UpperCase(rules.sysopName), 23), display,
+            job.listHidden ? std::span<const Text>() : rules.hiddenAreas};
   WalkUploadList(walk);
   FlushProgress(display);
   return walk.result;

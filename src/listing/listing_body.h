@@ -3,8 +3,12 @@
 // for the thanks section on the way.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "listing/listing_job.h"
 #include "listing/progress_display.h"
+#include "listing/totals.h"
 #include "support/bounded_text.h"
 #include "support/text_file.h"
 
@@ -12,6 +16,7 @@
 struct WalkResult {
   bool anyFileListed = false;    // at least one file line written
   bool someoneCredited = false;  // at least one credit-file line written
+  ListingTotals totals;          // of the file lines written
 };
 
 // The open files the walk works on.
@@ -21,11 +26,19 @@ struct ListingFiles {
   TextWriter& creditFile;
 };
 
+// What the configuration's header tells every walk.
+struct BoardRules {
+  std::string_view sysopName;         // his own uploads are not credited
+  std::span<const Text> hiddenAreas;  // HIDE= patterns (area_pattern.h)
+};
+
 // Writes every area header and file line of the upload list into the
-// listing, and one credit-file line per credited upload, showing its
-// progress on display.
+// listing (with "/TOTALS", a totals line under each area's last file
+// line), and one credit-file line per credited upload, showing its
+// progress on display. An area that a pattern of rules hides adds nothing
+// to the listing, its totals or the credit file, unless the job has
+// "/ALL"; it is read all the same, and shown on display.
 // Requires: uploadList open at its start, listing open after the banner,
 // creditFile open for writing.
 WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,
-                             std::string_view sysopName,
-                             ProgressDisplay& display);
+                             const BoardRules& rules, ProgressDisplay& display);

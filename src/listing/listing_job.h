@@ -8,6 +8,10 @@ struct ListingJob {
   bool colour = false;        // "/COLOUR"
   bool acknowledge = false;   // "/ACK"
   bool messageStyle = false;  // "/MESS"
+  bool totals = false;        // "/TOTALS": files and bytes per area, in all
+  bool listHidden = false;    // "/ALL": the areas that HIDE= hides, too
+  Text headerPath;            // "/HEAD=PATH"; empty without one
+  Text footerPath;            // "/FOOT=PATH"; empty without one
 };
 
 enum class ListingStyle { kPlain, kMessage, kColour };

@@ -55,14 +55,18 @@ std::optional<std::int32_t> ReadSignedInteger(std::string_view text) {
 // Runs once per listed file: the field is trimmed as a view (cut as Trim
 // cuts), the commas go out into a fixed text and the number comes back
 // through to_chars, so that nothing is copied twice or built on the heap.
-Text AbbreviateSize(std::string_view sizeField) {
+std::int32_t ReadSizeField(std::string_view sizeField) {
   std::string_view trimmed =
       TrimmedView(sizeField).substr(0, Text::Capacity());
   Text digits;
   for (char c : trimmed) {
     if (c != ',') digits.Append(c);
   }
-  std::int64_t n = ReadSignedInteger(digits).value_or(0);
+  return ReadSignedInteger(digits).value_or(0);
+}
+
+Text AbbreviateBytes(std::int32_t bytes) {
+  std::int64_t n = bytes;
   char unit = 'b';
   // Decimal units and strict tests: exactly 1000 stays in bytes.
   if (n > 1000000) {
@@ -77,4 +81,8 @@ Text AbbreviateSize(std::string_view sizeField) {
   Text result(std::string_view(number, static_cast<std::size_t>(end - number)));
   result.Append(unit);
   return result;
+}
+
+Text AbbreviateSize(std::string_view sizeField) {
+  return AbbreviateBytes(ReadSizeField(sizeField));
 }

@@ -14,6 +14,13 @@
 // anything else or out of range.
 std::optional<std::int32_t> ReadSignedInteger(std::string_view text);
 
-// The abbreviated size, such as "45k", "999b" or "12M"; unreadable sizes
-// abbreviate as "0b".
+// The size field's number: blanks trimmed, commas removed, then read as
+// ReadSignedInteger reads it; 0 when unreadable or out of range.
+std::int32_t ReadSizeField(std::string_view sizeField);
+
+// The abbreviated size of that many bytes, such as "45k", "999b" or "12M".
+Text AbbreviateBytes(std::int32_t bytes);
+
+// The abbreviated size of a size field; unreadable sizes abbreviate as
+// "0b".
 Text AbbreviateSize(std::string_view sizeField);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/listing_job.h"
 #include "run/exit_screen.h"
@@ -20,6 +21,7 @@ struct Settings {
   BoundedText<30> boardName;  // required, though no listing prints it
   Text inputPath;
   bool inputPathCut = false;  // the INPUT= line that counts was too long
+  std::vector<Text> hiddenAreas;  // the HIDE= patterns
 };
 
 // The configuration file, open from the header on until the end of the

@@ -35,6 +35,8 @@ struct RunState {
   TextWriter creditFile;    // while the walk appends to it
   TextReader creditReader;  // while the thanks section reads it back
   TextWriter listing;
+  TextReader header;        // "/HEAD=", while the listing is written
+  TextReader footer;        // "/FOOT=", likewise
 
   // Progress of the run
   bool creditFileGone = false;
@@ -104,7 +106,7 @@ Outcome OpenUploadList(RunState& run) {
   const Text& path = run.settings.inputPath;
   int error = path.Empty() || run.settings.inputPathCut
                   ? ENOENT
-                  : run.uploadList.Open(path, Rereading::kNeeded);
+                  : run.uploadList.Open(path, FileKinds::kRereadable);
   if (error == kNotRereadable) {
     TellStandardError(std::string(path.View()) +
                       " is not a regular file: each listing reads it again "
@@ -181,6 +183,42 @@ void RemoveCreditFile(RunState& run) {
   run.creditFileGone = true;
 }
 
+// A header or footer file is only read, but it must be a regular file (a
+// FIFO would hold the run) and neither this job's listing nor the credit
+// file, which the job truncates and writes.
+bool OpenBoardFile(RunState& run, TextReader& reader, std::string_view path,
+                   std::string_view listingPath) {
+  if (reader.Open(path, FileKinds::kRegularOnly) != 0) return false;
+  return !SameFile(reader.identity(), IdentityOfPath(listingPath)) &&
+         !SameFile(reader.identity(), run.creditFile.identity());
+}
+
+// Both are opened before the listing is created, so that a refusal
+// leaves the listing as it was.
+Outcome OpenHeaderAndFooter(RunState& run, const ListingJob& job) {
+  if (!job.headerPath.Empty() &&
+      !OpenBoardFile(run, run.header, job.headerPath, job.outputPath)) {
+    return FailureWithPath(kStatusNoHeaderFile,
+                           "ERROR: Cannot open Header File: ", job.headerPath);
+  }
+  if (!job.footerPath.Empty() &&
+      !OpenBoardFile(run, run.footer, job.footerPath, job.outputPath)) {
+    return FailureWithPath(kStatusNoFooterFile,
+                           "ERROR: Cannot open Footer File: ", job.footerPath);
+  }
+  return std::nullopt;
+}
+
+HeaderAndFooter HeaderAndFooterOf(RunState& run, const ListingJob& job) {
+  return {job.headerPath.Empty() ? nullptr : &run.header,
+          job.footerPath.Empty() ? nullptr : &run.footer};
+}
+
+void CloseHeaderAndFooter(RunState& run) {
+  run.header.Close();
+  run.footer.Close();
+}
+
 Outcome RunJob(RunState& run, const JobLine& line) {
   const ListingJob& job = line.job;
   // A cut line would write to a file of another name, or lose an option.
@@ -188,19 +226,23 @@ Outcome RunJob(RunState& run, const JobLine& line) {
     return FailureWithPath(kStatusNoOutput,
                            "ERROR - Cannot open output file: ", job.outputPath);
   }
+  if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
   auto reopenCreditFile = [&run]() -> TextReader* {
     run.creditFile.Close();
     if (run.creditReader.Open(kCreditFileName) != 0) return nullptr;
     return &run.creditReader;
   };
-  ListingResult result = GenerateListing(
-      {run.uploadList, run.listing, run.creditFile}, job,
-      run.settings.sysopName, run.uploaders, run.display, reopenCreditFile);
+  ListingResult result =
+      GenerateListing({run.uploadList, run.listing, run.creditFile},
+                      HeaderAndFooterOf(run, job), job,
+                      {run.settings.sysopName, run.settings.hiddenAreas},
+                      run.uploaders, run.display, reopenCreditFile);
   if (result.creditFileNotReopened) {
     return RunFailure{kStatusCreditFileNotReopened,
                       "ERROR: Cannot re-open Temporary File: QXLST151.$$$"};
   }
+  CloseHeaderAndFooter(run);
   CloseListing(run, result.walk.anyFileListed);
   ReopenUploadList(run);
   RemoveCreditFile(run);

@@ -18,6 +18,8 @@ enum ExitStatus : int {
   kStatusNoInput = 3,
   kStatusNoCreditFile = 5,
   kStatusCreditFileNotReopened = 6,
+  kStatusNoHeaderFile = 7,
+  kStatusNoFooterFile = 7,
 };
 
 // An anticipated failure: it ends the run through the exit screen at once,

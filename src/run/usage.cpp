@@ -14,9 +14,16 @@ Configuration (keys in upper case at the start of a line):
   SYSOP=name          the operator; his own uploads are not thanked
   BBS=name            the board's name (required)
   INPUT=path          the upload list to read
-  FILE=path options   one listing per line, after the three keys above;
+  HIDE=pattern        optional, any number: areas kept out of listings
+                      ("*" any run, "?" one character, letters in either
+                      case)
+  FILE=path options   one listing per line, after the keys above;
                       options: /COLOUR (colour codes), /MESS (short
-                      heading), /ACK (thanks section naming the uploaders)
+                      heading), /ACK (thanks section naming the uploaders);
+                      and as words of their own: /TOTALS (files and bytes
+                      per area and in all), /ALL (hidden areas too),
+                      /HEAD=path and /FOOT=path (the board's own lines
+                      after the banner and before the credit line)
 
 Viewing a listing (exit status 0, or 1 when FILE cannot be read):
   --show FILE         draws FILE as the board's callers see it: colours on
@@ -33,6 +40,7 @@ Exit statuses:
   5   the credit file cannot be created (or another run held this
       directory for 10 minutes)
   6   the credit file cannot be reopened
+  7   a header or footer file cannot be opened
   255 interrupted by Ctrl-C; SIGTERM and SIGHUP end the run by that signal
   any other: an I/O error; the status is the system's error number, and
   the last line of output names it

@@ -84,7 +84,7 @@ void FileHandle::Close(std::string_view path) {
 
 // ---------------------------------------------------------------------------
 
-int TextReader::Open(std::string_view path, Rereading rereading) {
+int TextReader::Open(std::string_view path, FileKinds kinds) {
   if (IsOpen()) Close();
   path_ = std::string(path);
   lastLineCut_ = false;
@@ -92,10 +92,10 @@ int TextReader::Open(std::string_view path, Rereading rereading) {
   bytesRead_ = 0;
   ctrlZBeforeEnd_ = false;
   if (!UsablePath(path)) return ENOENT;
-  // O_NONBLOCK only matters for an open that could wait: a FIFO without a
-  // writer, which is refused anyway when the file must be read twice.
-  const int flags = O_RDONLY | O_CLOEXEC |
-                    (rereading == Rereading::kNeeded ? O_NONBLOCK : 0);
+  // O_NONBLOCK lets the open of a FIFO return at once, to be refused; it
+  // is cleared again before anything is read.
+  const bool checked = kinds != FileKinds::kAny;
+  const int flags = O_RDONLY | O_CLOEXEC | (checked ? O_NONBLOCK : 0);
   int fd;
   do {
     fd = QXLST_FAULTABLE(kOpen, path_, open(path_.c_str(), flags));
@@ -103,13 +103,14 @@ int TextReader::Open(std::string_view path, Rereading rereading) {
   if (fd < 0) return errno;
   struct stat st;
   int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (error == 0 && rereading == Rereading::kNeeded &&
-      !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+  if (error == 0 && kinds == FileKinds::kRegularOnly && !S_ISREG(st.st_mode)) {
+    error = EINVAL;
+  }
+  if (error == 0 && kinds == FileKinds::kRereadable && !S_ISREG(st.st_mode) &&
+      !S_ISBLK(st.st_mode)) {
     error = kNotRereadable;
   }
-  if (error == 0 && (flags & O_NONBLOCK)) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  }
+  if (error == 0 && checked && fcntl(fd, F_SETFL, 0) != 0) error = errno;
   if (error != 0) {
     close(fd);
     return error;

@@ -30,6 +30,12 @@ enum class LineEnd { kCarriageReturn, kLineFeed };
 // every pass over a large list slower.
 inline constexpr std::size_t kTextBufferSize = 1 << 16;
 
+// What TextReader::Open accepts: any file but a directory; a file that can
+// be read again from its start (a regular file or a block device); or only
+// a regular file. With either of the latter an open never waits (a FIFO
+// without a writer) and is refused at once.
+enum class FileKinds { kAny, kRereadable, kRegularOnly };
+
 // Which file an open file or a path is, to tell when two names meet.
 struct FileIdentity {
   bool known = false;
@@ -65,20 +71,17 @@ class FileHandle {
   int fd_ = -1;
 };
 
-// Whether a file will be read again from its start once read through.
-enum class Rereading { kNotNeeded, kNeeded };
-
 // What TextReader::Open returns for a file that cannot be read twice.
 inline constexpr int kNotRereadable = -1;
 
 class TextReader {
  public:
   // Opens path for reading from its start and decides its line end.
-  // Returns 0, or the errno (EISDIR for a directory); throws IoError when
-  // reading fails while the line end is decided. With Rereading::kNeeded
-  // the open never waits (a FIFO without a writer) and anything but a
-  // regular file or a block device gives kNotRereadable.
-  int Open(std::string_view path, Rereading rereading = Rereading::kNotNeeded);
+  // Returns 0, or the errno (EISDIR for a directory, EINVAL for anything
+  // but a regular file with kRegularOnly, kNotRereadable for a file that
+  // kRereadable refuses); throws IoError when reading fails while the line
+  // end is decided.
+  int Open(std::string_view path, FileKinds kinds = FileKinds::kAny);
   bool IsOpen() const { return file_.IsOpen(); }
   // True when no character remains or the next byte is Ctrl-Z.
   bool AtEnd();
