@@ -55,9 +55,25 @@ struct Walk {
   bool areaHidden = false;    // the area being read is left out
   AreaTotals area = {};       // of the area being read
   WalkResult result = {};
+  const WalkObserver* observer = nullptr;
 };
 
-void ReadLine(Walk& walk) { walk.files.uploadList.ReadLine(walk.line); }
+// Reads a line into line and tells the observer, if any, what it was
+// taken for; a read at the end, which gives an empty line, is no line.
+void ReadObserved(Walk& walk, WalkLine role, Text& line) {
+  TextReader& list = walk.files.uploadList;
+  if (!walk.observer) {
+    list.ReadLine(line);
+    return;
+  }
+  std::size_t before = list.LinesRead();
+  list.ReadLine(line);
+  if (list.LinesRead() != before) (*walk.observer)(role, line);
+}
+
+void ReadLine(Walk& walk, WalkLine role) {
+  ReadObserved(walk, role, walk.line);
+}
 bool AtEnd(Walk& walk) { return walk.files.uploadList.AtEnd(); }
 
 // The area header between its two empty lines.
@@ -82,19 +98,21 @@ void WriteHeaderLines(Walk& walk, const Text& areaName,
 Text WriteAreaHeader(Walk& walk) {
   if (walk.atStart) {
     while (walk.line.View() != kSeparatorLine) {  // the preamble
-      ReadLine(walk);
+      ReadLine(walk, WalkLine::kPreamble);
       if (AtEnd(walk)) return Text();
     }
     if (AtEnd(walk)) return Text();
   }
-  ReadLine(walk);
+  ReadLine(walk, WalkLine::kAreaName);
   Text areaName = Trim(walk.line);
   if (AtEnd(walk)) return Text();
 
   walk.areaHidden = MatchesAnyAreaPattern(walk.hiddenAreas, areaName);
   Text colourHeader = ColourAreaHeader(areaName);
   if (!walk.areaHidden) WriteHeaderLines(walk, areaName, colourHeader);
-  for (int i = 0; i < kAreaHeadingSkippedLines; ++i) ReadLine(walk);
+  for (int i = 0; i < kAreaHeadingSkippedLines; ++i) {
+    ReadLine(walk, WalkLine::kAreaHeading);
+  }
   return colourHeader;
 }
 
@@ -109,7 +127,7 @@ void DecodeFileEntry(Walk& walk, FileEntry& entry) {
   entry.description =
       TrimmedView(Part(line1, kDescriptionColumn, kDescriptionWidth));
   Text& line2 = walk.entryLine2;
-  walk.files.uploadList.ReadLine(line2);
+  ReadObserved(walk, WalkLine::kEntryLine2, line2);
   entry.uploader = Part(line2, kUploaderColumn, kUploaderWidth);
   entry.moreDescription =
       Part(line2, kMoreDescriptionColumn, kMoreDescriptionWidth);
@@ -165,7 +183,7 @@ void WalkUploadList(Walk& walk) {
     Text colourHeader = WriteAreaHeader(walk);
     if (AtEnd(walk)) return;
     ShowArea(walk.display, StripAreaFrame(colourHeader));
-    ReadLine(walk);
+    ReadLine(walk, WalkLine::kEntryStart);
     // Entries come strictly three lines at a time: a separator closes the
     // area only where an entry's first line is due.
     while (walk.line.View() != kSeparatorLine) {
@@ -175,8 +193,8 @@ void WalkUploadList(Walk& walk) {
       if (!walk.areaHidden) ListFile(walk, entry);
       StepSpinner(walk.display, SpinnerTurn::kForward);
       walk.atStart = false;
-      ReadLine(walk);  // line 3, unused
-      ReadLine(walk);  // the next entry's line 1, or a separator
+      ReadLine(walk, WalkLine::kEntryLine3);  // unused
+      ReadLine(walk, WalkLine::kEntryStart);  // the next line 1, or a separator
       if (AtEnd(walk)) {
         CloseArea(walk);
         return;
@@ -189,11 +207,12 @@ void WalkUploadList(Walk& walk) {
 }  // namespace
 
 WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,
-                             const BoardRules& rules,
-                             ProgressDisplay& display) {
+                             const BoardRules& rules, ProgressDisplay& display,
+                             const WalkObserver* observer) {
   ShowJob(display, job.outputPath);
   Walk walk{files, job, PadRight(UpperCase(rules.sysopName), 23), display,
             job.listHidden ? std::span<const Text>() : rules.hiddenAreas};
+  walk.observer = observer;
   WalkUploadList(walk);
   FlushProgress(display);
   return walk.result;

@@ -3,6 +3,7 @@
 // for the thanks section on the way.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -32,6 +33,20 @@ struct BoardRules {
   std::span<const Text> hiddenAreas;  // HIDE= patterns (area_pattern.h)
 };
 
+// What the walk took a line of the upload list for, as it read it.
+enum class WalkLine {
+  kPreamble,     // before the first separator line, or that line itself
+  kAreaName,     // the line after a separator line
+  kAreaHeading,  // one of the four lines after the name, never looked at
+  kEntryStart,   // where an entry's line 1 is due: that, or a separator
+  kEntryLine2,
+  kEntryLine3,   // read and never looked at
+};
+
+// Sees every line the walk reads, right after it is read, with its role:
+// for a check that reads the list exactly as a listing job does.
+using WalkObserver = std::function<void(WalkLine role, std::string_view line)>;
+
 // Writes every area header and file line of the upload list into the
 // listing (with "/TOTALS", a totals line under each area's last file
 // line), and one credit-file line per credited upload, showing its
@@ -41,4 +56,5 @@ struct BoardRules {
 // Requires: uploadList open at its start, listing open after the banner,
 // creditFile open for writing.
 WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,
-                             const BoardRules& rules, ProgressDisplay& display);
+                             const BoardRules& rules, ProgressDisplay& display,
+                             const WalkObserver* observer = nullptr);

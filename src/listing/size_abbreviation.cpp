@@ -55,14 +55,18 @@ std::optional<std::int32_t> ReadSignedInteger(std::string_view text) {
 // Runs once per listed file: the field is trimmed as a view (cut as Trim
 // cuts), the commas go out into a fixed text and the number comes back
 // through to_chars, so that nothing is copied twice or built on the heap.
-std::int32_t ReadSizeField(std::string_view sizeField) {
+std::optional<std::int32_t> ReadSizeNumber(std::string_view sizeField) {
   std::string_view trimmed =
       TrimmedView(sizeField).substr(0, Text::Capacity());
   Text digits;
   for (char c : trimmed) {
     if (c != ',') digits.Append(c);
   }
-  return ReadSignedInteger(digits).value_or(0);
+  return ReadSignedInteger(digits);
+}
+
+std::int32_t ReadSizeField(std::string_view sizeField) {
+  return ReadSizeNumber(sizeField).value_or(0);
 }
 
 Text AbbreviateBytes(std::int32_t bytes) {

@@ -15,7 +15,10 @@
 std::optional<std::int32_t> ReadSignedInteger(std::string_view text);
 
 // The size field's number: blanks trimmed, commas removed, then read as
-// ReadSignedInteger reads it; 0 when unreadable or out of range.
+// ReadSignedInteger reads it; empty when unreadable or out of range.
+std::optional<std::int32_t> ReadSizeNumber(std::string_view sizeField);
+
+// The same, 0 when unreadable or out of range: the bytes a listing counts.
 std::int32_t ReadSizeField(std::string_view sizeField);
 
 // The abbreviated size of that many bytes, such as "45k", "999b" or "12M".

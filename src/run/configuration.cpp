@@ -105,6 +105,8 @@ void DecodeOptionWords(ListingJob& job, std::string_view jobLine) {
   }
 }
 
+}  // namespace
+
 ListingJob DecodeJob(std::string_view jobLine) {
   ListingJob job;
   // The options count anywhere in the line, inside the path too.
@@ -118,7 +120,12 @@ ListingJob DecodeJob(std::string_view jobLine) {
   return job;
 }
 
-}  // namespace
+std::string_view HeaderKeyOf(std::string_view line) {
+  for (const HeaderKey& key : kHeaderKeys) {
+    if (StartsWith(line, key.key)) return key.key;
+  }
+  return {};
+}
 
 std::optional<RunFailure> ReadConfiguration(Settings& settings,
                                             ConfigFile& config) {

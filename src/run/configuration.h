@@ -44,6 +44,13 @@ struct JobLine {
   bool cut = false;
 };
 
+// The header key a line sets ("SYSOP=", "BBS=", "INPUT=", "HIDE="), as
+// the header is read; empty for any other line.
+std::string_view HeaderKeyOf(std::string_view line);
+
+// The listing a FILE= line asks for.
+ListingJob DecodeJob(std::string_view jobLine);
+
 // The job of the current line, when it is a FILE= line.
 std::optional<JobLine> CurrentJob(const ConfigFile& config);
 

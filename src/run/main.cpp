@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "run/check.h"
+#include "run/configuration.h"
 #include "run/driver.h"
 #include "run/usage.h"
 #include "support/console.h"
@@ -49,6 +51,9 @@ int main(int argc, char** argv) {
   if (first == "--help" || first == "-h") PrintAndExit(UsageText());
   if (first == "--version") PrintAndExit("qxlst " QXLST_VERSION);
   if (first == "--show" || first == "--html") return ViewCommand(argc, argv);
+  if (first == "--check") {
+    return RunCheck(argc > 2 ? std::string_view(argv[2]) : kDefaultConfigPath);
+  }
   RunOptions options;
 #ifdef QXLST_LOCK_PATIENCE_SECONDS
   // A test build that must not wait ten minutes to see a run give up.
