@@ -24,6 +24,8 @@ run: build  ## Build, then run qxlst on the bundled example in build/example
 	@cd $(BUILD)/example && ls -l NEW*.TXT 2>/dev/null || echo "  (none)"
 	@echo "They are CP437 text; see one as callers will with:"
 	@echo "  $(BUILD)/qxlst --show $(BUILD)/example/NEWFILES.TXT"
+	@echo "Checking the bundled configuration (qxlst --check):"
+	cd $(BUILD)/example && ../qxlst --check QXLST.CFG
 
 test:  ## Build and run every test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQXLST_REQUIRE_TESTS=ON

@@ -2,6 +2,7 @@
 
 std::string_view UsageText() {
   return R"(Usage: qxlst [CONFIG]
+       qxlst --check [CONFIG]
        qxlst --show FILE | --html FILE
        qxlst --help | --version
 
@@ -24,6 +25,12 @@ Configuration (keys in upper case at the start of a line):
                       per area and in all), /ALL (hidden areas too),
                       /HEAD=path and /FOOT=path (the board's own lines
                       after the banner and before the credit line)
+
+Checking a configuration and its upload list (writes no file):
+  --check [CONFIG]    reads both as a run would and prints what would fail
+                      ("error") or probably not work as meant ("warning"),
+                      as PATH:LINE: lines; exit status 0 when clean, 1 with
+                      warnings only, 2 with any error
 
 Viewing a listing (exit status 0, or 1 when FILE cannot be read):
   --show FILE         draws FILE as the board's callers see it: colours on

@@ -1,0 +1,333 @@
+// `qxlst --check`: one mistake a case, and the exact finding it gives; a
+// clean board; and nothing written, on a terminal or off one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::string kSeparator(79, '-');
+const std::string kLine1 = "ARJ275.ZIP        312,874 2026-12-15    ARJ archiver";
+const std::string kLine2 = "                KARI NORDMANN           with docs";
+const std::string kIncorrect =
+    "a run ends with status 2 (\"ERROR: Incorrect config file\")";
+
+// Line numbers of kArea's lines: 1 separator, 2 name, 3-6 heading, then
+// entries of three lines from line 7 on.
+std::vector<std::string> Area(const std::string& name,
+                              const std::vector<std::string>& entries) {
+  std::vector<std::string> lines = {kSeparator, "  " + name, "", "File Name",
+                                    std::string(79, '='), ""};
+  lines.insert(lines.end(), entries.begin(), entries.end());
+  return lines;
+}
+
+const std::vector<std::string> kEntry = {kLine1, kLine2, ""};
+// An entry line 1 whose size column (14-25) ends in "n/a".
+const std::string kNoSize =
+    "ARJ275.ZIP" + std::string(12, ' ') + "n/a 2026-12-15    ARJ archiver";
+const std::vector<std::string> kHeader = {"SYSOP=LARS TVEDT", "BBS=Test BBS",
+                                          "INPUT=UPLOADS.LST"};
+
+std::vector<std::string> With(std::vector<std::string> a,
+                              const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct CheckCase {
+  const char* name;
+  std::vector<std::string> config;  // lines, CR LF
+  std::string uploads;              // bytes
+  std::vector<std::string> findings;
+  int status;
+};
+
+std::string Summary(int errors, int warnings) {
+  auto counted = [](int n, const char* one) {
+    return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+  };
+  return counted(errors, "error") + ", " + counted(warnings, "warning");
+}
+
+const std::string kGood = Crlf(With(Area("Utilities", kEntry), {}));
+
+TEST(Check, OneMistakeGivesItsFinding) {
+  const CheckCase cases[] = {
+      {"clean", With(kHeader, {"FILE=NEW.TXT"}), kGood, {}, 0},
+      {"options run together",
+       With(kHeader, {"FILE=NEW.TXT /ACK/MESS /TOTALS /ALL"}), kGood, {}, 0},
+      {"lower-case key",
+       {"SYSOP=LARS TVEDT", "BBS=Test BBS", "Input=UPLOADS.LST", "FILE=N.TXT"},
+       kGood,
+       {"QXLST.CFG:3: warning: key \"Input=\" is not upper case; the line is "
+        "ignored (did you mean \"INPUT=\"?)",
+        "QXLST.CFG: error: no INPUT= line; " + kIncorrect},
+       2},
+      {"key missing", {"BBS=Test BBS", "INPUT=UPLOADS.LST", "FILE=N.TXT"},
+       kGood,
+       {"QXLST.CFG: error: no SYSOP= line; " + kIncorrect},
+       2},
+      {"key after the first FILE= line",
+       {"BBS=Test BBS", "INPUT=UPLOADS.LST", "FILE=N.TXT", "SYSOP=LARS"},
+       kGood,
+       {"QXLST.CFG:4: error: SYSOP= comes after the first FILE= line, where "
+        "it is not read; " + kIncorrect},
+       2},
+      {"no FILE= line", kHeader, kGood,
+       {"QXLST.CFG: error: no FILE= line; " + kIncorrect}, 2},
+      {"key given twice",
+       With(kHeader, {"SYSOP=KARI", "FILE=N.TXT"}), kGood,
+       {"QXLST.CFG:4: warning: SYSOP= is given again (also on line 1); the "
+        "last one wins"},
+       1},
+      {"misspelt key", With(kHeader, {"INPUTS=OTHER.LST", "FILE=N.TXT"}), kGood,
+       {"QXLST.CFG:4: warning: \"INPUTS=\" is not a key; the line is ignored "
+        "(did you mean \"INPUT=\"?)"},
+       1},
+      {"blank before =",
+       With(kHeader, {"BBS =Other", "FILE=N.TXT"}), kGood,
+       {"QXLST.CFG:4: warning: key \"BBS =\" has a blank before \"=\"; the "
+        "line is ignored (did you mean \"BBS=\"?)"},
+       1},
+      {"byte-order mark",
+       {"\xEF\xBB\xBFSYSOP=LARS TVEDT", "BBS=Test BBS", "INPUT=UPLOADS.LST",
+        "FILE=N.TXT"},
+       kGood,
+       {"QXLST.CFG:1: warning: line 1 begins with a UTF-8 byte-order mark; a "
+        "key on it is not seen",
+        "QXLST.CFG: error: no SYSOP= line; " + kIncorrect},
+       2},
+      {"long operator name",
+       {"SYSOP=LARS TVEDT OF THE NORTHERN LIGHTS", "BBS=Test BBS",
+        "INPUT=UPLOADS.LST", "FILE=N.TXT"},
+       kGood,
+       {"QXLST.CFG:1: warning: SYSOP= value has 33 characters; only the first "
+        "23 are kept (\"LARS TVEDT OF THE NORTH\")"},
+       1},
+      {"UTF-8 operator name",
+       {"SYSOP=BJ\xC3\x98RN", "BBS=Test BBS", "INPUT=UPLOADS.LST", "FILE=N.TXT"},
+       kGood,
+       {"QXLST.CFG:1: warning: SYSOP= value is UTF-8, not CP437: the upload "
+        "list writes names in CP437, so the operator's own uploads would be "
+        "thanked"},
+       1},
+      {"trailing blank in INPUT=",
+       {"SYSOP=LARS TVEDT", "BBS=Test BBS", "INPUT=UPLOADS.LST ", "FILE=N.TXT"},
+       kGood,
+       {"QXLST.CFG:3: warning: INPUT= value ends with a blank, which is part "
+        "of it: \"UPLOADS.LST \"",
+        "QXLST.CFG:3: error: upload list \"UPLOADS.LST \" cannot be opened: "
+        "No such file or directory; a run ends with status 3 (\"ERROR: "
+        "Cannot open Input File: UPLOADS.LST \")"},
+       2},
+      {"LF inside a CR LF line",
+       {"SYSOP=LARS TVEDT", "BBS=Test BBS\nINPUT=X", "INPUT=UPLOADS.LST",
+        "FILE=N.TXT"},
+       kGood,
+       {"QXLST.CFG:2: warning: line holds an LF inside it (mixed line ends); "
+        "the LF becomes part of the line's value"},
+       1},
+      {"misspelt option", With(kHeader, {"FILE=NEW.TXT /COLOR"}), kGood,
+       {"QXLST.CFG:4: warning: word \"/COLOR\" is not an option; it is "
+        "ignored (did you mean \"/COLOUR\"?)"},
+       1},
+      {"option in the path", With(kHeader, {"FILE=./MESSAGES.TXT"}), kGood,
+       {"QXLST.CFG:4: warning: path \"./MESSAGES.TXT\" holds \"/MESS\", "
+        "which switches on the message style"},
+       1},
+      {"missing directory", With(kHeader, {"FILE=WWW/NEW.TXT"}), kGood,
+       {"QXLST.CFG:4: error: directory \"WWW\" does not exist; a run ends "
+        "with status 2 (\"ERROR - Cannot open output file: WWW/NEW.TXT\")"},
+       2},
+      {"backslash", With(kHeader, {"FILE=BBS\\NEW.TXT"}), kGood,
+       {"QXLST.CFG:4: warning: path \"BBS\\NEW.TXT\" holds a backslash, which "
+        "is part of a file name here, not a directory separator"},
+       1},
+      {"same listing twice", With(kHeader, {"FILE=N.TXT", "FILE=N.TXT /ACK"}),
+       kGood,
+       {"QXLST.CFG:5: warning: listing \"N.TXT\" is also named on line 4; the "
+        "later listing replaces the earlier"},
+       1},
+      {"listing is the upload list", With(kHeader, {"FILE=UPLOADS.LST"}),
+       kGood,
+       {"QXLST.CFG:4: error: listing \"UPLOADS.LST\" is the upload list, the "
+        "configuration or the credit file; a run ends with status 2 (\"ERROR "
+        "- Cannot open output file: UPLOADS.LST\")"},
+       2},
+      {"cut FILE= line", With(kHeader, {"FILE=" + std::string(260, 'L')}),
+       kGood,
+       {"QXLST.CFG:4: error: FILE= line has more than 255 characters and was "
+        "cut; a run ends with status 2 (\"ERROR - Cannot open output file: " +
+        std::string(250, 'L') + "\")"},
+       2},
+      {"missing header file", With(kHeader, {"FILE=N.TXT /HEAD=LOGO.ANS"}),
+       kGood,
+       {"QXLST.CFG:4: error: header file \"LOGO.ANS\" cannot be read: No such "
+        "file or directory; a run ends with status 7 (\"ERROR: Cannot open "
+        "Header File: LOGO.ANS\")"},
+       2},
+      {"HIDE= that hides nothing",
+       With(kHeader, {"HIDE=Sysop*", "FILE=N.TXT"}), kGood,
+       {"QXLST.CFG:4: warning: HIDE= pattern \"Sysop*\" hides no area of the "
+        "upload list"},
+       1},
+      {"HIDE= that hides everything",
+       With(kHeader, {"HIDE=*", "FILE=N.TXT"}), kGood,
+       {"QXLST.CFG:4: warning: HIDE= pattern \"*\" hides every area; a "
+        "listing without /ALL lists nothing"},
+       1},
+      // The upload list.
+      {"upload list missing",
+       {"SYSOP=LARS TVEDT", "BBS=Test BBS", "INPUT=NONE.LST", "FILE=N.TXT"},
+       kGood,
+       {"QXLST.CFG:3: error: upload list \"NONE.LST\" cannot be opened: No "
+        "such file or directory; a run ends with status 3 (\"ERROR: Cannot "
+        "open Input File: NONE.LST\")"},
+       2},
+      {"no separator line", With(kHeader, {"FILE=N.TXT"}),
+       Crlf({"Upload report", kLine1, kLine2}),
+       {"UPLOADS.LST: warning: holds no separator line (79 hyphens); every "
+        "listing would be deleted"},
+       1},
+      {"almost a separator", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(With(Area("Utilities", kEntry), {std::string(80, '-')})),
+       {"UPLOADS.LST:10: warning: line is almost a separator line (79 "
+        "hyphens and nothing else); it is read as a file entry",
+        "UPLOADS.LST:10: warning: size field \"------------\" is not a number "
+        "in range; the listing shows 0b"},
+       1},
+      {"separator as line 2", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(With(Area("Utilities", {kLine1}), Area("Games", kEntry))),
+       {"UPLOADS.LST:8: warning: a separator line is read as an entry's line "
+        "2; the next area is read as entries"},
+       1},
+      {"an extra line shifts the entries", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(With(Area("Utilities", kEntry), With({""}, kEntry))),
+       {"UPLOADS.LST:10: warning: entry line 1 is blank in columns 1-12; the "
+        "entries of this area may be shifted by a line"},
+       1},
+      {"a line 2 where line 1 is due", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(With(Area("Utilities", kEntry), {kLine2, "", ""})),
+       {"UPLOADS.LST:10: warning: entry line 1 looks like an entry's line 2 "
+        "(an uploader in columns 17-39); the entries of this area may be "
+        "shifted by a line"},
+       1},
+      {"size not a number", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(Area("Utilities", {kNoSize, kLine2, ""})),
+       {"UPLOADS.LST:7: warning: size field \"         n/a\" is not a number "
+        "in range; the listing shows 0b"},
+       1},
+      {"operator's line 2 too short", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(Area("Utilities", {kLine1, "                LARS TVEDT", ""})),
+       {"UPLOADS.LST:8: warning: line 2 ends before column 39, so the "
+        "operator's name does not match and his own upload will be thanked"},
+       1},
+      {"operator's name not in upper case", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(Area("Utilities",
+                 {kLine1, "                Lars Tvedt              with docs",
+                  ""})),
+       {"UPLOADS.LST:8: warning: the operator's name is written \"Lars "
+        "Tvedt\", not in upper case; his own upload will be thanked"},
+       1},
+      {"area without files", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(With(Area("Empty", {}), Area("Utilities", kEntry))),
+       {"UPLOADS.LST:2: warning: area \"Empty\" has no files"}, 1},
+      {"cut line", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(Area("Utilities", {kLine1 + std::string(220, ' ') + "x", kLine2,
+                               ""})),
+       {"UPLOADS.LST:7: warning: line has more than 255 characters; the rest "
+        "is cut off"},
+       1},
+      {"Ctrl-Z before the end", With(kHeader, {"FILE=N.TXT"}),
+       kGood + "\x1A" + Crlf({"more"}),
+       {"UPLOADS.LST: warning: a Ctrl-Z after line 9 ends the file; the rest "
+        "is not read"},
+       1},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG", Crlf(c.config));
+    WriteFile(dir / "UPLOADS.LST", c.uploads);
+    RunResult result = RunQxlst(dir.path(), {"--check"});
+    int errors = 0, warnings = 0;
+    std::string expected;
+    for (const std::string& finding : c.findings) {
+      expected += finding + "\n";
+      (finding.find(": error: ") != std::string::npos ? errors : warnings)++;
+    }
+    expected += Summary(errors, warnings) + "\n";
+    EXPECT_EQ(result.output, expected);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(ListDir(dir.path()), (Names{"QXLST.CFG", "UPLOADS.LST"}));
+  }
+}
+
+// Past 20 of a kind, one note stands for the rest; the summary counts all.
+TEST(Check, RepeatsAreGrouped) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 25; ++i) {
+    entries.insert(entries.end(), {kNoSize, kLine2, ""});
+  }
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Crlf(With(kHeader, {"FILE=N.TXT"})));
+  WriteFile(dir / "UPLOADS.LST", Crlf(Area("Utilities", entries)));
+  RunResult result = RunQxlst(dir.path(), {"--check"});
+  std::string expected;
+  const std::string text =
+      "size field \"         n/a\" is not a number in range; the listing "
+      "shows 0b";
+  for (int i = 0; i < 20; ++i) {
+    expected += "UPLOADS.LST:" + std::to_string(7 + 3 * i) + ": warning: " +
+                text + "\n";
+  }
+  expected += "UPLOADS.LST: note: 5 more like \"" + text + "\" not shown\n";
+  expected += "0 errors, 25 warnings\n";
+  EXPECT_EQ(result.output, expected);
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST(Check, ConfigurationThatCannotBeOpened) {
+  ScratchDir dir;
+  RunResult result = RunQxlst(dir.path(), {"--check", "NONE.CFG"});
+  EXPECT_EQ(result.output,
+            "NONE.CFG: error: cannot be opened: No such file or directory; a "
+            "run ends with status 1 (\"ERROR: Cannot Open Configuration File: "
+            "NONE.CFG\")\n1 error, 0 warnings\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(ListDir(dir.path()), Names{});
+}
+
+// The bundled board is clean, and checking it writes nothing: no credit
+// file, no listing, no temporary file, and on a terminal no escape.
+TEST(Check, BundledBoardIsCleanAndNothingIsWritten) {
+  ScratchDir dir;
+  for (const std::string& name : ListDir(QXLST_EXAMPLES)) {
+    WriteFile(dir / name, ReadFile(std::string(QXLST_EXAMPLES) + "/" + name));
+  }
+  const Names before = ListDir(dir.path());
+  RunResult plain = RunQxlst(dir.path(), {"--check"});
+  EXPECT_EQ(plain.output, "0 errors, 0 warnings\n");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(ListDir(dir.path()), before);
+
+  if (RunShell("/", "command -v script >/dev/null").status != 0) {
+    GTEST_SKIP() << "script (util-linux) is not installed";
+  }
+  RunResult terminal = RunShell(
+      dir.path(), "script -qefc 'TERM=xterm " + std::string(QXLST_BINARY) +
+                      " --check' /dev/null");
+  EXPECT_EQ(terminal.status, 0);
+  EXPECT_EQ(terminal.output.find('\x1b'), std::string::npos);
+  EXPECT_NE(terminal.output.find("0 errors, 0 warnings"), std::string::npos);
+  EXPECT_EQ(ListDir(dir.path()), before);
+}
+
+}  // namespace
