@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (std::size_t i = 0; i < want.hidden.size(); ++i) {
     Check(settings.hiddenAreas[i].View() == want.hidden[i]);
   }
-  ListingJob job = *CurrentJob(config);
+  ListingJob job = CurrentJob(config)->job;
   ListingJob words = WordsByTheRules(lines[want.fileLine]);
   Check(job.totals == words.totals && job.listHidden == words.listHidden);
   Check(job.headerPath.View() == words.headerPath.View());

@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   Check(WholeCrLfLines(fuzz::ReadBytes(listingPath)));
   std::string credits = fuzz::ReadBytes(creditPath);
-  Check(walk.someoneCredited == !credits.empty());
+  Check(job.acknowledge ? walk.someoneCredited == !credits.empty()
+                        : credits.empty());
   Check(walk.anyFileListed || credits.empty());
   if (!credits.empty()) Check(WholeCrLfLines(credits));
   for (const std::string& slot : fuzz::ReadByTheRules(credits).lines) {

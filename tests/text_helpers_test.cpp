@@ -42,24 +42,6 @@ TEST(TextHelpers, Trim) {
   }
 }
 
-TEST(TextHelpers, PadLeft) {
-  const WidthCase cases[] = {
-      {"one short", "12k", 4, " 12k"},
-      {"two short", "1k", 4, "  1k"},
-      {"exact", "999b", 4, "999b"},
-      {"longer unchanged", "1000k", 4, "1000k"},
-      {"empty", "", 4, "    "},
-      {"width 0", "x", 0, "x"},
-      {"empty to 0", "", 0, ""},
-      {"widest", "a", 255, Blanks(254) + "a"},
-  };
-  for (const WidthCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(PadLeft(c.input, static_cast<std::uint8_t>(c.width)).View(),
-              c.expected);
-  }
-}
-
 TEST(TextHelpers, PadRight) {
   const WidthCase cases[] = {
       {"operator name", "LARS TVEDT", 23, "LARS TVEDT" + Blanks(13)},

@@ -123,7 +123,7 @@ void DecodeFileEntry(Walk& walk, FileEntry& entry) {
   entry.fileName = Part(line1, kFileNameColumn, kFileNameWidth);
   entry.sizeField = Part(line1, kSizeColumn, kSizeWidth);
   entry.bytes = ReadSizeField(entry.sizeField);
-  entry.sizeText.Assign(PadLeft(AbbreviateBytes(entry.bytes), 4));  // cut
+  entry.sizeText = SizeColumn(entry.bytes);
   entry.description =
       TrimmedView(Part(line1, kDescriptionColumn, kDescriptionWidth));
   Text& line2 = walk.entryLine2;
@@ -162,7 +162,9 @@ void ListFile(Walk& walk, const FileEntry& entry) {
   walk.result.anyFileListed = true;
   CountFile(walk.area, entry.bytes);
   if (entry.uploader != walk.sysopSlot.View()) {
-    walk.files.creditFile.WriteLine(entry.uploader);
+    // Only a thanks section reads the names back; without "/ACK" the
+    // credit file is still made and removed, but nothing is written to it.
+    if (walk.job.acknowledge) walk.files.creditFile.WriteLine(entry.uploader);
     walk.result.someoneCredited = true;
   }
 }

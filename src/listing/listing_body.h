@@ -16,7 +16,8 @@
 // What one walk found.
 struct WalkResult {
   bool anyFileListed = false;    // at least one file line written
-  bool someoneCredited = false;  // at least one credit-file line written
+  // at least one upload credited; with "/ACK" each is a credit-file line
+  bool someoneCredited = false;
   ListingTotals totals;          // of the file lines written
 };
 
@@ -49,8 +50,8 @@ using WalkObserver = std::function<void(WalkLine role, std::string_view line)>;
 
 // Writes every area header and file line of the upload list into the
 // listing (with "/TOTALS", a totals line under each area's last file
-// line), and one credit-file line per credited upload, showing its
-// progress on display. An area that a pattern of rules hides adds nothing
+// line), and, with "/ACK", one credit-file line per credited upload,
+// showing its progress on display. An area that a pattern of rules hides adds nothing
 // to the listing, its totals or the credit file, unless the job has
 // "/ALL"; it is read all the same, and shown on display.
 // Requires: uploadList open at its start, listing open after the banner,

@@ -55,7 +55,40 @@ std::optional<std::int32_t> ReadSignedInteger(std::string_view text) {
 // Runs once per listed file: the field is trimmed as a view (cut as Trim
 // cuts), the commas go out into a fixed text and the number comes back
 // through to_chars, so that nothing is copied twice or built on the heap.
+namespace {
+
+// The board's own form, blanks around digits and commas, read in one pass:
+// with at least one digit and no sign the general reader would give just
+// this. False, leaving number alone, when the field has any other form.
+bool ReadPlainSize(std::string_view field, std::optional<std::int32_t>& number) {
+  std::size_t i = 0;
+  while (i < field.size() && field[i] == ' ') ++i;
+  std::size_t end = field.size();
+  while (end > i && field[end - 1] == ' ') --end;
+  std::uint64_t n = 0;
+  bool digit = false;
+  for (; i < end; ++i) {
+    char c = field[i];
+    if (c == ',') continue;
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+    digit = true;
+  }
+  if (!digit) return false;
+  // A field holds at most 12 characters, so n cannot wrap before this.
+  if (n > 0x7FFFFFFFu) {
+    number.reset();
+  } else {
+    number = static_cast<std::int32_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::int32_t> ReadSizeNumber(std::string_view sizeField) {
+  std::optional<std::int32_t> number;
+  if (sizeField.size() <= 12 && ReadPlainSize(sizeField, number)) return number;
   std::string_view trimmed =
       TrimmedView(sizeField).substr(0, Text::Capacity());
   Text digits;
@@ -69,7 +102,10 @@ std::int32_t ReadSizeField(std::string_view sizeField) {
   return ReadSizeNumber(sizeField).value_or(0);
 }
 
-Text AbbreviateBytes(std::int32_t bytes) {
+namespace {
+
+// Writes the abbreviation into out (room for 24) and returns its length.
+std::size_t FormatAbbreviation(std::int32_t bytes, char* out) {
   std::int64_t n = bytes;
   char unit = 'b';
   // Decimal units and strict tests: exactly 1000 stays in bytes.
@@ -80,11 +116,25 @@ Text AbbreviateBytes(std::int32_t bytes) {
     n /= 1000;
     unit = 'k';
   }
-  char number[24];
-  char* end = std::to_chars(number, number + sizeof number, n).ptr;
-  Text result(std::string_view(number, static_cast<std::size_t>(end - number)));
-  result.Append(unit);
-  return result;
+  char* end = std::to_chars(out, out + 23, n).ptr;
+  *end++ = unit;
+  return static_cast<std::size_t>(end - out);
+}
+
+}  // namespace
+
+Text AbbreviateBytes(std::int32_t bytes) {
+  char text[24];
+  return Text(std::string_view(text, FormatAbbreviation(bytes, text)));
+}
+
+BoundedText<4> SizeColumn(std::int32_t bytes) {
+  // Blanks in front up to four columns; a longer abbreviation keeps its
+  // first four characters, so that "1000k" shows as "1000".
+  char text[28] = {' ', ' ', ' ', ' '};
+  std::size_t length = FormatAbbreviation(bytes, text + 4);
+  std::size_t start = length < 4 ? length : 4;
+  return BoundedText<4>(std::string_view(text + start, 4));
 }
 
 Text AbbreviateSize(std::string_view sizeField) {

@@ -24,6 +24,10 @@ std::int32_t ReadSizeField(std::string_view sizeField);
 // The abbreviated size of that many bytes, such as "45k", "999b" or "12M".
 Text AbbreviateBytes(std::int32_t bytes);
 
+// The abbreviation as a listing shows it, in four columns: blanks in front
+// of a shorter one, the first four characters of a longer one.
+BoundedText<4> SizeColumn(std::int32_t bytes);
+
 // The abbreviated size of a size field; unreadable sizes abbreviate as
 // "0b".
 Text AbbreviateSize(std::string_view sizeField);

@@ -13,7 +13,10 @@ std::string Counted(std::size_t n, std::string_view one) {
 
 std::string Line(const Finding& f) {
   std::string line = f.path;
-  if (f.line > 0) line += ":" + std::to_string(f.line);
+  if (f.line > 0) {
+    line += ':';
+    line += std::to_string(f.line);
+  }
   line += f.severity == Severity::kError ? ": error: " : ": warning: ";
   line += f.text;
   line += '\n';

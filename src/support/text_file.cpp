@@ -210,6 +210,23 @@ bool TextReader::Fill() {
 bool TextReader::AtEnd() { return !Fill(); }
 
 void TextReader::ReadLine(Text& line) {
+  // Most lines lie whole in the buffer with the byte after their end: one
+  // search and one copy, without a call to Fill.
+  if (pos_ < end_) {
+    const char* start = buffer_.data() + pos_;
+    const char* stop = buffer_.data() + end_;
+    const char* hit = static_cast<const char*>(
+        std::memchr(start, terminator_, static_cast<std::size_t>(stop - start)));
+    if (hit && (terminator_ == '\n' || hit + 1 < stop)) {
+      std::size_t length = static_cast<std::size_t>(hit - start);
+      line.Assign(std::string_view(start, length));  // cuts at 255
+      lastLineCut_ = length > Text::Capacity();
+      ++linesRead_;
+      pos_ += length + 1;
+      if (terminator_ == '\r' && hit[1] == '\n') ++pos_;
+      return;
+    }
+  }
   line.Clear();
   std::size_t whole = 0;  // the line's length before the cut
   lastLineCut_ = false;

@@ -21,13 +21,6 @@ std::string_view TrimmedView(std::string_view text) {
   return text;
 }
 
-Text PadLeft(std::string_view text, std::uint8_t width) {
-  if (text.size() >= width) return Text(text);
-  Text result = Spaces(width - text.size());
-  result.Append(text);
-  return result;
-}
-
 Text PadRight(std::string_view text, std::uint8_t width) {
   Text result(text);
   if (text.size() < width) {

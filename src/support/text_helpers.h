@@ -13,8 +13,6 @@ Text Trim(std::string_view text);
 // The same, as a view into text and without the cut at 255 characters,
 // for hot paths that only look at the result.
 std::string_view TrimmedView(std::string_view text);
-// Blanks in front until the length reaches width; longer texts unchanged.
-Text PadLeft(std::string_view text, std::uint8_t width);
 // Blanks behind until the length reaches width; longer texts unchanged.
 Text PadRight(std::string_view text, std::uint8_t width);
 // The text between blanks, width characters in all, the odd blank on the
