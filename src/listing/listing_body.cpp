@@ -38,9 +38,11 @@ struct FileEntry {
 };
 // The two parts joined by a blank keep at most 60 characters.
 constexpr std::size_t kJoinedDescriptionWidth = 60;
-// The longest file line, in colour style, fits one line of text.
-static_assert(4 + 12 + 5 + 4 + 5 + kJoinedDescriptionWidth <=
-              Text::Capacity());
+// The longest file line, in colour style, fits one line of text, so the
+// 255-character cut never touches a file line.
+constexpr std::size_t kLongestFileLine =
+    4 + 12 + 5 + 4 + 5 + kJoinedDescriptionWidth;
+static_assert(kLongestFileLine <= Text::Capacity());
 
 // Everything one walk shares between its steps.
 struct Walk {
@@ -134,25 +136,37 @@ void DecodeFileEntry(Walk& walk, FileEntry& entry) {
 }
 
 // Writes the entry's file line in a single write.
-void WriteFileLine(Walk& walk, const FileEntry& entry) {
-  Text fileLine;
-  if (walk.job.colour) {
-    fileLine.Append("@0B@");
-    fileLine.Append(entry.fileName);
-    fileLine.Append(" @0F@");
-    fileLine.Append(entry.sizeText);
-    fileLine.Append(" @0E@");
-  } else {
-    fileLine.Append(entry.fileName);
-    fileLine.Append(' ');
-    fileLine.Append(entry.sizeText);
-    fileLine.Append(' ');
+// Pieces put one after another into the listing's own buffer.
+struct LineBuilder {
+  char* at;
+  void Put(std::string_view piece) {
+    CopyTextBytes(at, piece.data(), piece.size());
+    at += piece.size();
   }
-  fileLine.Append(entry.description);
-  fileLine.Append(' ');
+};
+
+// Writes the entry's file line straight into the listing's buffer: this
+// runs once per file of lists that hold a million.
+void WriteFileLine(Walk& walk, const FileEntry& entry) {
+  char* start = walk.files.listing.LineRoom(kLongestFileLine);
+  LineBuilder line{start};
+  if (walk.job.colour) {
+    line.Put("@0B@");
+    line.Put(entry.fileName);
+    line.Put(" @0F@");
+    line.Put(entry.sizeText);
+    line.Put(" @0E@");
+  } else {
+    line.Put(entry.fileName);
+    line.Put(" ");
+    line.Put(entry.sizeText);
+    line.Put(" ");
+  }
+  line.Put(entry.description);
+  line.Put(" ");
   std::size_t room = kJoinedDescriptionWidth - entry.description.size() - 1;
-  fileLine.Append(entry.moreDescription.substr(0, room));
-  walk.files.listing.WriteLine(fileLine);
+  line.Put(entry.moreDescription.substr(0, room));
+  walk.files.listing.CommitLine(static_cast<std::size_t>(line.at - start));
 }
 
 // Lists the entry: its file line, its share of the area's totals, and its

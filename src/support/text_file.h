@@ -154,6 +154,19 @@ class TextWriter {
     used_ += bytes.size();
   }
   void EndLine() { Write("\r\n"); }
+  // Room for a line of at most length bytes, right in the buffer, so that
+  // a line built from pieces is copied once; CommitLine(n) then takes its
+  // first n bytes as a line and ends it with CR LF.
+  // Requires: length + 2 fits the buffer.
+  char* LineRoom(std::size_t length) {
+    if (buffer_.size() - used_ < length + 2) Flush();
+    return buffer_.data() + used_;
+  }
+  void CommitLine(std::size_t length) {
+    used_ += length;
+    buffer_[used_++] = '\r';
+    buffer_[used_++] = '\n';
+  }
   void WriteLine(std::string_view bytes) {
     Write(bytes);
     EndLine();
