@@ -467,10 +467,11 @@ struct Startup {
 
 void PrintTargets(const ListBench& large, const ListBench* small,
                   const Startup& startup) {
-  constexpr double kMostTimesCat = 3.0;
-  constexpr double kMostTimesPlain = 1.2;
-  constexpr double kMostRssMiB = 32;
-  constexpr double kMostGrowthOverLinear = 1.1;
+  constexpr double kMostTimesCat = 2.0;
+  constexpr double kMostTimesPlain = 1.1;
+  constexpr double kMostRssMiB = 16;
+  // 4.2 for four times the entries: 5% above linear.
+  constexpr double kMostGrowthOverLinear = 1.05;
   constexpr double kMostStartupMs = 20;
 
   std::printf(
@@ -478,11 +479,11 @@ void PrintTargets(const ListBench& large, const ListBench* small,
       "range):\n",
       Grouped(large.shape.entries).c_str());
   Spread vsCat = SpreadOf(PerRound(large.plain.seconds, large.cat.seconds));
-  PrintRatioTarget("3 jobs, plain <= 3 x cat", vsCat,
+  PrintRatioTarget("3 jobs, plain <= 2.0 x cat", vsCat,
                    vsCat.median <= kMostTimesCat);
   Spread vsPlain =
       SpreadOf(PerRound(large.terminal.seconds, large.plain.seconds));
-  PrintRatioTarget("terminal <= 1.2 x plain", vsPlain,
+  PrintRatioTarget("terminal <= 1.1 x plain", vsPlain,
                    vsPlain.median <= kMostTimesPlain);
 
   // The highest peak of every qxlst run on the list, under the
@@ -493,7 +494,7 @@ void PrintTargets(const ListBench& large, const ListBench* small,
     rss.insert(rss.end(), s->peakRssMiB.begin(), s->peakRssMiB.end());
   }
   Spread rssMiB = SpreadOf(rss);
-  PrintTarget("peak RSS <= 32 MiB, " + Grouped(DistinctUploaders(large.shape)) +
+  PrintTarget("peak RSS <= 16 MiB, " + Grouped(DistinctUploaders(large.shape)) +
                   " uploaders",
               Text("%.1f MiB  %.1f-%.1f", rssMiB.highest, rssMiB.lowest,
                    rssMiB.highest),
@@ -509,6 +510,9 @@ void PrintTargets(const ListBench& large, const ListBench* small,
                           Grouped(small->shape.entries).c_str()),
                      growth, growth.median <= most);
   }
+
+  Spread check = SpreadOf(PerRound(large.check.seconds, large.oneJob.seconds));
+  PrintRatioTarget("--check < 1 job, plain", check, check.median < 1);
 
   const Spread& ms = startup.plain;
   PrintTarget("example startup < 20 ms",
