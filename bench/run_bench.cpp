@@ -1,6 +1,7 @@
-// qxlst_bench: times qxlst on generated upload lists against `cat` reading
-// the same list, in plain console mode and under a pseudo-terminal, and
-// prints the figures. It measures and prints; it never fails on a figure.
+// qxlst_bench: times qxlst on generated upload lists against `cat` copying
+// the same list, round by round, and prints every figure as a median with
+// its range, then each target as met or not. It measures and prints; it
+// never fails on a figure.
 //   qxlst_bench [--runs N] [--entries N,N,...] QXLST EXAMPLES_DIR WORK_DIR
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -11,9 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +29,22 @@ namespace {
 
 constexpr int kDefaultRuns = 7;
 constexpr int kStartupRuns = 21;
-constexpr int kJobs = 3;
+constexpr int kCatCopies = 3;  // one per job of the three-job run
+
+// The configurations every list is run with, one file each.
+constexpr std::string_view kThreeJobsConfig = "QXLST.CFG";
+constexpr std::string_view kTotalsConfig = "TOTALS.CFG";
+constexpr std::string_view kOneJobConfig = "ONEJOB.CFG";
 // The three jobs of a nightly event: plain, message style, colour style.
-constexpr std::string_view kJobLines =
+constexpr std::string_view kThreeJobs =
     "FILE=NEWFILES.TXT\r\n"
     "FILE=NEWMSG.TXT /MESS /ACK\r\n"
     "FILE=NEWANSI.TXT /COLOUR /ACK\r\n";
+constexpr std::string_view kTotalsJobs =
+    "FILE=NEWFILES.TXT /TOTALS\r\n"
+    "FILE=NEWMSG.TXT /MESS /ACK /TOTALS\r\n"
+    "FILE=NEWANSI.TXT /COLOUR /ACK /TOTALS\r\n";
+constexpr std::string_view kOneJob = "FILE=NEWFILES.TXT\r\n";
 
 struct ChildRun {
   double seconds = 0;
@@ -37,10 +52,35 @@ struct ChildRun {
   int status = -1;
 };
 
-struct Figures {
-  double seconds = 0;               // median
-  double fastest = 0, slowest = 0;  // how much the machine got in the way
-  long peakRssKiB = 0;              // the largest over all runs
+// One kind of run over one list, a value per round.
+struct Samples {
+  std::vector<double> seconds;
+  std::vector<double> peakRssMiB;
+  void Add(const ChildRun& run) {
+    seconds.push_back(run.seconds);
+    peakRssMiB.push_back(run.peakRssKiB / 1024.0);
+  }
+};
+
+// What `qxlst --check` said on its last line.
+struct CheckFindings {
+  unsigned long errors = 0;
+  unsigned long warnings = 0;
+  int status = -1;
+};
+
+// One generated list, where it lives and what was measured on it.
+struct ListBench {
+  ListShape shape;
+  std::string dir;
+  std::string hidePattern;
+  double listMB = 0;
+  Samples cat, plain, terminal, totals, oneJob, check;
+  CheckFindings findings;
+};
+
+struct Spread {
+  double median = 0, lowest = 0, highest = 0;
 };
 
 [[noreturn]] void Die(std::string_view what, std::string_view detail) {
@@ -65,8 +105,17 @@ void MakeDirectory(const std::string& path) {
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) Die(path, std::strerror(errno));
-  std::fwrite(bytes.data(), 1, bytes.size(), out);
-  if (std::fclose(out) != 0) Die(path, std::strerror(errno));
+  bool written =
+      std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (std::fclose(out) != 0 || !written) Die(path, std::strerror(errno));
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Die(path, std::strerror(errno));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 long FileSize(const std::string& path) {
@@ -111,16 +160,26 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::string& dir,
   return run;
 }
 
-double Median(std::vector<double> values) {
+Spread SpreadOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  Spread spread;
+  spread.median =
+      n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  spread.lowest = values.front();
+  spread.highest = values.back();
+  return spread;
 }
 
-void Summarise(Figures& figures, const std::vector<double>& times) {
-  figures.seconds = Median(times);
-  figures.fastest = *std::min_element(times.begin(), times.end());
-  figures.slowest = *std::max_element(times.begin(), times.end());
+// Each round's figure over the same round's reference, so that a machine
+// that slows down between rounds moves both sides of a ratio alike.
+std::vector<double> PerRound(const std::vector<double>& measured,
+                             const std::vector<double>& reference) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < measured.size(); ++i) {
+    ratios.push_back(measured[i] / reference[i]);
+  }
+  return ratios;
 }
 
 // Quoted for the shell that `script -c` starts.
@@ -144,42 +203,93 @@ std::string Absolute(const std::string& path) {
   return result;
 }
 
-// What a qxlst run needs: its binary, the directory it runs in, and a
-// terminal type that draws (the pseudo-terminal needs one, and a dumb TERM
-// would turn the console into a log).
+// What a qxlst run needs besides its directory: its binary, and a terminal
+// type that draws (the pseudo-terminal needs one, and a dumb TERM would
+// turn the console into a log).
 struct Target {
   std::string qxlst;
-  std::string dir;
   std::vector<std::string> env;
 };
 
-std::vector<std::string> PlainCommand(const Target& target) {
-  return {target.qxlst, "QXLST.CFG"};
+std::vector<std::string> PlainCommand(const Target& target,
+                                      std::string_view config) {
+  return {target.qxlst, std::string(config)};
 }
 
-std::vector<std::string> TerminalCommand(const Target& target) {
-  return {"script", "-qfc", ShellQuoted(target.qxlst) + " QXLST.CFG",
-          "/dev/null"};
+std::vector<std::string> TerminalCommand(const Target& target,
+                                         std::string_view config) {
+  return {"script", "-qfc",
+          ShellQuoted(target.qxlst) + " " + std::string(config), "/dev/null"};
 }
 
-ChildRun RunQxlst(const Target& target, const std::vector<std::string>& argv,
+ChildRun RunQxlst(const Target& target, const std::string& dir,
+                  const std::vector<std::string>& argv,
                   const std::string& outputName) {
-  ChildRun run =
-      RunChild(argv, target.dir, target.dir + "/" + outputName, target.env);
+  ChildRun run = RunChild(argv, dir, dir + "/" + outputName, target.env);
   if (run.status != 0) {
     Die(argv[0], "qxlst ended with status " + std::to_string(run.status) +
-                     "; see " + target.dir + "/" + outputName);
+                     "; see " + dir + "/" + outputName);
   }
   return run;
 }
 
-// `cat` reading the list once per job into a file of the same directory:
-// the least any run over that list can cost.
-ChildRun RunCatBaseline(const std::string& dir) {
+// Reads "N errors, M warnings" (or "1 error", "1 warning").
+bool ParseSummary(std::string_view line, CheckFindings& findings) {
+  auto number = [&line](unsigned long& n) {
+    auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), n);
+    if (ec != std::errc()) return false;
+    line.remove_prefix(end - line.data());
+    return true;
+  };
+  auto skip = [&line](std::string_view text) {
+    if (!line.starts_with(text)) return false;
+    line.remove_prefix(text.size());
+    return true;
+  };
+  auto noun = [&skip](std::string_view singular) {
+    if (!skip(singular)) return false;
+    skip("s");
+    return true;
+  };
+  return number(findings.errors) && noun(" error") && skip(", ") &&
+         number(findings.warnings) && noun(" warning") &&
+         (line.empty() || line == "\r");
+}
+
+std::string_view LastLine(std::string_view text) {
+  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  std::size_t newline = text.rfind('\n');
+  return newline == std::string_view::npos ? text : text.substr(newline + 1);
+}
+
+// `qxlst --check` ends with 0, 1 or 2 by how bad its findings are; any of
+// them is a finished check, anything else is a failure of the bench.
+ChildRun RunCheck(const Target& target, const std::string& dir,
+                  CheckFindings& findings) {
+  const std::string output = dir + "/CHECK.OUT";
+  ChildRun run =
+      RunChild({target.qxlst, "--check", std::string(kThreeJobsConfig)}, dir,
+               output, target.env);
+  if (run.status < 0 || run.status > 2) {
+    Die("qxlst --check",
+        "ended with status " + std::to_string(run.status) + "; see " + output);
+  }
+  std::string text = ReadWholeFile(output);
+  if (!ParseSummary(LastLine(text), findings)) {
+    Die("qxlst --check",
+        "no \"N errors, M warnings\" line at the end of " + output);
+  }
+  findings.status = run.status;
+  return run;
+}
+
+// `cat` copying the list once per job into a file of the same directory:
+// the least any three-job run over that list can cost.
+ChildRun RunCatCopies(const std::string& dir) {
   ChildRun total;
-  for (int job = 1; job <= kJobs; ++job) {
+  for (int copy = 1; copy <= kCatCopies; ++copy) {
     ChildRun run = RunChild({"cat", "UPLOADS.LST"}, dir,
-                            dir + "/COPY" + std::to_string(job) + ".LST");
+                            dir + "/COPY" + std::to_string(copy) + ".LST");
     if (run.status != 0) Die("cat", "failed");
     total.seconds += run.seconds;
     total.peakRssKiB = std::max(total.peakRssKiB, run.peakRssKiB);
@@ -187,56 +297,47 @@ ChildRun RunCatBaseline(const std::string& dir) {
   return total;
 }
 
-struct SizeFigures {
-  ListShape shape;
-  double listMB = 0;
-  Figures cat, plain, terminal;
-};
-
-void Collect(Figures& figures, std::vector<double>& times,
-             const ChildRun& run) {
-  times.push_back(run.seconds);
-  figures.peakRssKiB = std::max(figures.peakRssKiB, run.peakRssKiB);
+// One round over one list: `cat`, then every qxlst run, back to back.
+void RunRound(const Target& target, ListBench& list) {
+  const std::string& dir = list.dir;
+  list.cat.Add(RunCatCopies(dir));
+  list.plain.Add(RunQxlst(target, dir, PlainCommand(target, kThreeJobsConfig),
+                          "PLAIN.OUT"));
+  list.terminal.Add(RunQxlst(
+      target, dir, TerminalCommand(target, kThreeJobsConfig), "TERMINAL.OUT"));
+  list.totals.Add(
+      RunQxlst(target, dir, PlainCommand(target, kTotalsConfig), "TOTALS.OUT"));
+  // The check right after the job it is held against.
+  list.oneJob.Add(
+      RunQxlst(target, dir, PlainCommand(target, kOneJobConfig), "ONEJOB.OUT"));
+  list.check.Add(RunCheck(target, dir, list.findings));
 }
 
-void PrepareList(const ListShape& shape, const std::string& dir) {
+// Writes the list and the configurations that name it. The hidden area is
+// one from the middle of the list, matched by its whole name.
+ListBench PrepareList(const ListShape& shape, const std::string& dir) {
   MakeDirectory(dir);
+  ListBench list;
+  list.shape = shape;
+  list.dir = dir;
+  list.hidePattern = AreaName(shape.areas / 2);
   std::string listPath = dir + "/UPLOADS.LST";
   std::FILE* out = std::fopen(listPath.c_str(), "wb");
   if (!out) Die(listPath, std::strerror(errno));
   bool written = WriteUploadList(shape, out);
   if (std::fclose(out) != 0 || !written) Die(listPath, std::strerror(errno));
-  std::string config = "SYSOP=Lars Tvedt\r\nBBS=" + shape.boardName +
-                       "\r\nINPUT=UPLOADS.LST\r\n" + std::string(kJobLines);
-  WriteWholeFile(dir + "/QXLST.CFG", config);
-}
+  list.listMB = FileSize(listPath) / 1e6;
 
-SizeFigures MeasureSize(const ListShape& shape, const Target& target,
-                        int runs) {
-  SizeFigures figures;
-  figures.shape = shape;
-  PrepareList(shape, target.dir);
-  figures.listMB = FileSize(target.dir + "/UPLOADS.LST") / 1e6;
-
-  // One run of each first, so that every timed run finds the list, the
-  // binary and the listings' blocks in the page cache alike.
-  RunCatBaseline(target.dir);
-  RunQxlst(target, PlainCommand(target), "PLAIN.OUT");
-  RunQxlst(target, TerminalCommand(target), "TERMINAL.OUT");
-
-  // Interleaved, so that a slow spell of the machine hits all three alike.
-  std::vector<double> catTimes, plainTimes, terminalTimes;
-  for (int i = 0; i < runs; ++i) {
-    Collect(figures.cat, catTimes, RunCatBaseline(target.dir));
-    Collect(figures.plain, plainTimes,
-            RunQxlst(target, PlainCommand(target), "PLAIN.OUT"));
-    Collect(figures.terminal, terminalTimes,
-            RunQxlst(target, TerminalCommand(target), "TERMINAL.OUT"));
-  }
-  Summarise(figures.cat, catTimes);
-  Summarise(figures.plain, plainTimes);
-  Summarise(figures.terminal, terminalTimes);
-  return figures;
+  const std::string header = "SYSOP=Lars Tvedt\r\nBBS=" + shape.boardName +
+                             "\r\nINPUT=UPLOADS.LST\r\n";
+  WriteWholeFile(dir + "/" + std::string(kThreeJobsConfig),
+                 header + std::string(kThreeJobs));
+  WriteWholeFile(
+      dir + "/" + std::string(kTotalsConfig),
+      header + "HIDE=" + list.hidePattern + "\r\n" + std::string(kTotalsJobs));
+  WriteWholeFile(dir + "/" + std::string(kOneJobConfig),
+                 header + std::string(kOneJob));
+  return list;
 }
 
 std::string Grouped(std::uint64_t n) {
@@ -248,82 +349,197 @@ std::string Grouped(std::uint64_t n) {
   return out;
 }
 
-void PrintRow(std::string_view name, const Figures& f, double ratio,
-              std::string_view ratioTo, double listMB) {
-  std::printf("  %-17.*s %7.3f s  %5.3f-%5.3f", static_cast<int>(name.size()),
-              name.data(), f.seconds, f.fastest, f.slowest);
-  if (ratioTo.empty()) {
-    std::printf("\n");
-    return;
+std::uint64_t DistinctUploaders(const ListShape& shape) {
+  return std::min<std::uint64_t>(shape.uploaders, shape.entries);
+}
+
+std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Text(const char* format, ...) {
+  char text[128];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+// One line of a list's table; the header goes through it too, so that the
+// columns line up whatever the figures.
+void PrintColumns(const std::string& run, const std::string& time,
+                  const std::string& timeRange, const std::string& ratio,
+                  const std::string& ratioRange, const std::string& ratioTo,
+                  const std::string& throughput, const std::string& rss) {
+  std::printf("  %-16s %8s  %-11s  %5s  %-9s  %-5s %5s  %s\n", run.c_str(),
+              time.c_str(), timeRange.c_str(), ratio.c_str(),
+              ratioRange.c_str(), ratioTo.c_str(), throughput.c_str(),
+              rss.c_str());
+}
+
+// A row without a reference run has no ratio.
+void PrintRow(std::string_view name, const Samples& samples,
+              const std::vector<double>* ratios, std::string_view ratioTo,
+              double listMB) {
+  Spread time = SpreadOf(samples.seconds);
+  Spread rss = SpreadOf(samples.peakRssMiB);
+  std::string ratio, ratioRange;
+  if (ratios) {
+    Spread r = SpreadOf(*ratios);
+    ratio = Text("%.2f", r.median);
+    ratioRange = Text("%.2f-%.2f", r.lowest, r.highest);
   }
-  std::printf("  %5.2f x %-5.*s  %6.1f MB/s  %5.1f MiB\n", ratio,
-              static_cast<int>(ratioTo.size()), ratioTo.data(),
-              listMB / f.seconds, f.peakRssKiB / 1024.0);
+  PrintColumns(std::string(name), Text("%.3f", time.median),
+               Text("%.3f-%.3f", time.lowest, time.highest), ratio, ratioRange,
+               std::string(ratios ? ratioTo : ""),
+               Text("%.0f", listMB / time.median),
+               Text("%.1f-%.1f", rss.lowest, rss.highest));
 }
 
-void PrintSize(const SizeFigures& f) {
-  std::uint64_t uploaders =
-      std::min<std::uint64_t>(f.shape.uploaders, f.shape.entries);
+void PrintList(const ListBench& list) {
   std::printf("\n%s entries, %u areas, %s uploaders: upload list %.1f MB\n",
-              Grouped(f.shape.entries).c_str(), f.shape.areas,
-              Grouped(uploaders).c_str(), f.listMB);
-  std::printf("  %-17s %9s  %11s  %-13s  %11s  %9s\n", "", "median", "range",
-              "ratio", "throughput", "peak RSS");
-  PrintRow("cat x3 (baseline)", f.cat, 0, "", f.listMB);
-  PrintRow("qxlst, plain", f.plain, f.plain.seconds / f.cat.seconds, "cat",
-           f.listMB);
-  PrintRow("qxlst, terminal", f.terminal, f.terminal.seconds / f.plain.seconds,
-           "plain", f.listMB);
+              Grouped(list.shape.entries).c_str(), list.shape.areas,
+              Grouped(DistinctUploaders(list.shape)).c_str(), list.listMB);
+  PrintColumns("run", "median s", "range", "ratio", "range", "to", "MB/s",
+               "RSS MiB");
+  std::vector<double> plainToCat =
+      PerRound(list.plain.seconds, list.cat.seconds);
+  std::vector<double> terminalToPlain =
+      PerRound(list.terminal.seconds, list.plain.seconds);
+  std::vector<double> totalsToCat =
+      PerRound(list.totals.seconds, list.cat.seconds);
+  std::vector<double> checkToOneJob =
+      PerRound(list.check.seconds, list.oneJob.seconds);
+  PrintRow("cat x3", list.cat, nullptr, "", list.listMB);
+  PrintRow("3 jobs, plain", list.plain, &plainToCat, "cat", list.listMB);
+  PrintRow("3 jobs, terminal", list.terminal, &terminalToPlain, "plain",
+           list.listMB);
+  PrintRow("3 jobs, totals", list.totals, &totalsToCat, "cat", list.listMB);
+  PrintRow("1 job, plain", list.oneJob, nullptr, "", list.listMB);
+  PrintRow("--check", list.check, &checkToOneJob, "1 job", list.listMB);
+  const CheckFindings& f = list.findings;
+  std::printf("  --check reported %lu error%s, %lu warning%s (status %d)\n",
+              f.errors, f.errors == 1 ? "" : "s", f.warnings,
+              f.warnings == 1 ? "" : "s", f.status);
 }
 
-void PrintTarget(std::string_view target, double figure, bool met) {
-  std::printf("  %-36.*s %6.2f   %s\n", static_cast<int>(target.size()),
-              target.data(), figure, met ? "met" : "NOT MET");
+void PrintLegend(const ListBench& list, int runs) {
+  std::printf(
+      "Each of %d round%s runs, per list and back to back: cat copying the "
+      "list\n"
+      "three times, then every qxlst run below. Times are medians of the "
+      "rounds;\n"
+      "ratios are medians of the per-round ratios; ranges are "
+      "lowest-highest.\n"
+      "  3 jobs     plain; /MESS /ACK; /COLOUR /ACK (%.*s)\n"
+      "  terminal   the same under a pseudo-terminal (script -qfc, its own "
+      "start\n"
+      "             included)\n"
+      "  totals     /TOTALS on each job, HIDE=%s (%.*s)\n"
+      "  1 job      FILE=NEWFILES.TXT alone (%.*s)\n"
+      "  --check    qxlst --check %.*s\n"
+      "MB/s: the list's size over the run's median time (3 jobs read it "
+      "three times).\n"
+      "RSS: peak resident memory (ru_maxrss), lowest-highest over the "
+      "rounds; its\n"
+      "target holds the highest of every qxlst run on the largest list.\n",
+      runs, runs == 1 ? "" : "s", static_cast<int>(kThreeJobsConfig.size()),
+      kThreeJobsConfig.data(), list.hidePattern.c_str(),
+      static_cast<int>(kTotalsConfig.size()), kTotalsConfig.data(),
+      static_cast<int>(kOneJobConfig.size()), kOneJobConfig.data(),
+      static_cast<int>(kThreeJobsConfig.size()), kThreeJobsConfig.data());
 }
 
-void PrintTargets(const SizeFigures& large, const SizeFigures* small,
-                  double startupSeconds) {
-  double vsCat = large.plain.seconds / large.cat.seconds;
-  double vsPlain = large.terminal.seconds / large.plain.seconds;
-  double rssMiB = large.plain.peakRssKiB / 1024.0;
-  std::printf("\nTargets at %s entries:\n",
-              Grouped(large.shape.entries).c_str());
-  PrintTarget("plain <= 3 x cat", vsCat, vsCat <= 3);
-  PrintTarget("terminal <= 1.2 x plain", vsPlain, vsPlain <= 1.2);
+void PrintTarget(const std::string& target, const std::string& figure,
+                 bool met) {
+  std::printf("  %-38s %-18s %s\n", target.c_str(), figure.c_str(),
+              met ? "met" : "NOT MET");
+}
+
+void PrintRatioTarget(const std::string& target, const Spread& ratio,
+                      bool met) {
+  PrintTarget(
+      target,
+      Text("%.2f  %.2f-%.2f", ratio.median, ratio.lowest, ratio.highest), met);
+}
+
+struct Startup {
+  Spread plain, terminal;  // milliseconds
+};
+
+void PrintTargets(const ListBench& large, const ListBench* small,
+                  const Startup& startup) {
+  constexpr double kMostTimesCat = 2.0;
+  constexpr double kMostTimesPlain = 1.1;
+  constexpr double kMostRssMiB = 16;
+  // 4.2 for four times the entries: 5% above linear.
+  constexpr double kMostGrowthOverLinear = 1.05;
+  constexpr double kMostStartupMs = 20;
+
+  std::printf(
+      "\nTargets at %s entries (ratios: median of the per-round ratios, "
+      "range):\n",
+      Grouped(large.shape.entries).c_str());
+  Spread vsCat = SpreadOf(PerRound(large.plain.seconds, large.cat.seconds));
+  PrintRatioTarget("3 jobs, plain <= 2.0 x cat", vsCat,
+                   vsCat.median <= kMostTimesCat);
+  Spread vsPlain =
+      SpreadOf(PerRound(large.terminal.seconds, large.plain.seconds));
+  PrintRatioTarget("terminal <= 1.1 x plain", vsPlain,
+                   vsPlain.median <= kMostTimesPlain);
+
+  // The highest peak of every qxlst run on the list, under the
+  // pseudo-terminal included.
+  std::vector<double> rss;
+  for (const Samples* s : {&large.plain, &large.terminal, &large.totals,
+                           &large.oneJob, &large.check}) {
+    rss.insert(rss.end(), s->peakRssMiB.begin(), s->peakRssMiB.end());
+  }
+  Spread rssMiB = SpreadOf(rss);
+  PrintTarget("peak RSS <= 16 MiB, " + Grouped(DistinctUploaders(large.shape)) +
+                  " uploaders",
+              Text("%.1f MiB  %.1f-%.1f", rssMiB.highest, rssMiB.lowest,
+                   rssMiB.highest),
+              rssMiB.highest <= kMostRssMiB);
+
   if (small) {
-    double growth = large.plain.seconds / small->plain.seconds;
     double entries =
         static_cast<double>(large.shape.entries) / small->shape.entries;
-    char target[64];
-    std::snprintf(target, sizeof target,
-                  "plain growth, %.0f x entries, <= %.1f", entries,
-                  entries * 1.1);
-    PrintTarget(target, growth, growth <= entries * 1.1);
+    double most = entries * kMostGrowthOverLinear;
+    Spread growth =
+        SpreadOf(PerRound(large.plain.seconds, small->plain.seconds));
+    PrintRatioTarget(Text("3 jobs, plain <= %.1f x at %s", most,
+                          Grouped(small->shape.entries).c_str()),
+                     growth, growth.median <= most);
   }
-  PrintTarget("peak RSS <= 32 MiB", rssMiB, rssMiB <= 32);
-  PrintTarget("example startup < 20 ms", startupSeconds * 1e3,
-              startupSeconds < 0.020);
+
+  Spread check = SpreadOf(PerRound(large.check.seconds, large.oneJob.seconds));
+  PrintRatioTarget("--check < 1 job, plain", check, check.median < 1);
+
+  const Spread& ms = startup.plain;
+  PrintTarget("example startup < 20 ms",
+              Text("%.1f ms  %.1f-%.1f", ms.median, ms.lowest, ms.highest),
+              ms.median < kMostStartupMs);
 }
 
-// Startup to exit screen on the bundled example, in plain console mode.
-double MeasureStartup(const Target& target, const std::string& examples,
-                      double& terminalSeconds) {
-  MakeDirectory(target.dir);
+// Startup to exit screen on the bundled example.
+Startup MeasureStartup(const Target& target, const std::string& examples,
+                       const std::string& dir) {
+  MakeDirectory(dir);
   for (const char* name :
        {"QXLST.CFG", "UPLOADS.LST", "HEADER.ANS", "FOOTER.ANS"}) {
-    ChildRun copy = RunChild({"cp", examples + "/" + name, target.dir + "/"},
-                             target.dir, target.dir + "/CP.OUT");
+    ChildRun copy = RunChild({"cp", examples + "/" + name, dir + "/"}, dir,
+                             dir + "/CP.OUT");
     if (copy.status != 0) Die("cp", examples + "/" + name);
   }
   std::vector<double> plain, terminal;
   for (int i = 0; i < kStartupRuns; ++i) {
-    plain.push_back(
-        RunQxlst(target, PlainCommand(target), "PLAIN.OUT").seconds);
-    terminal.push_back(
-        RunQxlst(target, TerminalCommand(target), "TERMINAL.OUT").seconds);
+    ChildRun plainRun =
+        RunQxlst(target, dir, PlainCommand(target, "QXLST.CFG"), "PLAIN.OUT");
+    ChildRun terminalRun = RunQxlst(
+        target, dir, TerminalCommand(target, "QXLST.CFG"), "TERMINAL.OUT");
+    plain.push_back(plainRun.seconds * 1e3);
+    terminal.push_back(terminalRun.seconds * 1e3);
   }
-  terminalSeconds = Median(terminal);
-  return Median(plain);
+  return {SpreadOf(plain), SpreadOf(terminal)};
 }
 
 std::vector<std::uint64_t> ParseCounts(const char* text) {
@@ -348,6 +564,22 @@ std::vector<std::uint64_t> ParseCounts(const char* text) {
   std::exit(2);
 }
 
+// The largest list, and the next smaller one for the growth target.
+void PickLargeAndSmall(const std::vector<ListBench>& lists,
+                       const ListBench*& large, const ListBench*& small) {
+  large = &lists.front();
+  for (const ListBench& l : lists) {
+    if (l.shape.entries > large->shape.entries) large = &l;
+  }
+  small = nullptr;
+  for (const ListBench& l : lists) {
+    if (l.shape.entries < large->shape.entries &&
+        (!small || l.shape.entries > small->shape.entries)) {
+      small = &l;
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -368,52 +600,56 @@ int main(int argc, char** argv) {
   if (positional.size() != 3) Usage();
   MakeDirectory(positional[2]);
   const std::string work = Absolute(positional[2]);
-  Target target{Absolute(positional[0]), "", {}};
+  Target target{Absolute(positional[0]), {}};
   const char* term = std::getenv("TERM");
   if (!term || !*term || std::string_view(term) == "dumb") {
     target.env.push_back("TERM=xterm");
   }
 
-  std::printf(
-      "qxlst benchmark: %ld cores online, median of %d runs, jobs: "
-      "plain; /MESS /ACK; /COLOUR /ACK\n",
-      sysconf(_SC_NPROCESSORS_ONLN), runs);
-  std::printf(
-      "MB/s: upload-list size over the wall time of the whole run "
-      "(%d passes).\n",
-      kJobs);
-  std::fflush(stdout);
-
-  std::vector<SizeFigures> sizes;
+  std::printf("qxlst benchmark: %ld cores online\n",
+              sysconf(_SC_NPROCESSORS_ONLN));
+  std::vector<ListBench> lists;
   for (std::uint64_t entries : counts) {
     ListShape shape;
     shape.entries = entries;
-    target.dir = work + "/list-" + std::to_string(entries);
-    sizes.push_back(MeasureSize(shape, target, runs));
-    PrintSize(sizes.back());
+    std::printf("Writing the %s-entry list...\n", Grouped(entries).c_str());
+    std::fflush(stdout);
+    lists.push_back(
+        PrepareList(shape, work + "/list-" + std::to_string(entries)));
+  }
+  PrintLegend(lists.front(), runs);
+
+  // One round first, not counted, so that every counted run finds the
+  // lists, the binary and the listings' blocks in the page cache alike.
+  // Then every round goes over all the lists, so that the growth from one
+  // size to the next is a per-round ratio too.
+  std::printf("Rounds:");
+  std::fflush(stdout);
+  for (const ListBench& list : lists) {
+    ListBench warmUp = list;
+    RunRound(target, warmUp);
+  }
+  for (int round = 1; round <= runs; ++round) {
+    for (ListBench& list : lists) RunRound(target, list);
+    std::printf(" %d", round);
     std::fflush(stdout);
   }
+  std::printf("\n");
+  for (const ListBench& list : lists) PrintList(list);
 
-  target.dir = work + "/example";
-  double terminalStartup = 0;
-  double startup =
-      MeasureStartup(target, Absolute(positional[1]), terminalStartup);
+  Startup startup =
+      MeasureStartup(target, Absolute(positional[1]), work + "/example");
   std::printf(
-      "\nBundled example, startup to exit screen (median of %d): "
-      "%.1f ms plain, %.1f ms terminal (script included)\n",
-      kStartupRuns, startup * 1e3, terminalStartup * 1e3);
+      "\nBundled example, startup to exit screen (median of %d, range):\n"
+      "  plain     %5.1f ms  %.1f-%.1f\n"
+      "  terminal  %5.1f ms  %.1f-%.1f (script's own start included)\n",
+      kStartupRuns, startup.plain.median, startup.plain.lowest,
+      startup.plain.highest, startup.terminal.median, startup.terminal.lowest,
+      startup.terminal.highest);
 
-  const SizeFigures* large = &sizes.front();
-  const SizeFigures* small = nullptr;
-  for (const SizeFigures& f : sizes) {
-    if (f.shape.entries > large->shape.entries) large = &f;
-  }
-  for (const SizeFigures& f : sizes) {
-    if (f.shape.entries < large->shape.entries &&
-        (!small || f.shape.entries > small->shape.entries)) {
-      small = &f;
-    }
-  }
+  const ListBench* large = nullptr;
+  const ListBench* small = nullptr;
+  PickLargeAndSmall(lists, large, small);
   PrintTargets(*large, small, startup);
   return 0;
 }

@@ -276,14 +276,6 @@ std::string DateText(std::int64_t days) {
 constexpr std::int64_t kFirstDay = 17167;  // 2017-01-01
 constexpr std::int64_t kLastDay = 20808;   // 2026-12-21
 
-std::string AreaName(std::uint32_t area) {
-  std::string name(kAreaTopics[area % kAreaTopics.size()]);
-  if (std::uint32_t round = area / kAreaTopics.size(); round != 0) {
-    name += ", part " + std::to_string(round + 1);
-  }
-  return name;
-}
-
 // Entry counts per area, uneven as on a real board, summing to entries.
 std::vector<std::uint64_t> AreaSizes(const ListShape& shape, Random& random) {
   std::vector<std::uint64_t> weights(shape.areas);
@@ -377,6 +369,14 @@ void WriteAreaHeading(ListWriter& writer, std::uint32_t area) {
 
 std::uint32_t MaxUploaders() {
   return kFirstNames.size() * kLastNames.size() * 27;
+}
+
+std::string AreaName(std::uint32_t area) {
+  std::string name(kAreaTopics[area % kAreaTopics.size()]);
+  if (std::uint32_t round = area / kAreaTopics.size(); round != 0) {
+    name += ", part " + std::to_string(round + 1);
+  }
+  return name;
 }
 
 bool WriteUploadList(const ListShape& shape, std::FILE* out) {

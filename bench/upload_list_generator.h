@@ -18,6 +18,10 @@ struct ListShape {
 // The most distinct uploader names the generator can make.
 std::uint32_t MaxUploaders();
 
+// The name of area number `area` (from 0) as its heading gives it, without
+// the heading's indent. No two areas of a list share a name.
+std::string AreaName(std::uint32_t area);
+
 // Writes the whole upload list to out. Returns false when a write failed
 // (errno tells why). Requires: shape.areas >= 1, shape.uploaders between 1
 // and MaxUploaders(), shape.sysop at most 23 characters.
