@@ -657,15 +657,16 @@ void WalkList(Checker& c, TextReader& list) {
   TextWriter listing, credits;
   listing.OpenSink();
   credits.OpenSink();
+  // Every area hidden: the walk reads each line exactly as a job does, and
+  // spends nothing on file lines that nobody would see.
+  static const Text kEverything[] = {Text("*")};
   ListingJob job;
-  job.listHidden = true;
   ProgressDisplay display;
   WalkObserver observer = [&](WalkLine role, std::string_view line) {
     OnListLine(l, role, list.LinesRead(), line, list.LastLineCut());
   };
   ProcessUploadList({list, listing, credits}, job,
-                    {c.settings.sysopName, c.settings.hiddenAreas}, display,
-                    &observer);
+                    {c.settings.sysopName, kEverything}, display, &observer);
   EndArea(l);
   c.listWalked = true;
   if (!l.separatorSeen) {
