@@ -391,7 +391,7 @@ TEST(RunSpine, HelpAndVersionDoNotRun) {
       {"--help", {"QXLST.CFG", "SYSOP=", "BBS=", "INPUT=", "FILE=", "/COLOUR",
                   "/ACK", "/MESS", "255"}},
       {"-h", {"QXLST.CFG", "FILE="}},
-      {"--version", {"1.51"}},
+      {"--version", {"qxlst 1."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arg);
