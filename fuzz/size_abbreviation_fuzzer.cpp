@@ -91,7 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(ReadSignedInteger(text) == ReferenceInteger(text));
   // A size field is 12 columns in the listing and a line at most 255.
   if (size <= 255) {
-    Check(AbbreviateSize(text).View() == ReferenceAbbreviation(text));
+    std::string want = ReferenceAbbreviation(text);
+    Check(AbbreviateSize(text).View() == want);
+    // The four columns a listing shows: blanks in front, then cut to four.
+    if (want.size() < 4) want.insert(0, 4 - want.size(), ' ');
+    Check(SizeColumn(ReadSizeField(text)).View() == want.substr(0, 4));
   }
   return 0;
 }

@@ -167,6 +167,16 @@ TEST(Check, OneMistakeGivesItsFinding) {
         "cut; a run ends with status 2 (\"ERROR - Cannot open output file: " +
         std::string(250, 'L') + "\")"},
        2},
+      {"listing named like the credit file",
+       With(kHeader, {"FILE=QXLST151.$$$"}), kGood,
+       {"QXLST.CFG:4: error: listing \"QXLST151.$$$\" is the upload list, "
+        "the configuration or the credit file; a run ends with status 2 "
+        "(\"ERROR - Cannot open output file: QXLST151.$$$\")"},
+       2},
+      {"listing that is a directory", With(kHeader, {"FILE=."}), kGood,
+       {"QXLST.CFG:4: error: listing \".\" is a directory; a run ends with "
+        "status 2 (\"ERROR - Cannot open output file: .\")"},
+       2},
       {"missing header file", With(kHeader, {"FILE=N.TXT /HEAD=LOGO.ANS"}),
        kGood,
        {"QXLST.CFG:4: error: header file \"LOGO.ANS\" cannot be read: No such "

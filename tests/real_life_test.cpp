@@ -416,28 +416,79 @@ TEST(RealLife, HardLinkedListingIsWrittenInPlace) {
   EXPECT_EQ(ReadFile(dir / "DOOR.TXT"), ReadFile(dir / "NEW.TXT"));
 }
 
-// Permissions decide for a user, not for root, so these need one.
+// Permissions decide for a user, not for root: as root the run is made by
+// "nobody", in a directory given to him.
+constexpr uid_t kNobody = 65534;
+
+bool CanRunAsNobody() {
+  if (geteuid() != 0) return true;
+  return RunShell("/", "su -s /bin/sh nobody -c 'test -x " +
+                           std::string(QXLST_BINARY) + "' 2>/dev/null")
+             .status == 0;
+}
+
+RunResult RunAsUser(const ScratchDir& dir) {
+  if (geteuid() != 0) return RunQxlst(dir.path(), {});
+  return RunShell(dir.path(), "su -s /bin/sh nobody -c '" +
+                                  std::string(QXLST_BINARY) + "' 2>&1");
+}
+
+// Gives the scratch directory (not the names given in except) to nobody.
+void GiveToNobody(const ScratchDir& dir, const Names& except = {}) {
+  if (geteuid() != 0) return;
+  ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+  for (const std::string& name : ListDir(dir.path())) {
+    if (std::find(except.begin(), except.end(), name) != except.end()) continue;
+    ASSERT_EQ(lchown((dir / name).c_str(), kNobody, kNobody), 0);
+  }
+}
+
 TEST(RealLife, PermissionsOfTheListingAndItsDirectory) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file or directory";
+  if (!CanRunAsNobody()) GTEST_SKIP() << "cannot run qxlst as nobody here";
   ScratchDir dir;
   ASSERT_EQ(mkdir((dir / "locked").c_str(), 0700), 0);
   WriteFile(dir / "locked/NEW.TXT", kYesterday);
   WriteFile(dir / "RO.TXT", kYesterday);
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=locked/NEW.TXT"}));
+  GiveToNobody(dir);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((dir / "locked/NEW.TXT").c_str(), kNobody, kNobody), 0);
+  }
   ASSERT_EQ(chmod((dir / "RO.TXT").c_str(), 0444), 0);
   ASSERT_EQ(chmod((dir / "locked").c_str(), 0500), 0);
-  WriteFile(dir / "UPLOADS.LST", kUploads);
   // A directory that takes no new names: the listing is written in place.
-  WriteFile(dir / "QXLST.CFG", Config({"FILE=locked/NEW.TXT"}));
-  EXPECT_EQ(RunQxlst(dir.path(), {}).status, 0);
+  RunResult inPlace = RunAsUser(dir);
+  EXPECT_EQ(inPlace.status, 0) << inPlace.output;
   EXPECT_NE(ReadFile(dir / "locked/NEW.TXT").find(kFileLine),
             std::string::npos);
   // A listing the run may not write is refused and left alone.
   WriteFile(dir / "QXLST.CFG", Config({"FILE=RO.TXT"}));
-  RunResult result = RunQxlst(dir.path(), {});
+  RunResult refused = RunAsUser(dir);
   chmod((dir / "locked").c_str(), 0700);
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(LastLine(result.output), "ERROR - Cannot open output file: RO.TXT");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(LastLine(refused.output), "ERROR - Cannot open output file: RO.TXT");
   EXPECT_EQ(ReadFile(dir / "RO.TXT"), kYesterday);
+}
+
+// A shared directory with the sticky bit (as /tmp has it) lets nobody but
+// its owner rename over another user's file: such a listing, writable for
+// the run, is written in place, as it always was.
+TEST(RealLife, AnotherUsersListingInAStickyDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to two users";
+  if (!CanRunAsNobody()) GTEST_SKIP() << "cannot run qxlst as nobody here";
+  ScratchDir dir;
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=NEW.TXT"}));
+  WriteFile(dir / "NEW.TXT", kYesterday);
+  ASSERT_EQ(chmod((dir / "NEW.TXT").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+  RunResult result = RunAsUser(dir);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(ReadFile(dir / "NEW.TXT").find(kFileLine), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(stat((dir / "NEW.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);  // still root's
 }
 
 // ---------------------------------------------------------------------------

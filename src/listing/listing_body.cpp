@@ -135,7 +135,6 @@ void DecodeFileEntry(Walk& walk, FileEntry& entry) {
       Part(line2, kMoreDescriptionColumn, kMoreDescriptionWidth);
 }
 
-// Writes the entry's file line in a single write.
 // Pieces put one after another into the listing's own buffer.
 struct LineBuilder {
   char* at;

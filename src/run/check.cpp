@@ -1,5 +1,6 @@
 #include "run/check.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "support/console.h"
 #include "support/cp437.h"
 #include "support/display_text.h"
+#include "support/file_replacement.h"
 #include "support/io_error.h"
 #include "support/text_file.h"
 #include "support/text_helpers.h"
@@ -52,6 +54,13 @@ std::string Shown(std::string_view text) {
   return out + "\"";
 }
 
+// The same without the quotes, for a path inside a quoted message.
+std::string Plain(std::string_view text) {
+  std::string out;
+  AppendDisplayText(out, text);
+  return out;
+}
+
 struct ConfigLine {
   std::size_t number = 0;
   std::string text;
@@ -66,6 +75,7 @@ struct Checker {
   std::size_t firstJob = 0;  // index of the first FILE= line, or lines.size()
   Settings settings;         // as a run reads them
   bool headerAccepted = false;
+  std::size_t inputLine = 0;  // the INPUT= line that counts (the last)
   std::vector<std::string> areaNames;  // every area of the upload list
   bool listWalked = false;
 };
@@ -133,7 +143,7 @@ bool ReadLines(Checker& c) {
     Fail(c, "open", 0,
          std::string("cannot be opened: ") + std::strerror(error) +
              "; a run ends with status 1 (\"ERROR: Cannot Open "
-             "Configuration File: " + c.configPath + "\")");
+             "Configuration File: " + Plain(c.configPath) + "\")");
     return false;
   }
   Text line;
@@ -217,7 +227,7 @@ void CheckValue(Checker& c, const ConfigLine& line, std::string_view key,
          "SYSOP= value is UTF-8, not CP437: the upload list writes names in "
          "CP437, so the operator's own uploads would be thanked");
   }
-  if (key == "INPUT=" && line.cut) {
+  if (key == "INPUT=" && line.cut && line.number == c.inputLine) {
     Fail(c, "cut-input", line.number,
          "INPUT= line has more than 255 characters and was cut; a run ends "
          "with status 3 (\"ERROR: Cannot open Input File: ...\")");
@@ -225,6 +235,9 @@ void CheckValue(Checker& c, const ConfigLine& line, std::string_view key,
 }
 
 void CheckHeader(Checker& c) {
+  for (std::size_t i = 0; i < c.firstJob; ++i) {
+    if (StartsWith(c.lines[i].text, "INPUT=")) c.inputLine = c.lines[i].number;
+  }
   std::size_t firstSeen[std::size(kKeys)] = {};
   for (std::size_t i = 0; i < c.firstJob; ++i) {
     const ConfigLine& line = c.lines[i];
@@ -275,8 +288,8 @@ void CheckHeader(Checker& c) {
 // Lines anywhere: cut at 255, or holding an LF of mixed line ends.
 void CheckLineForms(Checker& c) {
   for (const ConfigLine& line : c.lines) {
-    bool input = StartsWith(line.text, "INPUT=") && line.number <= c.firstJob;
-    if (line.cut && !StartsWith(line.text, "FILE=") && !input) {
+    bool counting = line.number == c.inputLine;
+    if (line.cut && !StartsWith(line.text, "FILE=") && !counting) {
       Warn(c, "cut-line", line.number,
            "line has more than 255 characters; the rest is cut off");
     }
@@ -394,36 +407,49 @@ bool SameAsAny(const FileIdentity& target,
   return false;
 }
 
+// As the run's own tests of a file: with the effective user's rights.
+bool MayWrite(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 void CheckListingPath(Checker& c, const ConfigLine& line, std::string_view path,
                       const FileIdentity& uploadList) {
   const std::string refused = "; a run ends with status 2 (\"ERROR - Cannot "
-                              "open output file: " + std::string(path) + "\")";
-  if (path.empty()) {
-    Fail(c, "listing", line.number, "FILE= names no path" + refused);
-    return;
+                              "open output file: " + Plain(path) + "\")";
+  auto refuse = [&](std::string why) {
+    Fail(c, "listing", line.number, why + refused);
+  };
+  if (path.empty()) return refuse("FILE= names no path");
+  if (path.find('\0') != std::string_view::npos) {
+    return refuse("path " + Shown(path) + " holds a NUL byte, which no file "
+                  "name can");
   }
   FileIdentity target = IdentityOfPath(path);
+  // No credit file exists while checking: its name counts as well.
   if (SameAsAny(target, {uploadList, IdentityOfPath(c.configPath),
-                         IdentityOfPath(kCreditFileName)})) {
-    Fail(c, "listing", line.number,
-         "listing " + Shown(path) +
-             " is the upload list, the configuration or the credit file" +
-             refused);
-    return;
+                         IdentityOfPath(kCreditFileName)}) ||
+      path == kCreditFileName || path == "./" + std::string(kCreditFileName)) {
+    return refuse("listing " + Shown(path) +
+                  " is the upload list, the configuration or the credit file");
   }
-  std::string directory = DirectoryOf(path);
+  // The run writes the file behind the path's symbolic links.
+  const std::string final = FinalPathOf(path);
   struct stat st;
-  if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    Fail(c, "listing", line.number,
-         "directory " + Shown(directory) + " does not exist" + refused);
-    return;
+  if (stat(final.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return refuse("listing " + Shown(path) + " is a directory");
   }
-  std::string whole(path);
-  bool exists = access(whole.c_str(), F_OK) == 0;
-  if (exists && access(whole.c_str(), W_OK) != 0) {
-    Fail(c, "listing", line.number,
-         "listing " + Shown(path) + " is read-only for the run" + refused);
-  } else if (access(directory.c_str(), W_OK) != 0) {
+  const std::string directory = DirectoryOf(final);
+  if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return refuse("directory " + Shown(directory) + " does not exist");
+  }
+  const bool exists = access(final.c_str(), F_OK) == 0;
+  if (exists && !MayWrite(final)) {
+    return refuse("listing " + Shown(path) + " is read-only for the run");
+  }
+  if (!MayWrite(directory)) {
+    if (!exists) {
+      return refuse("the run cannot make files in " + Shown(directory));
+    }
     Warn(c, "listing", line.number,
          "the run cannot make files in " + Shown(directory) +
              ", so the listing is written in place, not replaced when "
@@ -436,14 +462,15 @@ void CheckBoardFile(Checker& c, const ConfigLine& line, std::string_view path,
   const std::string message =
       std::string(header ? "ERROR: Cannot open Header File: "
                          : "ERROR: Cannot open Footer File: ") +
-      std::string(path);
+      Plain(path);
   const std::string what = header ? "header file " : "footer file ";
   TextReader reader;
   std::string reason;
   if (int error = reader.Open(path, FileKinds::kRegularOnly)) {
-    reason = error == kNotRereadable ? "is not a regular file"
-                                     : std::string("cannot be read: ") +
-                                           std::strerror(error);
+    // kRegularOnly refuses anything else with EINVAL.
+    reason = error == EINVAL ? "is not a regular file"
+                             : std::string("cannot be read: ") +
+                                   std::strerror(error);
   } else if (SameAsAny(reader.identity(), {IdentityOfPath(listingPath),
                                            IdentityOfPath(kCreditFileName)})) {
     reason = "is the job's listing or the credit file";
@@ -480,7 +507,7 @@ void CheckJobs(Checker& c, const FileIdentity& uploadList) {
     if (line.cut) {
       Fail(c, "cut-job", line.number,
            "FILE= line has more than 255 characters and was cut; a run ends "
-           "with status 2 (\"ERROR - Cannot open output file: " + path +
+           "with status 2 (\"ERROR - Cannot open output file: " + Plain(path) +
                "\")");
       continue;
     }
@@ -684,14 +711,11 @@ void WalkList(Checker& c, TextReader& list) {
 // The upload list as the sources are opened; returns its identity.
 FileIdentity CheckUploadList(Checker& c) {
   const Text& input = c.settings.inputPath;
-  std::size_t inputLine = 0;
-  for (std::size_t i = 0; i < c.firstJob; ++i) {
-    if (StartsWith(c.lines[i].text, "INPUT=")) inputLine = c.lines[i].number;
-  }
+  const std::size_t inputLine = c.inputLine;
   if (inputLine == 0 || c.settings.inputPathCut) return {};
   const std::string refused =
       "; a run ends with status 3 (\"ERROR: Cannot open Input File: " +
-      std::string(input.View()) + "\")";
+      Plain(input) + "\")";
   if (input.Empty()) {
     Fail(c, "input", inputLine, "INPUT= names no upload list" + refused);
     return {};
@@ -710,6 +734,14 @@ FileIdentity CheckUploadList(Checker& c) {
          "upload list " + Shown(input) + " cannot be opened: " +
              std::strerror(error) + refused);
     return {};
+  }
+  struct stat st;
+  std::string creditName(kCreditFileName);
+  if (lstat(creditName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    Fail(c, "credit-file", 0,
+         "a directory has the credit file's name QXLST151.$$$; a run ends "
+         "with status 5 (\"ERROR: Cannot write to Temporary File: "
+         "QXLST151.$$$\")");
   }
   FileIdentity credit = IdentityOfPath(kCreditFileName);
   if (SameAsAny(credit, {list.identity(), IdentityOfPath(c.configPath)})) {

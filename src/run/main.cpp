@@ -46,14 +46,16 @@ int ViewCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   InitConsole();
-  InstallInterruptionHandler();
   std::string_view first = argc > 1 ? argv[1] : "";
-  if (first == "--help" || first == "-h") PrintAndExit(UsageText());
-  if (first == "--version") PrintAndExit("qxlst " QXLST_VERSION);
-  if (first == "--show" || first == "--html") return ViewCommand(argc, argv);
+  // A check writes nothing and draws nothing, so an interruption needs no
+  // handler of ours, and writes no escape either.
   if (first == "--check") {
     return RunCheck(argc > 2 ? std::string_view(argv[2]) : kDefaultConfigPath);
   }
+  InstallInterruptionHandler();
+  if (first == "--help" || first == "-h") PrintAndExit(UsageText());
+  if (first == "--version") PrintAndExit("qxlst " QXLST_VERSION);
+  if (first == "--show" || first == "--html") return ViewCommand(argc, argv);
   RunOptions options;
 #ifdef QXLST_LOCK_PATIENCE_SECONDS
   // A test build that must not wait ten minutes to see a run give up.

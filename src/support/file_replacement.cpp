@@ -78,24 +78,39 @@ int OpenInPlace(const std::string& path) {
 
 // A read-only listing is refused as it always was, without touching it.
 bool Writable(const std::string& finalPath) {
-  int fd = open(finalPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+  return faccessat(AT_FDCWD, finalPath.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // The new file gets the old one's permission bits, and its owner and group
 // where the process may give them; a new listing gets 0666 less the umask.
-void CopyAttributes(int fd, const OldFile& old) {
+// The new file gets the old one's permission bits, and its owner and group
+// where the process may give them (the group alone, where only that); a new
+// listing gets 0666 less the umask. False when the bits cannot be set.
+bool CopyAttributes(int fd, const OldFile& old) {
   mode_t mode = old.exists ? (old.st.st_mode & 07777) : (0666 & ~CurrentUmask());
-  fchmod(fd, mode);
-  if (old.exists) {
-    int ignored = fchown(fd, old.st.st_uid, old.st.st_gid);
+  if (old.exists && fchown(fd, old.st.st_uid, old.st.st_gid) != 0) {
+    int ignored = fchown(fd, static_cast<uid_t>(-1), old.st.st_gid);
     (void)ignored;
   }
+  return fchmod(fd, mode) == 0;
+}
+
+// In a directory with the sticky bit only the owners of the file or the
+// directory may rename over the file: for anyone else it is written in
+// place, as it always was.
+bool StickyForUs(const std::string& directory, const OldFile& old) {
+  struct stat st;
+  uid_t us = geteuid();
+  return old.exists && us != 0 && old.st.st_uid != us &&
+         stat(directory.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) != 0 &&
+         st.st_uid != us;
 }
 
 }  // namespace
+
+std::string FinalPathOf(std::string_view path) {
+  return FollowLinks(std::string(path));
+}
 
 int OpenReplacement(std::string_view path, Replacement& replacement) {
   std::string given(path);
@@ -111,10 +126,12 @@ int OpenReplacement(std::string_view path, Replacement& replacement) {
   OldFile old = LookAt(replacement.finalPath);
   if (!old.replaceable) return OpenInPlace(given);
   if (old.exists && !Writable(replacement.finalPath)) return -1;
+  const std::string directory = DirectoryOf(replacement.finalPath);
+  if (StickyForUs(directory, old)) return OpenInPlace(given);
 
   // A dot name that no board file has, unique to this run; one left by a
   // killed run is never read and never in the way of the next.
-  std::string temporary = DirectoryOf(replacement.finalPath) + "/.qxlst-XXXXXX";
+  std::string temporary = directory + "/.qxlst-XXXXXX";
   int fd = QXLST_FAULTABLE(kCreateTemporary, given, mkstemp(temporary.data()));
   if (fd < 0) {
     if (errno == EACCES || errno == EPERM || errno == EROFS) {
@@ -126,7 +143,12 @@ int OpenReplacement(std::string_view path, Replacement& replacement) {
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   replacement.temporaryPath = temporary;
   RegisterTemporaryFile(replacement.temporaryPath.c_str());
-  CopyAttributes(fd, old);
+  if (!CopyAttributes(fd, old)) {
+    // Never a listing of mkstemp's 0600: written in place instead.
+    close(fd);
+    AbandonTemporaryFile(replacement);
+    return OpenInPlace(given);
+  }
   return fd;
 }
 

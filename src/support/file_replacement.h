@@ -12,6 +12,10 @@ struct Replacement {
   std::string temporaryPath;  // empty when the file is written in place
 };
 
+// The file a listing at path is written to: path with its symbolic links
+// followed one at a time, a missing target included.
+std::string FinalPathOf(std::string_view path);
+
 // Opens a file to write path's new contents into, as a Replacement says.
 // Returns the descriptor, or -1 with errno set when path cannot be written
 // at all (a missing directory, a read-only file). A temporary file that
