@@ -1,0 +1,205 @@
+// Windows: the temporary file beside the listing is moved over it with
+// ReplaceFile, which keeps the old file's attributes and security as the
+// Linux build keeps its permission bits, or with MoveFileEx for a listing
+// that did not exist yet.
+#include "support/file_replacement.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "support/fault_injection.h"
+#include "support/interruption.h"
+#include "support/io_error.h"
+#include "support/windows_errors.h"
+#include "support/windows_files.h"
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+constexpr DWORD kMaxFinalPath = 32768;
+
+// Where a new name beside path starts: up to its last separator, a bare
+// drive ("C:") when it has only a drive, nothing for the current directory.
+std::string DirectoryPrefixOf(const std::string& path) {
+  std::size_t separator = path.find_last_of("/\\");
+  if (separator != std::string::npos) return path.substr(0, separator + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return "";
+}
+
+// Six characters of a name no board file has, different for each try.
+std::string RandomSuffix(int attempt) {
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  std::uint64_t seed = static_cast<std::uint64_t>(counter.QuadPart) ^
+                       (std::uint64_t{GetCurrentProcessId()} << 32) ^
+                       static_cast<std::uint64_t>(attempt) * 0x9E3779B97F4A7C15u;
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    suffix += kAlphabet[(seed >> 33) % 36];
+  }
+  return suffix;
+}
+
+// The file as it stands: what kind of thing the name leads to.
+struct OldFile {
+  bool exists = false;
+  bool replaceable = false;  // missing, or a regular file of one name
+  bool readOnly = false;
+  bool link = false;         // the name itself is a symbolic link
+  std::string target;        // where a link leads, when that exists
+};
+
+std::string FinalPathOf(HANDLE handle) {
+  std::string path(kMaxFinalPath, '\0');
+  DWORD n = GetFinalPathNameByHandleA(handle, path.data(), kMaxFinalPath,
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= kMaxFinalPath) return "";
+  path.resize(n);
+  return path;
+}
+
+OldFile LookAt(const std::string& path) {
+  OldFile old;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    old.replaceable =
+        code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    return old;
+  }
+  old.exists = true;
+  old.readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+  old.link = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  HANDLE handle = CreateFileA(path.c_str(), 0, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return old;
+  BY_HANDLE_FILE_INFORMATION info;
+  old.replaceable = GetFileType(handle) == FILE_TYPE_DISK &&
+                    GetFileInformationByHandle(handle, &info) &&
+                    !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                    info.nNumberOfLinks == 1;
+  if (old.link) old.target = FinalPathOf(handle);
+  CloseHandle(handle);
+  return old;
+}
+
+int OpenInPlace(const std::string& path) {
+  return QXLST_FAULTABLE(kCreate, path, [&] {
+    HANDLE handle = OpenHandle(path, GENERIC_WRITE, OPEN_ALWAYS);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
+      FailWithLastError();
+      CloseHandle(handle);
+      return -1;
+    }
+    return DescriptorOf(handle);
+  }());
+}
+
+// A new name beside finalPath, opened so that it can be deleted while open
+// (the console handler runs on a thread of its own) and so that nobody
+// else is kept from it. Returns the handle, or INVALID_HANDLE_VALUE with
+// errno set.
+HANDLE CreateTemporary(const std::string& finalPath, std::string& name) {
+  const std::string prefix = DirectoryPrefixOf(finalPath) + ".qxlst-";
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    name = prefix + RandomSuffix(attempt);
+    HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, kShareAll,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  FailWithLastError();
+  return INVALID_HANDLE_VALUE;
+}
+
+int OpenTemporary(const std::string& finalPath, std::string& name) {
+  HANDLE handle = CreateTemporary(finalPath, name);
+  return handle == INVALID_HANDLE_VALUE ? -1 : DescriptorOf(handle);
+}
+
+// ReplaceFile needs a file to replace; one that vanished meanwhile (or
+// never was) is simply moved to.
+BOOL MoveOver(const std::string& from, const std::string& to) {
+  if (ReplaceFileA(to.c_str(), from.c_str(), nullptr,
+                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return TRUE;
+  }
+  const DWORD code = GetLastError();
+  if (code != ERROR_FILE_NOT_FOUND) {
+    SetLastError(code);
+    return FALSE;
+  }
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+}  // namespace
+
+int OpenReplacement(std::string_view path, Replacement& replacement) {
+  std::string given(path);
+  replacement = {given, ""};
+  OldFile old = LookAt(given);
+  // A link that leads somewhere has that file replaced; one that leads
+  // nowhere is written through, which makes its target again.
+  if (old.link) {
+    if (old.target.empty()) return OpenInPlace(given);
+    replacement.finalPath = old.target;
+  }
+  // A device (NUL, COM1), a directory or a file of several names.
+  if (!old.replaceable) return OpenInPlace(given);
+  if (old.readOnly) {
+    errno = EACCES;
+    return -1;
+  }
+
+  std::string temporary;
+  int fd = QXLST_FAULTABLE(kCreateTemporary, given,
+                           OpenTemporary(replacement.finalPath, temporary));
+  if (fd < 0) {
+    if (errno == EACCES) return OpenInPlace(given);  // the directory refuses
+    if (errno == ENOENT) return -1;
+    throw IoError(errno, "creating", path);
+  }
+  replacement.temporaryPath = temporary;
+  RegisterTemporaryFile(replacement.temporaryPath.c_str());
+  return fd;
+}
+
+void CommitReplacement(std::string_view path, Replacement& replacement) {
+  if (replacement.temporaryPath.empty()) return;
+  const std::string& from = replacement.temporaryPath;
+  const std::string& to = replacement.finalPath;
+  if (QXLST_FAULTABLE(kRename, path,
+                      RetryWhileBusy([&] { return MoveOver(from, to); })) !=
+      0) {
+    throw IoError(errno, "replacing", path);
+  }
+  ForgetTemporaryFile();
+  replacement.temporaryPath.clear();
+}
+
+void RemoveTemporaryFile(std::string_view path, Replacement& replacement) {
+  if (replacement.temporaryPath.empty()) return;
+  const std::string& name = replacement.temporaryPath;
+  if (QXLST_FAULTABLE(kDeleteTemporary, path,
+                      RetryWhileBusy([&] { return DeleteFileA(name.c_str()); })) !=
+      0) {
+    throw IoError(errno, "deleting", path);
+  }
+  ForgetTemporaryFile();
+  replacement.temporaryPath.clear();
+}
+
+void AbandonTemporaryFile(Replacement& replacement) noexcept {
+  if (replacement.temporaryPath.empty()) return;
+  ForgetTemporaryFile();
+  DeleteFileA(replacement.temporaryPath.c_str());
+  replacement.temporaryPath.clear();
+}
