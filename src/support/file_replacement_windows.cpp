@@ -106,15 +106,23 @@ int OpenInPlace(const std::string& path) {
 // (the console handler runs on a thread of its own) and so that nobody
 // else is kept from it. Returns the handle, or INVALID_HANDLE_VALUE with
 // errno set.
+// The name is registered for the console handler before the file is made,
+// so that an event arriving in between cannot leave it behind.
 HANDLE CreateTemporary(const std::string& finalPath, std::string& name) {
   const std::string prefix = DirectoryPrefixOf(finalPath) + ".qxlst-";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     name = prefix + RandomSuffix(attempt);
+    RegisterTemporaryFile(name.c_str());
     HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, kShareAll,
                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                 nullptr);
     if (handle != INVALID_HANDLE_VALUE) return handle;
-    if (GetLastError() != ERROR_FILE_EXISTS) break;
+    const DWORD code = GetLastError();
+    ForgetTemporaryFile();
+    if (code != ERROR_FILE_EXISTS) {
+      SetLastError(code);
+      break;
+    }
   }
   FailWithLastError();
   return INVALID_HANDLE_VALUE;
@@ -159,16 +167,15 @@ int OpenReplacement(std::string_view path, Replacement& replacement) {
     return -1;
   }
 
-  std::string temporary;
-  int fd = QXLST_FAULTABLE(kCreateTemporary, given,
-                           OpenTemporary(replacement.finalPath, temporary));
+  int fd = QXLST_FAULTABLE(
+      kCreateTemporary, given,
+      OpenTemporary(replacement.finalPath, replacement.temporaryPath));
   if (fd < 0) {
+    replacement.temporaryPath.clear();
     if (errno == EACCES) return OpenInPlace(given);  // the directory refuses
     if (errno == ENOENT) return -1;
     throw IoError(errno, "creating", path);
   }
-  replacement.temporaryPath = temporary;
-  RegisterTemporaryFile(replacement.temporaryPath.c_str());
   return fd;
 }
 
