@@ -133,10 +133,19 @@ int OpenTemporary(const std::string& finalPath, std::string& name) {
   return handle == INVALID_HANDLE_VALUE ? -1 : DescriptorOf(handle);
 }
 
+std::string FullPathOf(const std::string& path) {
+  std::string full(kMaxFinalPath, '\0');
+  DWORD n = GetFullPathNameA(path.c_str(), kMaxFinalPath, full.data(), nullptr);
+  if (n == 0 || n >= kMaxFinalPath) return path;
+  full.resize(n);
+  return full;
+}
+
 // ReplaceFile needs a file to replace; one that vanished meanwhile (or
-// never was) is simply moved to.
+// never was) is simply moved to. It is given full paths, which Wine's
+// needs.
 BOOL MoveOver(const std::string& from, const std::string& to) {
-  if (ReplaceFileA(to.c_str(), from.c_str(), nullptr,
+  if (ReplaceFileA(FullPathOf(to).c_str(), FullPathOf(from).c_str(), nullptr,
                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     return TRUE;
   }
