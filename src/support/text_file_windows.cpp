@@ -90,8 +90,18 @@ int OpenSource(const std::string& path, Rereading rereading,
   return 0;
 }
 
+// Straight to the handle, so that every failure goes through one mapping
+// of Windows errors to errno values.
 long ReadBytes(int fd, char* into, std::size_t size) {
-  return _read(fd, into, static_cast<unsigned>(size));
+  DWORD got = 0;
+  if (ReadFile(HandleOf(fd), into, static_cast<DWORD>(size), &got, nullptr)) {
+    return static_cast<long>(got);
+  }
+  // The writer of a pipe went away: the end of what it sent.
+  const DWORD code = GetLastError();
+  if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
+  errno = ErrnoFromWindowsError(code);
+  return -1;
 }
 
 // ReadFile at an offset moves a synchronous handle's position, so it is
@@ -117,7 +127,12 @@ long ReadBytesAt(int fd, char* into, std::size_t size, std::int64_t offset) {
 }
 
 long WriteBytes(int fd, const char* bytes, std::size_t size) {
-  return _write(fd, bytes, static_cast<unsigned>(size));
+  DWORD written = 0;
+  if (!WriteFile(HandleOf(fd), bytes, static_cast<DWORD>(size), &written,
+                 nullptr)) {
+    return FailWithLastError();
+  }
+  return static_cast<long>(written);
 }
 
 int CloseDescriptor(int fd) { return _close(fd); }
