@@ -28,9 +28,12 @@ std::string FindOnPath(const std::string& name) {
 }
 
 std::string WindowsBinary(Program program) {
-  const char* name = program == Program::kShipped
-                         ? "QXLST_WINDOWS_BINARY"
-                         : "QXLST_WINDOWS_SHORT_PATIENCE_BINARY";
+  const char* name = "QXLST_WINDOWS_BINARY";
+  if (program == Program::kShortPatience) {
+    name = "QXLST_WINDOWS_SHORT_PATIENCE_BINARY";
+  } else if (program == Program::kLockHolder) {
+    name = "QXLST_WINDOWS_LOCK_HOLDER";
+  }
   const char* value = std::getenv(name);
   return value ? value : "";
 }
@@ -120,7 +123,9 @@ bool TestingWindowsBuild() { return !WindowsBinary(Program::kShipped).empty(); }
 
 bool SkipCaseOnWindows(std::string_view name, std::string_view reason) {
   if (!TestingWindowsBuild()) return false;
-  std::printf("[  SKIPPED ] case \"%.*s\": Windows build: %.*s\n",
+  // Not gtest's own "SKIPPED" mark, which would make CTest count the
+  // whole test as skipped although its other cases ran.
+  std::printf("Case \"%.*s\" left out for the Windows build: %.*s\n",
               static_cast<int>(name.size()), name.data(),
               static_cast<int>(reason.size()), reason.data());
   return true;

@@ -27,8 +27,9 @@ RunResult RunShell(const std::string& dir, const std::string& command);
 
 // The program under test: the Linux build this driver was built with, or,
 // when QXLST_WINDOWS_BINARY names one, a Windows build run through Wine
-// (QXLST_WINDOWS_SHORT_PATIENCE_BINARY naming its short-patience twin).
-enum class Program { kShipped, kShortPatience };
+// (QXLST_WINDOWS_SHORT_PATIENCE_BINARY naming its short-patience twin and
+// QXLST_WINDOWS_LOCK_HOLDER the helper that holds a directory's lock).
+enum class Program { kShipped, kShortPatience, kLockHolder };
 bool TestingWindowsBuild();
 // The words that start program: its path, after "wine" for a Windows build.
 std::vector<std::string> ProgramArgv(Program program = Program::kShipped);

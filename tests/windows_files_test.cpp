@@ -85,6 +85,20 @@ TEST(WindowsFiles, UnfinishedListingLeavesNoTemporaryFile) {
   EXPECT_EQ(ReadFile(dir / "NEW.TXT"), "yesterday\r\n");
 }
 
+// As the Linux build keeps the permission bits.
+TEST(WindowsFiles, ReplacedListingKeepsItsAttributes) {
+  ScratchDir dir;
+  const std::string path = dir / "NEW.TXT";
+  WriteFile(path, "yesterday\r\n");
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  TextWriter writer;
+  WriteListing(writer, path, "today");
+  writer.Close();
+  EXPECT_EQ(ReadFile(path), "today\r\n");
+  EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN,
+            DWORD{FILE_ATTRIBUTE_HIDDEN});
+}
+
 TEST(WindowsFiles, ListingHeldOpenForAMomentIsReplacedOnceFree) {
   ScratchDir dir;
   WriteFile(dir / "NEW.TXT", "yesterday\r\n");

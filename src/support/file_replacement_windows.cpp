@@ -1,7 +1,9 @@
 // Windows: the temporary file beside the listing is moved over it with
-// ReplaceFile, which keeps the old file's attributes and security as the
-// Linux build keeps its permission bits, or with MoveFileEx for a listing
-// that did not exist yet.
+// MoveFileEx, which replaces the old file in one step. The new file takes
+// the old one's attributes (hidden, system, archive) as the Linux build
+// keeps the permission bits; its security is the directory's, as a new
+// file's. (ReplaceFile would keep the old file's security too, but Wine's
+// leaves backup files behind when the old file is busy.)
 #include "support/file_replacement.h"
 
 #include <windows.h>
@@ -51,6 +53,7 @@ struct OldFile {
   bool replaceable = false;  // missing, or a regular file of one name
   bool readOnly = false;
   bool link = false;         // the name itself is a symbolic link
+  DWORD attributes = 0;      // the ones a new listing takes over
   std::string target;        // where a link leads, when that exists
 };
 
@@ -74,6 +77,9 @@ OldFile LookAt(const std::string& path) {
   }
   old.exists = true;
   old.readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+  old.attributes = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE |
+                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   old.link = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
   HANDLE handle = CreateFileA(path.c_str(), 0, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
@@ -108,14 +114,15 @@ int OpenInPlace(const std::string& path) {
 // errno set.
 // The name is registered for the console handler before the file is made,
 // so that an event arriving in between cannot leave it behind.
-HANDLE CreateTemporary(const std::string& finalPath, std::string& name) {
+HANDLE CreateTemporary(const std::string& finalPath, DWORD attributes,
+                       std::string& name) {
   const std::string prefix = DirectoryPrefixOf(finalPath) + ".qxlst-";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     name = prefix + RandomSuffix(attempt);
     RegisterTemporaryFile(name.c_str());
-    HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, kShareAll,
-                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE handle = CreateFileA(
+        name.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+        attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return handle;
     const DWORD code = GetLastError();
     ForgetTemporaryFile();
@@ -128,32 +135,13 @@ HANDLE CreateTemporary(const std::string& finalPath, std::string& name) {
   return INVALID_HANDLE_VALUE;
 }
 
-int OpenTemporary(const std::string& finalPath, std::string& name) {
-  HANDLE handle = CreateTemporary(finalPath, name);
+int OpenTemporary(const std::string& finalPath, DWORD attributes,
+                  std::string& name) {
+  HANDLE handle = CreateTemporary(finalPath, attributes, name);
   return handle == INVALID_HANDLE_VALUE ? -1 : DescriptorOf(handle);
 }
 
-std::string FullPathOf(const std::string& path) {
-  std::string full(kMaxFinalPath, '\0');
-  DWORD n = GetFullPathNameA(path.c_str(), kMaxFinalPath, full.data(), nullptr);
-  if (n == 0 || n >= kMaxFinalPath) return path;
-  full.resize(n);
-  return full;
-}
-
-// ReplaceFile needs a file to replace; one that vanished meanwhile (or
-// never was) is simply moved to. It is given full paths, which Wine's
-// needs.
 BOOL MoveOver(const std::string& from, const std::string& to) {
-  if (ReplaceFileA(FullPathOf(to).c_str(), FullPathOf(from).c_str(), nullptr,
-                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    return TRUE;
-  }
-  const DWORD code = GetLastError();
-  if (code != ERROR_FILE_NOT_FOUND) {
-    SetLastError(code);
-    return FALSE;
-  }
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
@@ -178,7 +166,8 @@ int OpenReplacement(std::string_view path, Replacement& replacement) {
 
   int fd = QXLST_FAULTABLE(
       kCreateTemporary, given,
-      OpenTemporary(replacement.finalPath, replacement.temporaryPath));
+      OpenTemporary(replacement.finalPath, old.attributes,
+                    replacement.temporaryPath));
   if (fd < 0) {
     replacement.temporaryPath.clear();
     if (errno == EACCES) return OpenInPlace(given);  // the directory refuses
