@@ -223,6 +223,21 @@ TEST(WindowsDevices, NulIsWrittenAndNeverDeleted) {
   }
 }
 
+// A device cannot be read again from its start: refused as /dev/null is.
+TEST(WindowsDevices, NulAsTheUploadListIsRefused) {
+  SKIP_ON_LINUX();
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config("NUL", {"FILE=NEW.TXT"}));
+  RunResult result = RunQxlst(dir.path(), {});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.output.find("qxlst: NUL is not a regular file: each "
+                               "listing reads it again from its start\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(LastLine(result.output), "ERROR: Cannot open Input File: NUL");
+  EXPECT_EQ(ListDir(dir.path()), Names{"QXLST.CFG"});
+}
+
 // Paths reach the system as written: backslashes, a drive letter, a drive
 // with a relative path, a mixture.
 TEST(WindowsPaths, BackslashesAndDriveLettersReachTheirFiles) {
