@@ -14,6 +14,7 @@
 #include "support/fault_injection.h"
 #include "support/interruption.h"
 #include "support/io_error.h"
+#include "support/text_file_system.h"
 #include "support/windows_errors.h"
 #include "support/windows_files.h"
 
@@ -96,16 +97,7 @@ OldFile LookAt(const std::string& path) {
 }
 
 int OpenInPlace(const std::string& path) {
-  return QXLST_FAULTABLE(kCreate, path, [&] {
-    HANDLE handle = OpenHandle(path, GENERIC_WRITE, OPEN_ALWAYS);
-    if (handle == INVALID_HANDLE_VALUE) return -1;
-    if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
-      FailWithLastError();
-      CloseHandle(handle);
-      return -1;
-    }
-    return DescriptorOf(handle);
-  }());
+  return CreateTarget(path, Creation::kTruncate);
 }
 
 // A new name beside finalPath, opened so that it can be deleted while open
