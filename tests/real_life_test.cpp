@@ -196,8 +196,8 @@ TEST(RealLife, TwoBoardsAtOnceInOneDirectory) {
 }
 
 TEST(RealLife, RunThatWaitsTooLongGivesUpTouchingNothing) {
-  SKIP_ON_WINDOWS("the test holds the lock with flock; the Windows lock is a named mutex, "
-                  "held by the WindowsLock tests instead");
+  SKIP_ON_WINDOWS("the test holds the lock with flock; the Windows lock is "
+                  "a named mutex, held by the WindowsLock tests instead");
   ScratchDir dir;
   WriteFile(dir / "QXLST.CFG", Config({"FILE=OUT.TXT"}));
   WriteFile(dir / "UPLOADS.LST", kUploads);
@@ -309,8 +309,8 @@ TEST(RealLife, ShutdownOnATerminalRestoresTheColours) {
 }
 
 TEST(RealLife, InterruptionInheritedAsIgnoredStaysIgnored) {
-  SKIP_ON_WINDOWS("an inherited ignore of Ctrl-C is a flag of the Windows process, which "
-                  "Wine does not set from a Unix SIG_IGN");
+  SKIP_ON_WINDOWS("an inherited ignore of Ctrl-C is a flag of the Windows "
+                  "process, which Wine does not set from a Unix SIG_IGN");
   ScratchDir dir;
   WriteFile(dir / "QXLST.CFG", Config({"FILE=OUT.TXT"}));
   WriteFile(dir / "UPLOADS.LST", ManyAreas(20000));
@@ -356,8 +356,8 @@ TEST(RealLife, FullDiskLeavesYesterdaysListingAndTheSpace) {
 }
 
 TEST(RealLife, ReplacedListingKeepsItsPermissions) {
-  SKIP_ON_WINDOWS("Windows has no POSIX permission bits (ReplaceFile keeps the old "
-                  "listing's attributes and security instead)");
+  SKIP_ON_WINDOWS("Windows has no POSIX permission bits (the new listing "
+                  "takes the old one's attributes instead)");
   ScratchDir dir;
   WriteFile(dir / "QXLST.CFG", Config({"FILE=OLD.TXT", "FILE=NEW.TXT"}));
   WriteFile(dir / "UPLOADS.LST", kUploads);
