@@ -67,10 +67,11 @@ int DescriptorOf(HANDLE handle) {
   return fd;
 }
 
+// A file held open without sharing its deletion, or one whose deletion is
+// still pending, answers "access denied" as well as "sharing violation".
 bool IsBusyError(DWORD code) {
   return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
-         code == ERROR_ACCESS_DENIED || code == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-         code == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+         code == ERROR_ACCESS_DENIED;
 }
 
 int OpenSource(const std::string& path, Rereading rereading,
