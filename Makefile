@@ -111,3 +111,29 @@ package:  ## Build the Debian package qxlst_VERSION_ARCH.deb in build-package
 
 package-test: package  ## Build the package, lintian it, run its binary on the example
 	tests/check_package.sh $(PACKAGE_BUILD)
+
+# Windows: cross-built with MinGW-w64 in build-windows, tested under Wine.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_FLAGS = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: windows package-windows test-windows
+
+windows:  ## Cross-build the Windows program build-windows/qxlst.exe (MinGW-w64)
+	cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target qxlst
+
+package-windows: windows  ## Build qxlst-VERSION-windows-x86_64.zip in build-windows
+	cmake --build $(WINDOWS_BUILD) --target qxlst_zip
+	@ls $(WINDOWS_BUILD)/qxlst-*-windows-x86_64.zip
+
+# The Windows program and its unit tests (GoogleTest built from Debian's
+# sources in /usr/src/googletest), then the Linux-built end-to-end driver
+# run against it, all under Wine.
+test-windows:  ## Build the Windows program and run the tests against it under Wine
+	cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_FLAGS) -DQXLST_REQUIRE_TESTS=ON
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cmake --build $(WINDOWS_BUILD) --target qxlst_zip
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQXLST_REQUIRE_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target qxlst qxlst_e2e_tests
+	tests/run_windows_tests.sh $(WINDOWS_BUILD) $(BUILD) $(JOBS)

@@ -328,12 +328,13 @@ TEST(Check, BundledBoardIsCleanAndNothingIsWritten) {
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(ListDir(dir.path()), before);
 
+  SKIP_ON_WINDOWS(kNoConsoleHere);
   if (RunShell("/", "command -v script >/dev/null").status != 0) {
     GTEST_SKIP() << "script (util-linux) is not installed";
   }
   RunResult terminal = RunShell(
-      dir.path(), "script -qefc 'TERM=xterm " + std::string(QXLST_BINARY) +
-                      " --check' /dev/null");
+      dir.path(),
+      "script -qefc 'TERM=xterm " + ProgramCommand() + " --check' /dev/null");
   EXPECT_EQ(terminal.status, 0);
   EXPECT_EQ(terminal.output.find('\x1b'), std::string::npos);
   EXPECT_NE(terminal.output.find("0 errors, 0 warnings"), std::string::npos);

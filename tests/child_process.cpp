@@ -21,7 +21,7 @@ Child Start(const std::string& dir, Stdout mode, const StartOptions& options) {
       pipeFds[0] = -1;
     }
   }
-  std::vector<std::string> argv = {options.binary};
+  std::vector<std::string> argv = ProgramArgv(options.program);
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   Child child;
   child.pid = fork();

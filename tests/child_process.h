@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "e2e_support.h"
+
 inline constexpr auto kPatience = std::chrono::seconds(30);
 
 struct Child {
@@ -33,7 +35,7 @@ enum class Stdout {
 
 struct StartOptions {
   std::string logPath = "/dev/null";  // kToFile: where the output goes
-  std::string binary = QXLST_BINARY;
+  Program program = Program::kShipped;
   std::vector<std::string> args;
   std::vector<int> ignoredSignals;  // inherited as ignored, as a shell does
   std::vector<std::string> env;     // "NAME=VALUE" entries to set

@@ -1,58 +1,62 @@
 #include "e2e_support.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 
 extern char** environ;
 
 namespace {
 
-void RemoveTree(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return;
-  if (S_ISDIR(st.st_mode)) {
-    chmod(path.c_str(), 0700);
-    for (const std::string& name : ListDir(path)) RemoveTree(path + "/" + name);
-    rmdir(path.c_str());
-  } else {
-    unlink(path.c_str());
+// The first directory of PATH that holds name, or name itself.
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    std::size_t colon = rest.find(':');
+    std::string candidate(rest.substr(0, colon));
+    candidate += "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    rest = colon == std::string_view::npos ? "" : rest.substr(colon + 1);
   }
+  return name;
 }
 
-std::string Escape(std::string_view line) {
-  std::string out;
-  for (unsigned char c : line) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
+std::string WindowsBinary(Program program) {
+  const char* name = "QXLST_WINDOWS_BINARY";
+  if (program == Program::kShortPatience) {
+    name = "QXLST_WINDOWS_SHORT_PATIENCE_BINARY";
+  } else if (program == Program::kLockHolder) {
+    name = "QXLST_WINDOWS_LOCK_HOLDER";
+  }
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string LinuxBinary(Program program) {
+#ifdef QXLST_SHORT_PATIENCE_BINARY
+  if (program == Program::kShortPatience) return QXLST_SHORT_PATIENCE_BINARY;
+#endif
+  (void)program;
+  return QXLST_BINARY;
+}
+
+// Single quotes for sh, each quote inside closed, escaped and reopened.
+std::string ShellQuote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
     } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
+      quoted += c;
     }
   }
-  return out;
-}
-
-std::vector<std::string> SplitKeepingEnds(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    lines.emplace_back(text.substr(start, end - start));
-    start = end;
-  }
-  return lines;
+  return quoted + "'";
 }
 
 RunResult Spawn(const std::string& dir, const std::vector<std::string>& argv,
@@ -104,32 +108,9 @@ RunResult Spawn(const std::string& dir, const std::vector<std::string>& argv,
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qxlst-test-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) std::abort();
-  path_ = buf.data();
-}
-
-ScratchDir::~ScratchDir() {
-  const ::testing::TestInfo* info =
-      ::testing::UnitTest::GetInstance()->current_test_info();
-  if (info && info->result()->Failed()) {
-    std::fprintf(stderr, "kept scratch directory %s\n", path_.c_str());
-    return;
-  }
-  RemoveTree(path_);
-}
-
-std::string ScratchDir::operator/(std::string_view name) const {
-  return path_ + "/" + std::string(name);
-}
-
 RunResult RunQxlst(const std::string& dir, const std::vector<std::string>& args,
                    const std::vector<std::string>& env) {
-  std::vector<std::string> argv{QXLST_BINARY};
+  std::vector<std::string> argv = ProgramArgv();
   argv.insert(argv.end(), args.begin(), args.end());
   return Spawn(dir, argv, env);
 }
@@ -138,75 +119,29 @@ RunResult RunShell(const std::string& dir, const std::string& command) {
   return Spawn(dir, {"/bin/sh", "-c", command}, {});
 }
 
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+bool TestingWindowsBuild() { return !WindowsBinary(Program::kShipped).empty(); }
+
+bool SkipCaseOnWindows(std::string_view name, std::string_view reason) {
+  if (!TestingWindowsBuild()) return false;
+  // Not gtest's own "SKIPPED" mark, which would make CTest count the
+  // whole test as skipped although its other cases ran.
+  std::printf("Case \"%.*s\" left out for the Windows build: %.*s\n",
+              static_cast<int>(name.size()), name.data(),
+              static_cast<int>(reason.size()), reason.data());
+  return true;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
+std::vector<std::string> ProgramArgv(Program program) {
+  if (!TestingWindowsBuild()) return {LinuxBinary(program)};
+  static const std::string wine = FindOnPath("wine");
+  return {wine, WindowsBinary(program)};
 }
 
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> ListDir(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
+std::string ProgramCommand(Program program) {
+  std::string command;
+  for (const std::string& word : ProgramArgv(program)) {
+    if (!command.empty()) command += ' ';
+    command += ShellQuote(word);
   }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string Crlf(std::initializer_list<std::string_view> lines) {
-  std::string out;
-  for (std::string_view line : lines) {
-    out.append(line);
-    out += "\r\n";
-  }
-  return out;
-}
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
-::testing::AssertionResult SameBytes(std::string_view expected,
-                                     std::string_view actual) {
-  if (expected == actual) return ::testing::AssertionSuccess();
-  std::vector<std::string> want = SplitKeepingEnds(expected);
-  std::vector<std::string> got = SplitKeepingEnds(actual);
-  std::size_t i = 0;
-  while (i < want.size() && i < got.size() && want[i] == got[i]) ++i;
-  ::testing::AssertionResult failure = ::testing::AssertionFailure();
-  failure << "contents differ at line " << (i + 1) << " (expected "
-          << want.size() << " lines, got " << got.size() << ")\n";
-  for (std::size_t k = i; k < i + 3; ++k) {
-    failure << "  expected: "
-            << (k < want.size() ? Escape(want[k]) : std::string("<none>")) << "\n"
-            << "  actual:   "
-            << (k < got.size() ? Escape(got[k]) : std::string("<none>")) << "\n";
-  }
-  return failure;
-}
-
-std::string LastLine(const std::string& output) {
-  std::string_view text = output;
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-    text.remove_suffix(1);
-  }
-  std::size_t start = text.rfind('\n');
-  return std::string(start == std::string_view::npos ? text : text.substr(start + 1));
+  return command;
 }

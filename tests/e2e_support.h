@@ -4,23 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// A fresh directory under the system's temporary directory; removed when
-// the test passed, kept (and named in the log) when it failed.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const;
-
- private:
-  std::string path_;
-};
+#include "test_files.h"
 
 struct RunResult {
   int status = -1;        // exit status, or -1 when ended by a signal
@@ -37,20 +25,32 @@ RunResult RunQxlst(const std::string& dir, const std::vector<std::string>& args,
 // Runs a shell command line in dir (for `script`, which gives a terminal).
 RunResult RunShell(const std::string& dir, const std::string& command);
 
-void WriteFile(const std::string& path, std::string_view bytes);
-std::string ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
-// The names in dir, sorted, without "." and "..".
-std::vector<std::string> ListDir(const std::string& dir);
+// The program under test: the Linux build this driver was built with, or,
+// when QXLST_WINDOWS_BINARY names one, a Windows build run through Wine
+// (QXLST_WINDOWS_SHORT_PATIENCE_BINARY naming its short-patience twin and
+// QXLST_WINDOWS_LOCK_HOLDER the helper that holds a directory's lock).
+enum class Program { kShipped, kShortPatience, kLockHolder };
+bool TestingWindowsBuild();
+// The words that start program: its path, after "wine" for a Windows build.
+std::vector<std::string> ProgramArgv(Program program = Program::kShipped);
+// The same, quoted for a shell command line.
+std::string ProgramCommand(Program program = Program::kShipped);
 
-// Each line followed by CR LF.
-std::string Crlf(std::initializer_list<std::string_view> lines);
-std::string Crlf(const std::vector<std::string>& lines);
+// For one case of a table that cannot hold for a Windows build: true, with
+// the case and the reason printed, when the case is to be left out.
+bool SkipCaseOnWindows(std::string_view name, std::string_view reason);
 
-// Equal bytes, or a failure showing the first differing line of each side
-// with unprintable bytes escaped.
-::testing::AssertionResult SameBytes(std::string_view expected,
-                                     std::string_view actual);
+// Reasons shared by the tests left out for a Windows build.
+inline constexpr const char* kNoConsoleHere =
+    "a pseudo-terminal is no Windows console: under Wine the program sees a "
+    "pipe, so its console (UTF-8, ANSI sequences) cannot be checked here";
+inline constexpr const char* kNoConsoleEvents =
+    "Wine cannot send the console's close, logoff or shutdown events (it "
+    "ends the program outright on SIGTERM and SIGHUP)";
+inline constexpr const char* kNoUnixLinks =
+    "Wine shows a Unix symbolic link as the file it leads to; Windows links "
+    "are reparse points, which the driver cannot make";
 
-// The last line of a run's output (without its line end).
-std::string LastLine(const std::string& output);
+// For a test that cannot hold for a Windows build; the reason is printed.
+#define SKIP_ON_WINDOWS(reason)                                    \
+  if (TestingWindowsBuild()) GTEST_SKIP() << "Windows build: " << reason

@@ -274,7 +274,7 @@ TEST(HeaderAndFooter, RefusalsEndWithStatus7AndTouchNothing) {
 
     // A FIFO that held the run would hold the test: timeout ends it.
     RunResult result = RunShell(
-        dir.path(), std::string("timeout 20 '") + QXLST_BINARY + "' QXLST.CFG");
+        dir.path(), "timeout 20 " + ProgramCommand() + " QXLST.CFG");
     EXPECT_EQ(result.status, c.status) << result.output;
     EXPECT_EQ(LastLine(result.output), c.lastLine);
 

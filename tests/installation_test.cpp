@@ -245,6 +245,7 @@ Lines ManSection(const std::string& name) {
 // ---------------------------------------------------------------------------
 
 TEST(ManPage, RendersWithoutWarnings) {
+  SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
   ASSERT_TRUE(FileExists(kManPage)) << kManPage;
   bool groff = Installed("groff"), mandoc = Installed("mandoc");
   if (!groff && !mandoc) {
@@ -268,6 +269,7 @@ TEST(ManPage, RendersWithoutWarnings) {
 // Every key, option and exit status of the README has its own tagged
 // paragraph in the man page, and the page has none the README lacks.
 TEST(ManPage, MatchesTheReadmesKeysOptionsAndExitStatuses) {
+  SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
   Lines readme = SplitLines(ReadFile(kSource + "/README.md"));
   Lines configuration = SectionOf(readme, "## Configuration", "## ");
   Names readmeKeys, readmeOptions;
@@ -318,6 +320,7 @@ TEST(ManPage, MatchesTheReadmesKeysOptionsAndExitStatuses) {
 }
 
 TEST(Version, BinaryManPageAndChangelogCarryTheProjectVersion) {
+  SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
   const std::string version = QXLST_VERSION;
   RunResult result = RunQxlst(".", {"--version"});
   EXPECT_EQ(result.status, 0);
@@ -367,6 +370,7 @@ Names FilesUnder(const std::string& dir, const std::string& prefix = "") {
 }
 
 TEST(Install, PutsExactlyTheListedFilesUnderThePrefix) {
+  SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
   ScratchDir dir;
   RunResult result =
       RunShell(dir.path(), "DESTDIR=" + Quote(dir / "stage") + " " +
@@ -426,6 +430,7 @@ void PutExampleBoard(const std::string& board) {
 }
 
 TEST(Schedule, CrontabLineLogsInTheBoardAndMailsOnlyFailures) {
+  SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
   Lines lines = ScheduleLines(kSource + "/contrib/qxlst.cron");
   ASSERT_EQ(lines.size(), 1u);
   const std::string& line = lines[0];
@@ -470,6 +475,7 @@ TEST(Schedule, CrontabLineLogsInTheBoardAndMailsOnlyFailures) {
 }
 
 TEST(Schedule, SystemdUnitsRunTheConfigurationInTheBoardEveryDay) {
+  SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
   const std::string service = ReadFile(kSource + "/contrib/qxlst.service");
   const std::string timer = ReadFile(kSource + "/contrib/qxlst.timer");
   Lines serviceLines = ScheduleLines(kSource + "/contrib/qxlst.service");

@@ -203,6 +203,8 @@ TEST(RealLife, TwoBoardsAtOnceInOneDirectory) {
 }
 
 TEST(RealLife, RunThatWaitsTooLongGivesUpTouchingNothing) {
+  SKIP_ON_WINDOWS("the test holds the lock with flock; the Windows lock is "
+                  "a named mutex, held by the WindowsLock tests instead");
   ScratchDir dir;
   WriteFile(dir / "QXLST.CFG", Config({"FILE=OUT.TXT"}));
   WriteFile(dir / "UPLOADS.LST", kUploads);
@@ -213,7 +215,7 @@ TEST(RealLife, RunThatWaitsTooLongGivesUpTouchingNothing) {
   ASSERT_EQ(flock(held, LOCK_EX), 0);
   std::string log = dir.path() + "-log";
   StartOptions options;
-  options.binary = QXLST_SHORT_PATIENCE_BINARY;
+  options.program = Program::kShortPatience;
   options.logPath = log;
   Child child = Start(dir.path(), Stdout::kToFile, options);
   Finish(child);
@@ -238,6 +240,7 @@ TEST(RealLife, RunThatWaitsTooLongGivesUpTouchingNothing) {
 // A listing replaces yesterday's only when it is complete.
 
 TEST(RealLife, ShutdownMidListingLeavesYesterdaysListing) {
+  SKIP_ON_WINDOWS(kNoConsoleEvents);
   const struct {
     const char* name;
     int signal;
@@ -265,6 +268,7 @@ TEST(RealLife, ShutdownMidListingLeavesYesterdaysListing) {
 // inside its listing by watching for the temporary file; a run that
 // finished first is tried again.
 TEST(RealLife, ShutdownOnATerminalRestoresTheColours) {
+  SKIP_ON_WINDOWS(kNoConsoleEvents);
   int leader = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(leader, 0);
   ASSERT_EQ(grantpt(leader), 0);
@@ -312,6 +316,8 @@ TEST(RealLife, ShutdownOnATerminalRestoresTheColours) {
 }
 
 TEST(RealLife, InterruptionInheritedAsIgnoredStaysIgnored) {
+  SKIP_ON_WINDOWS("an inherited ignore of Ctrl-C is a flag of the Windows "
+                  "process, which Wine does not set from a Unix SIG_IGN");
   ScratchDir dir;
   WriteFile(dir / "QXLST.CFG", Config({"FILE=OUT.TXT"}));
   WriteFile(dir / "UPLOADS.LST", ManyAreas(20000));
@@ -357,6 +363,8 @@ TEST(RealLife, FullDiskLeavesYesterdaysListingAndTheSpace) {
 }
 
 TEST(RealLife, ReplacedListingKeepsItsPermissions) {
+  SKIP_ON_WINDOWS("Windows has no POSIX permission bits (the new listing "
+                  "takes the old one's attributes instead)");
   ScratchDir dir;
   WriteFile(dir / "QXLST.CFG", Config({"FILE=OLD.TXT", "FILE=NEW.TXT"}));
   WriteFile(dir / "UPLOADS.LST", kUploads);
@@ -373,6 +381,7 @@ TEST(RealLife, ReplacedListingKeepsItsPermissions) {
 // Listings linked into a web or door directory keep their links, on a
 // night with files and on one without.
 TEST(RealLife, SymlinkedListingKeepsItsLink) {
+  SKIP_ON_WINDOWS(kNoUnixLinks);
   ScratchDir dir;
   ASSERT_EQ(mkdir((dir / "www").c_str(), 0700), 0);
   ASSERT_EQ(symlink("www/NEW.TXT", (dir / "NEW.TXT").c_str()), 0);
@@ -444,6 +453,7 @@ void GiveToNobody(const ScratchDir& dir, const Names& except = {}) {
 }
 
 TEST(RealLife, PermissionsOfTheListingAndItsDirectory) {
+  SKIP_ON_WINDOWS("Windows has no POSIX permission bits");
   if (!CanRunAsNobody()) GTEST_SKIP() << "cannot run qxlst as nobody here";
   ScratchDir dir;
   ASSERT_EQ(mkdir((dir / "locked").c_str(), 0700), 0);
@@ -475,6 +485,7 @@ TEST(RealLife, PermissionsOfTheListingAndItsDirectory) {
 // its owner rename over another user's file: such a listing, writable for
 // the run, is written in place, as it always was.
 TEST(RealLife, AnotherUsersListingInAStickyDirectory) {
+  SKIP_ON_WINDOWS("Windows has no POSIX permission bits");
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to two users";
   if (!CanRunAsNobody()) GTEST_SKIP() << "cannot run qxlst as nobody here";
   ScratchDir dir;
@@ -495,6 +506,7 @@ TEST(RealLife, AnotherUsersListingInAStickyDirectory) {
 // The credit file.
 
 TEST(RealLife, PlantedCreditFileLinkLeavesItsTargetAlone) {
+  SKIP_ON_WINDOWS(kNoUnixLinks);
   ScratchDir dir;
   WriteFile(dir / "QXLST.CFG", Config({"FILE=NEW.TXT /ACK"}));
   WriteFile(dir / "UPLOADS.LST", kUploads);
@@ -561,20 +573,22 @@ TEST(RealLife, UploadListThatCannotBeReadTwiceIsRefused) {
     WriteFile(dir / "QXLST.CFG", Config({"FILE=NEW.TXT"}, "/dev/stdin"));
     WriteFile(dir / "UPLOADS.LST", kUploads);
     RunResult result = RunShell(
-        dir.path(), "cat UPLOADS.LST | " + std::string(QXLST_BINARY));
+        dir.path(), "cat UPLOADS.LST | " + ProgramCommand());
     EXPECT_EQ(result.status, 3);
     EXPECT_NE(result.output.find("qxlst: /dev/stdin" + reason),
               std::string::npos);
     EXPECT_EQ(ListDir(dir.path()), (Names{"QXLST.CFG", "UPLOADS.LST"}));
   }
-  {
+  if (!SkipCaseOnWindows("standard input from a regular file",
+                         "Windows has no /dev/stdin for a configuration to "
+                         "name")) {
     SCOPED_TRACE("standard input from a regular file still works");
     ScratchDir dir;
     WriteFile(dir / "QXLST.CFG",
               Config({"FILE=A.TXT", "FILE=B.TXT"}, "/dev/stdin"));
     WriteFile(dir / "UPLOADS.LST", kUploads);
     RunResult result = RunShell(
-        dir.path(), std::string(QXLST_BINARY) + " < UPLOADS.LST");
+        dir.path(), ProgramCommand() + " < UPLOADS.LST");
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(ReadFile(dir / "B.TXT").find(kFileLine), std::string::npos);
   }
@@ -620,6 +634,7 @@ TEST(RealLife, LinesCutAt255AreRefused) {
 }
 
 TEST(RealLife, LongConfigurationPathIsUsedWhole) {
+  SKIP_ON_WINDOWS("the narrow Windows API caps paths at 260 characters");
   ScratchDir dir;
   std::string relative;
   for (int i = 0; i < 5; ++i) {

@@ -272,6 +272,11 @@ TEST(RunSpine, ConfigurationHeader) {
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (std::string_view(c.name) == "INPUT= keeps trailing blanks" &&
+        SkipCaseOnWindows(c.name, "Windows drops trailing blanks from file "
+                                  "names: \"UPLOADS.LST \" opens UPLOADS.LST")) {
+      continue;
+    }
     Board board;
     board.Put("UPLOADS.LST", kUploads);
     board.Put("QXLST.CFG", c.config);
@@ -558,6 +563,11 @@ TEST(RunSpine, UnwritableStandardOutputChangesNothing) {
   };
   for (const auto& m : modes) {
     SCOPED_TRACE(m.name);
+    if (m.mode == Stdout::kAllClosed &&
+        SkipCaseOnWindows(m.name, "Wine takes the closed descriptors 0 to 2 "
+                                  "for its own connections")) {
+      continue;
+    }
     Board board;
     board.PutStandard(jobs);
     Child child = Start(board.path(), m.mode);
@@ -598,6 +608,7 @@ bool HaveScript() {
 }
 
 TEST(RunSpine, TerminalEscapes) {
+  SKIP_ON_WINDOWS(kNoConsoleHere);
   if (!HaveScript()) GTEST_SKIP() << "script (util-linux) is not installed";
   const struct {
     const char* name;
@@ -615,7 +626,7 @@ TEST(RunSpine, TerminalEscapes) {
     Board board;
     board.PutStandard({"FILE=A.TXT /ACK"});
     RunResult result = RunShell(
-        board.path(), "script -qefc '" + c.env + " " + QXLST_BINARY +
+        board.path(), "script -qefc '" + c.env + " " + ProgramCommand() +
                           "' /dev/null </dev/null");
     board.ExpectInputsUnchanged();
     EXPECT_EQ(result.status, 0);

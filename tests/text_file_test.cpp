@@ -1,17 +1,20 @@
 #include "support/text_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "e2e_support.h"
+#include "test_files.h"
 
 namespace {
 
@@ -161,6 +164,9 @@ TEST(TextReader, ManyShortLinesPastTheBuffer) {
 // A FIFO cannot be looked through twice; the writer sends its bytes in
 // small pieces so that line ends arrive split between reads.
 TEST(TextReader, ReadsFromAFifo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs in its file system";
+#else
   signal(SIGPIPE, SIG_IGN);  // the reader may stop before the writer
   std::string bigLf;
   Lines bigLines;
@@ -201,11 +207,15 @@ TEST(TextReader, ReadsFromAFifo) {
     }
     writer.join();
   }
+#endif
 }
 
 // An endless device with no CR in sight must not be read into memory
 // while the line end is decided: the look stops and LF mode stands.
 TEST(TextReader, EndlessDeviceWithoutCrOpensInLfMode) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no endless device like /dev/zero";
+#endif
   TextReader reader;
   ASSERT_EQ(reader.Open("/dev/zero"), 0);
   EXPECT_EQ(reader.lineEnd(), LineEnd::kLineFeed);
@@ -214,7 +224,7 @@ TEST(TextReader, EndlessDeviceWithoutCrOpensInLfMode) {
 
 TEST(TextReader, OpenReportsTheError) {
   ScratchDir dir;
-  ASSERT_EQ(mkdir((dir / "SUB").c_str(), 0700), 0);
+  ASSERT_TRUE(MakeDirectory(dir / "SUB"));
   TextReader reader;
   EXPECT_EQ(reader.Open(dir / "MISSING.TXT"), ENOENT);
   EXPECT_EQ(reader.Open(dir / "SUB"), EISDIR);
@@ -287,7 +297,7 @@ TEST(TextWriter, RoundTripsThroughTheReader) {
 
 TEST(TextWriter, CreateReportsTheError) {
   ScratchDir dir;
-  ASSERT_EQ(mkdir((dir / "SUB").c_str(), 0700), 0);
+  ASSERT_TRUE(MakeDirectory(dir / "SUB"));
   TextWriter writer;
   EXPECT_EQ(writer.Create(dir / "SUB"), EISDIR);
   EXPECT_EQ(writer.Create(dir / "NONE/OUT.TXT"), ENOENT);

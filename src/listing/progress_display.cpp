@@ -1,7 +1,6 @@
 #include "listing/progress_display.h"
 
-#include <time.h>
-
+#include "support/clock.h"
 #include "support/console.h"
 
 namespace {
@@ -10,11 +9,7 @@ constexpr std::int64_t kFrameNs = 40'000'000;  // about 25 frames a second
 constexpr int kLabelColour = 7;
 constexpr int kValueColour = 14;
 
-std::int64_t NowNs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
+std::int64_t NowNs() { return MonotonicNanoseconds(); }
 
 void Draw(ProgressDisplay& display) {
   if (display.areaPending) {

@@ -1,6 +1,5 @@
 #include "run/driver.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +15,6 @@
 #include "run/exit_screen.h"
 #include "support/console.h"
 #include "support/directory_lock.h"
-#include "support/fault_injection.h"
 #include "support/io_error.h"
 #include "support/text_file.h"
 
@@ -120,13 +118,7 @@ Outcome OpenUploadList(RunState& run) {
 // With the directory locked, a credit file that exists can only be left
 // from an interrupted run, or planted: it goes, and a new one is made that
 // no symbolic link can redirect.
-bool ClearCreditFileName() {
-  struct stat st;
-  std::string name(kCreditFileName);
-  if (lstat(name.c_str(), &st) != 0) return errno == ENOENT;
-  if (S_ISDIR(st.st_mode)) return false;
-  return QXLST_FAULTABLE(kDelete, kCreditFileName, unlink(name.c_str())) == 0;
-}
+bool ClearCreditFileName() { return ClearFileName(kCreditFileName); }
 
 Outcome OpenSources(RunState& run) {
   if (Outcome failure = OpenUploadList(run)) return failure;

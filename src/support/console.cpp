@@ -1,12 +1,12 @@
 #include "support/console.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "support/console_platform.h"
 #include "support/display_text.h"
 
 namespace {
@@ -30,10 +30,10 @@ void Emit(std::string_view bytes) {
 
 void InitConsole() {
   const char* term = std::getenv("TERM");
-  live = isatty(STDOUT_FILENO) && !(term && std::string_view(term) == "dumb");
+  const bool terminal = PrepareStandardOutput();
+  live = terminal && !(term && std::string_view(term) == "dumb");
   const char* noColor = std::getenv("NO_COLOR");
   colours = live && !(noColor && *noColor);
-  signal(SIGPIPE, SIG_IGN);
 }
 
 void SilenceConsole() {

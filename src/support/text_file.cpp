@@ -1,13 +1,10 @@
 #include "support/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "support/fault_injection.h"
+#include "support/text_file_system.h"
 
 namespace {
 
@@ -16,7 +13,7 @@ constexpr std::size_t kReadAheadLimit = 16 << 20;
 constexpr char kCtrlZ = '\x1A';
 
 // A path with a NUL inside cannot name a file; refusing it keeps the C
-// string that open() sees equal to the whole path.
+// string that the system sees equal to the whole path.
 bool UsablePath(std::string_view path) {
   return path.find('\0') == std::string_view::npos;
 }
@@ -31,18 +28,6 @@ const char* FirstCrOrCtrlZ(const char* bytes, std::size_t size) {
   return z ? z : cr;
 }
 
-FileIdentity IdentityOf(const struct stat& st) {
-  return {true, st.st_dev, st.st_ino, S_ISREG(st.st_mode)};
-}
-
-ssize_t ReadSome(int fd, char* into, std::size_t size) {
-  ssize_t n;
-  do {
-    n = read(fd, into, size);
-  } while (n < 0 && errno == EINTR);
-  return n;
-}
-
 }  // namespace
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
@@ -50,10 +35,8 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 }
 
 FileIdentity IdentityOfPath(std::string_view path) {
-  struct stat st;
-  std::string name(path);
-  if (!UsablePath(path) || stat(name.c_str(), &st) != 0) return {};
-  return IdentityOf(st);
+  if (!UsablePath(path)) return {};
+  return IdentityAtPath(std::string(path));
 }
 
 // ---------------------------------------------------------------------------
@@ -69,7 +52,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
 FileHandle::~FileHandle() { Reset(-1); }
 
 void FileHandle::Reset(int fd) {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) CloseDescriptor(fd_);
   fd_ = fd;
 }
 
@@ -77,7 +60,7 @@ void FileHandle::Close(std::string_view path) {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
-  if (QXLST_FAULTABLE(kClose, path, close(fd)) != 0) {
+  if (QXLST_FAULTABLE(kClose, path, CloseDescriptor(fd)) != 0) {
     throw IoError(errno, "closing", path);
   }
 }
@@ -92,36 +75,17 @@ int TextReader::Open(std::string_view path, FileKinds kinds) {
   bytesRead_ = 0;
   ctrlZBeforeEnd_ = false;
   if (!UsablePath(path)) return ENOENT;
-  // O_NONBLOCK lets the open of a FIFO return at once, to be refused; it
-  // is cleared again before anything is read.
-  const bool checked = kinds != FileKinds::kAny;
-  const int flags = O_RDONLY | O_CLOEXEC | (checked ? O_NONBLOCK : 0);
-  int fd;
-  do {
-    fd = QXLST_FAULTABLE(kOpen, path_, open(path_.c_str(), flags));
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  struct stat st;
-  int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (error == 0 && kinds == FileKinds::kRegularOnly && !S_ISREG(st.st_mode)) {
-    error = EINVAL;
-  }
-  if (error == 0 && kinds == FileKinds::kRereadable && !S_ISREG(st.st_mode) &&
-      !S_ISBLK(st.st_mode)) {
-    error = kNotRereadable;
-  }
-  if (error == 0 && checked && fcntl(fd, F_SETFL, 0) != 0) error = errno;
-  if (error != 0) {
-    close(fd);
+  OpenedSource opened;
+  if (int error = OpenSource(path_, kinds, opened); error != 0) {
     return error;
   }
-  file_.Reset(fd);
-  identity_ = IdentityOf(st);
-  fileSize_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  file_.Reset(opened.fd);
+  identity_ = opened.identity;
+  fileSize_ = opened.seekable ? opened.size : 0;
   buffer_.resize(kBufferSize);
   pos_ = end_ = 0;
   endOfData_ = false;
-  if (S_ISREG(st.st_mode)) {
+  if (opened.seekable) {
     DecideLineEndBySeeking();
   } else {
     DecideLineEndByReadingAhead();
@@ -134,13 +98,11 @@ int TextReader::Open(std::string_view path, FileKinds kinds) {
 // without disturbing the reading position.
 void TextReader::DecideLineEndBySeeking() {
   lineEnd_ = LineEnd::kLineFeed;
-  off_t offset = 0;
+  std::int64_t offset = 0;
   for (;;) {
-    ssize_t n;
-    do {
-      n = QXLST_FAULTABLE(kRead, path_,
-                          pread(file_.fd(), buffer_.data(), buffer_.size(), offset));
-    } while (n < 0 && errno == EINTR);
+    long n = QXLST_FAULTABLE(
+        kRead, path_,
+        ReadBytesAt(file_.fd(), buffer_.data(), buffer_.size(), offset));
     if (n < 0) throw IoError(errno, "reading", path_);
     if (n == 0) return;
     if (const char* hit =
@@ -161,9 +123,9 @@ void TextReader::DecideLineEndByReadingAhead() {
   for (;;) {
     if (end_ >= kReadAheadLimit) return;
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-    ssize_t n = QXLST_FAULTABLE(
+    long n = QXLST_FAULTABLE(
         kRead, path_,
-        ReadSome(file_.fd(), buffer_.data() + end_, buffer_.size() - end_));
+        ReadBytes(file_.fd(), buffer_.data() + end_, buffer_.size() - end_));
     if (n < 0) throw IoError(errno, "reading", path_);
     if (n == 0) {
       endOfData_ = true;
@@ -188,8 +150,8 @@ void TextReader::DecideLineEndByReadingAhead() {
 bool TextReader::Fill() {
   if (pos_ < end_) return true;
   if (endOfData_ || !IsOpen()) return false;
-  ssize_t n = QXLST_FAULTABLE(kRead, path_,
-                              ReadSome(file_.fd(), buffer_.data(), buffer_.size()));
+  long n = QXLST_FAULTABLE(kRead, path_,
+                           ReadBytes(file_.fd(), buffer_.data(), buffer_.size()));
   if (n < 0) throw IoError(errno, "reading", path_);
   pos_ = 0;
   end_ = static_cast<std::size_t>(n);
@@ -265,17 +227,11 @@ int TextWriter::Create(std::string_view path, Creation creation) {
   if (creation == Creation::kReplace) {
     fd = OpenReplacement(path, replacement_);
   } else {
-    const int flags = creation == Creation::kExclusive
-                          ? O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC
-                          : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
     replacement_ = {path_, ""};
-    do {
-      fd = QXLST_FAULTABLE(kCreate, path_, open(path_.c_str(), flags, 0666));
-    } while (fd < 0 && errno == EINTR);
+    fd = CreateTarget(path_, creation);
   }
   if (fd < 0) return errno;
-  struct stat st;
-  if (fstat(fd, &st) == 0) identity_ = IdentityOf(st);
+  identity_ = IdentityOfDescriptor(fd);
   file_.Reset(fd);
   buffer_.resize(kBufferSize);
   used_ = 0;
@@ -308,9 +264,8 @@ void TextWriter::Flush() {
 
 void TextWriter::WriteOut(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = QXLST_FAULTABLE(kWrite, path_,
-                                write(file_.fd(), bytes.data(), bytes.size()));
-    if (n < 0 && errno == EINTR) continue;
+    long n = QXLST_FAULTABLE(kWrite, path_,
+                             WriteBytes(file_.fd(), bytes.data(), bytes.size()));
     if (n < 0) throw IoError(errno, "writing", path_);
     if (n == 0) throw IoError(EIO, "writing", path_);
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -329,10 +284,9 @@ void TextWriter::CloseAndDelete() {
   Flush();
   file_.Close(path_);
   RemoveTemporaryFile(path_, replacement_);
-  struct stat st;
   const std::string& finalPath = replacement_.finalPath;
-  if (lstat(finalPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    if (QXLST_FAULTABLE(kDelete, path_, unlink(finalPath.c_str())) != 0) {
+  if (IsRegularFileItself(finalPath)) {
+    if (QXLST_FAULTABLE(kDelete, path_, RemoveName(finalPath)) != 0) {
       throw IoError(errno, "deleting", path_);
     }
   }
@@ -341,7 +295,7 @@ void TextWriter::CloseAndDelete() {
 void DeleteFile(std::string_view path) {
   std::string name(path);
   if (!UsablePath(path) ||
-      QXLST_FAULTABLE(kDelete, path, unlink(name.c_str())) != 0) {
+      QXLST_FAULTABLE(kDelete, path, RemoveName(name)) != 0) {
     throw IoError(UsablePath(path) ? errno : ENOENT, "deleting", path);
   }
 }

@@ -10,8 +10,6 @@
 // line end, writing, closing, deleting) throws IoError.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -36,11 +34,13 @@ inline constexpr std::size_t kTextBufferSize = 1 << 16;
 // without a writer) and is refused at once.
 enum class FileKinds { kAny, kRereadable, kRegularOnly };
 
-// Which file an open file or a path is, to tell when two names meet.
+// Which file an open file or a path is, to tell when two names meet: the
+// device and inode numbers, or on Windows the volume serial number and the
+// file index.
 struct FileIdentity {
   bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   bool regular = false;
 };
 
@@ -201,3 +201,7 @@ class TextWriter {
 
 // Deletes the file at path; throws IoError when that fails.
 void DeleteFile(std::string_view path);
+
+// Frees path's name for a new file: removes the file or symbolic link that
+// has it, never a directory. True when the name is free.
+bool ClearFileName(std::string_view path);

@@ -1,6 +1,7 @@
 #include "support/file_replacement.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,7 +133,22 @@ int OpenReplacement(std::string_view path, Replacement& replacement) {
   // A dot name that no board file has, unique to this run; one left by a
   // killed run is never read and never in the way of the next.
   std::string temporary = directory + "/.qxlst-XXXXXX";
+  // A signal between the file's making and its registration would leave
+  // it behind, so the handler waits until it knows the name.
+  sigset_t interruptions, before;
+  sigemptyset(&interruptions);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaddset(&interruptions, signalNumber);
+  }
+  sigprocmask(SIG_BLOCK, &interruptions, &before);
   int fd = QXLST_FAULTABLE(kCreateTemporary, given, mkstemp(temporary.data()));
+  if (fd >= 0) {
+    replacement.temporaryPath = temporary;
+    RegisterTemporaryFile(replacement.temporaryPath.c_str());
+  }
+  const int savedErrno = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = savedErrno;
   if (fd < 0) {
     if (errno == EACCES || errno == EPERM || errno == EROFS) {
       return OpenInPlace(given);  // the directory refuses new names
@@ -141,8 +157,6 @@ int OpenReplacement(std::string_view path, Replacement& replacement) {
     throw IoError(errno, "creating", path);
   }
   fcntl(fd, F_SETFD, FD_CLOEXEC);
-  replacement.temporaryPath = temporary;
-  RegisterTemporaryFile(replacement.temporaryPath.c_str());
   if (!CopyAttributes(fd, old)) {
     // Never a listing of mkstemp's 0600: written in place instead.
     close(fd);

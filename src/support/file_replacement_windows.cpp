@@ -1,0 +1,206 @@
+// Windows: the temporary file beside the listing is moved over it with
+// MoveFileEx, which replaces the old file in one step. The new file takes
+// the old one's attributes (hidden, system, archive) as the Linux build
+// keeps the permission bits; its security is the directory's, as a new
+// file's. (ReplaceFile would keep the old file's security too, but Wine's
+// leaves backup files behind when the old file is busy.)
+#include "support/file_replacement.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "support/fault_injection.h"
+#include "support/interruption.h"
+#include "support/io_error.h"
+#include "support/text_file_system.h"
+#include "support/windows_errors.h"
+#include "support/windows_files.h"
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+constexpr DWORD kMaxFinalPath = 32768;
+
+// Where a new name beside path starts: up to its last separator, a bare
+// drive ("C:") when it has only a drive, nothing for the current directory.
+std::string DirectoryPrefixOf(const std::string& path) {
+  std::size_t separator = path.find_last_of("/\\");
+  if (separator != std::string::npos) return path.substr(0, separator + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return "";
+}
+
+// Six characters of a name no board file has, different for each try.
+std::string RandomSuffix(int attempt) {
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  std::uint64_t seed = static_cast<std::uint64_t>(counter.QuadPart) ^
+                       (std::uint64_t{GetCurrentProcessId()} << 32) ^
+                       static_cast<std::uint64_t>(attempt) * 0x9E3779B97F4A7C15u;
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    suffix += kAlphabet[(seed >> 33) % 36];
+  }
+  return suffix;
+}
+
+// The file as it stands: what kind of thing the name leads to.
+struct OldFile {
+  bool exists = false;
+  bool replaceable = false;  // missing, or a regular file of one name
+  bool readOnly = false;
+  bool link = false;         // the name itself is a symbolic link
+  DWORD attributes = 0;      // the ones a new listing takes over
+  std::string target;        // where a link leads, when that exists
+};
+
+std::string FinalPathOf(HANDLE handle) {
+  std::string path(kMaxFinalPath, '\0');
+  DWORD n = GetFinalPathNameByHandleA(handle, path.data(), kMaxFinalPath,
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= kMaxFinalPath) return "";
+  path.resize(n);
+  return path;
+}
+
+OldFile LookAt(const std::string& path) {
+  OldFile old;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    old.replaceable =
+        code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    return old;
+  }
+  old.exists = true;
+  old.readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+  old.attributes = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE |
+                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  old.link = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  HANDLE handle = CreateFileA(path.c_str(), 0, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return old;
+  BY_HANDLE_FILE_INFORMATION info;
+  old.replaceable = GetFileType(handle) == FILE_TYPE_DISK &&
+                    GetFileInformationByHandle(handle, &info) &&
+                    !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                    info.nNumberOfLinks == 1;
+  if (old.link) old.target = FinalPathOf(handle);
+  CloseHandle(handle);
+  return old;
+}
+
+int OpenInPlace(const std::string& path) {
+  return CreateTarget(path, Creation::kTruncate);
+}
+
+// A new name beside finalPath, opened so that it can be deleted while open
+// (the console handler runs on a thread of its own) and so that nobody
+// else is kept from it. Returns the handle, or INVALID_HANDLE_VALUE with
+// errno set.
+// The name is registered for the console handler before the file is made,
+// so that an event arriving in between cannot leave it behind.
+HANDLE CreateTemporary(const std::string& finalPath, DWORD attributes,
+                       std::string& name) {
+  const std::string prefix = DirectoryPrefixOf(finalPath) + ".qxlst-";
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    name = prefix + RandomSuffix(attempt);
+    RegisterTemporaryFile(name.c_str());
+    HANDLE handle = CreateFileA(
+        name.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+        attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    const DWORD code = GetLastError();
+    ForgetTemporaryFile();
+    if (code != ERROR_FILE_EXISTS) {
+      SetLastError(code);
+      break;
+    }
+  }
+  FailWithLastError();
+  return INVALID_HANDLE_VALUE;
+}
+
+int OpenTemporary(const std::string& finalPath, DWORD attributes,
+                  std::string& name) {
+  HANDLE handle = CreateTemporary(finalPath, attributes, name);
+  return handle == INVALID_HANDLE_VALUE ? -1 : DescriptorOf(handle);
+}
+
+BOOL MoveOver(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+}  // namespace
+
+// Names are not followed through links here: Windows itself replaces what
+// a symbolic link points to.
+std::string FinalPathOf(std::string_view path) { return std::string(path); }
+
+int OpenReplacement(std::string_view path, Replacement& replacement) {
+  std::string given(path);
+  replacement = {given, ""};
+  OldFile old = LookAt(given);
+  // A link that leads somewhere has that file replaced; one that leads
+  // nowhere is written through, which makes its target again.
+  if (old.link) {
+    if (old.target.empty()) return OpenInPlace(given);
+    replacement.finalPath = old.target;
+  }
+  // A device (NUL, COM1), a directory or a file of several names.
+  if (!old.replaceable) return OpenInPlace(given);
+  if (old.readOnly) {
+    errno = EACCES;
+    return -1;
+  }
+
+  int fd = QXLST_FAULTABLE(
+      kCreateTemporary, given,
+      OpenTemporary(replacement.finalPath, old.attributes,
+                    replacement.temporaryPath));
+  if (fd < 0) {
+    replacement.temporaryPath.clear();
+    if (errno == EACCES) return OpenInPlace(given);  // the directory refuses
+    if (errno == ENOENT) return -1;
+    throw IoError(errno, "creating", path);
+  }
+  return fd;
+}
+
+void CommitReplacement(std::string_view path, Replacement& replacement) {
+  if (replacement.temporaryPath.empty()) return;
+  const std::string& from = replacement.temporaryPath;
+  const std::string& to = replacement.finalPath;
+  if (QXLST_FAULTABLE(kRename, path,
+                      RetryWhileBusy([&] { return MoveOver(from, to); })) !=
+      0) {
+    throw IoError(errno, "replacing", path);
+  }
+  ForgetTemporaryFile();
+  replacement.temporaryPath.clear();
+}
+
+void RemoveTemporaryFile(std::string_view path, Replacement& replacement) {
+  if (replacement.temporaryPath.empty()) return;
+  const std::string& name = replacement.temporaryPath;
+  if (QXLST_FAULTABLE(kDeleteTemporary, path,
+                      RetryWhileBusy([&] { return DeleteFileA(name.c_str()); })) !=
+      0) {
+    throw IoError(errno, "deleting", path);
+  }
+  ForgetTemporaryFile();
+  replacement.temporaryPath.clear();
+}
+
+void AbandonTemporaryFile(Replacement& replacement) noexcept {
+  if (replacement.temporaryPath.empty()) return;
+  ForgetTemporaryFile();
+  DeleteFileA(replacement.temporaryPath.c_str());
+  replacement.temporaryPath.clear();
+}

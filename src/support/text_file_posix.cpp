@@ -1,0 +1,114 @@
+// The text files' system calls on Linux and other POSIX systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "support/fault_injection.h"
+#include "support/text_file.h"
+#include "support/text_file_system.h"
+
+namespace {
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {true, static_cast<std::uint64_t>(st.st_dev),
+          static_cast<std::uint64_t>(st.st_ino), S_ISREG(st.st_mode)};
+}
+
+}  // namespace
+
+int OpenSource(const std::string& path, FileKinds kinds, OpenedSource& opened) {
+  // O_NONBLOCK lets the open of a FIFO return at once, to be refused; it
+  // is cleared again before anything is read.
+  const bool checked = kinds != FileKinds::kAny;
+  const int flags = O_RDONLY | O_CLOEXEC | (checked ? O_NONBLOCK : 0);
+  int fd;
+  do {
+    fd = QXLST_FAULTABLE(kOpen, path, open(path.c_str(), flags));
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  struct stat st;
+  int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (error == 0 && kinds == FileKinds::kRegularOnly && !S_ISREG(st.st_mode)) {
+    error = EINVAL;
+  }
+  if (error == 0 && kinds == FileKinds::kRereadable && !S_ISREG(st.st_mode) &&
+      !S_ISBLK(st.st_mode)) {
+    error = kNotRereadable;
+  }
+  if (error == 0 && checked && fcntl(fd, F_SETFL, 0) != 0) error = errno;
+  if (error != 0) {
+    close(fd);
+    return error;
+  }
+  opened.fd = fd;
+  opened.identity = IdentityOf(st);
+  opened.seekable = S_ISREG(st.st_mode);
+  opened.size = opened.seekable ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return 0;
+}
+
+long ReadBytes(int fd, char* into, std::size_t size) {
+  ssize_t n;
+  do {
+    n = read(fd, into, size);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+long ReadBytesAt(int fd, char* into, std::size_t size, std::int64_t offset) {
+  ssize_t n;
+  do {
+    n = pread(fd, into, size, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+long WriteBytes(int fd, const char* bytes, std::size_t size) {
+  ssize_t n;
+  do {
+    n = write(fd, bytes, size);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+int CloseDescriptor(int fd) { return close(fd); }
+
+int CreateTarget(const std::string& path, Creation creation) {
+  const int flags = creation == Creation::kExclusive
+                        ? O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC
+                        : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  int fd;
+  do {
+    fd = QXLST_FAULTABLE(kCreate, path, open(path.c_str(), flags, 0666));
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+FileIdentity IdentityOfDescriptor(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return {};
+  return IdentityOf(st);
+}
+
+FileIdentity IdentityAtPath(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {};
+  return IdentityOf(st);
+}
+
+bool IsRegularFileItself(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int RemoveName(const std::string& path) { return unlink(path.c_str()); }
+
+bool ClearFileName(std::string_view path) {
+  struct stat st;
+  std::string name(path);
+  if (lstat(name.c_str(), &st) != 0) return errno == ENOENT;
+  if (S_ISDIR(st.st_mode)) return false;
+  return QXLST_FAULTABLE(kDelete, path, unlink(name.c_str())) == 0;
+}

@@ -1,0 +1,44 @@
+// The system calls behind the text files, one implementation per platform
+// (text_file_posix.cpp, text_file_windows.cpp). Descriptors are the C
+// runtime's, and a failure leaves errno as the C runtime would set it, so
+// that a report means the same on both.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "support/text_file.h"
+
+// What OpenSource found at a path it opened.
+struct OpenedSource {
+  int fd = -1;
+  FileIdentity identity;
+  bool seekable = false;  // a regular file: it can be looked through first
+  std::uint64_t size = 0;  // of a regular file, at the open
+};
+
+// Opens path for reading. Returns 0, or the errno (EISDIR for a
+// directory), EINVAL or kNotRereadable as TextReader::Open describes.
+int OpenSource(const std::string& path, FileKinds kinds, OpenedSource& opened);
+
+// Reads what is there, up to size bytes: the count, 0 at the end, or -1
+// with errno set.
+long ReadBytes(int fd, char* into, std::size_t size);
+// Likewise from offset, leaving the reading position where it was.
+long ReadBytesAt(int fd, char* into, std::size_t size, std::int64_t offset);
+// Writes some of bytes: the count written, or -1 with errno set.
+long WriteBytes(int fd, const char* bytes, std::size_t size);
+// 0, or -1 with errno set.
+int CloseDescriptor(int fd);
+
+// Creates path for writing as creation says (kTruncate or kExclusive):
+// the descriptor, or -1 with errno set.
+int CreateTarget(const std::string& path, Creation creation);
+FileIdentity IdentityOfDescriptor(int fd);
+FileIdentity IdentityAtPath(const std::string& path);
+
+// True when path itself (not a link's target) is a regular file.
+bool IsRegularFileItself(const std::string& path);
+// Removes the name path: 0, or -1 with errno set.
+int RemoveName(const std::string& path);

@@ -1,0 +1,221 @@
+// The text files' system calls on Windows: the narrow (ANSI) API, so that
+// paths reach the system as the bytes the configuration holds; files in
+// binary mode, so that every byte is written as it is on Linux.
+#include "support/text_file.h"
+
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+
+#include "support/fault_injection.h"
+#include "support/text_file_system.h"
+#include "support/windows_errors.h"
+#include "support/windows_files.h"
+
+namespace {
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+FileIdentity IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return {};
+  const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  return {true, info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+          regular};
+}
+
+// Opens path without reading or writing it, following links, to look at
+// what it is; a directory opens too.
+HANDLE OpenToLookAt(const std::string& path, DWORD extraFlags = 0) {
+  return CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | extraFlags, nullptr);
+}
+
+int OpenForReading(const std::string& path) {
+  HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING);
+  return handle == INVALID_HANDLE_VALUE ? -1 : DescriptorOf(handle);
+}
+
+}  // namespace
+
+HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition,
+                  DWORD flags) {
+  HANDLE handle = CreateFileA(path.c_str(), access, kShareAll, nullptr,
+                              disposition, flags, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) return handle;
+  const DWORD code = GetLastError();
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    errno = EISDIR;
+  } else {
+    errno = ErrnoFromWindowsError(code);
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+int DescriptorOf(HANDLE handle) {
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
+// A file held open without sharing its deletion, or one whose deletion is
+// still pending, answers "access denied" as well as "sharing violation".
+bool IsBusyError(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+         code == ERROR_ACCESS_DENIED;
+}
+
+int OpenSource(const std::string& path, FileKinds kinds, OpenedSource& opened) {
+  int fd = QXLST_FAULTABLE(kOpen, path, OpenForReading(path));
+  if (fd < 0) return errno;
+  const DWORD type = GetFileType(HandleOf(fd));
+  // A named pipe, the console or NUL cannot be read twice, and is no
+  // regular file; opening one never waits, so nothing more is needed for a
+  // pipe without a writer.
+  if (kinds != FileKinds::kAny && type != FILE_TYPE_DISK) {
+    _close(fd);
+    return kinds == FileKinds::kRereadable ? kNotRereadable : EINVAL;
+  }
+  opened.fd = fd;
+  opened.identity = IdentityOfHandle(HandleOf(fd));
+  opened.seekable = type == FILE_TYPE_DISK;
+  if (opened.seekable) {
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(HandleOf(fd), &size)) {
+      opened.size = static_cast<std::uint64_t>(size.QuadPart);
+    }
+  }
+  return 0;
+}
+
+// Straight to the handle, so that every failure goes through one mapping
+// of Windows errors to errno values.
+long ReadBytes(int fd, char* into, std::size_t size) {
+  DWORD got = 0;
+  if (ReadFile(HandleOf(fd), into, static_cast<DWORD>(size), &got, nullptr)) {
+    return static_cast<long>(got);
+  }
+  // The writer of a pipe went away: the end of what it sent.
+  const DWORD code = GetLastError();
+  if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
+  errno = ErrnoFromWindowsError(code);
+  return -1;
+}
+
+// ReadFile at an offset moves a synchronous handle's position, so it is
+// put back afterwards.
+long ReadBytesAt(int fd, char* into, std::size_t size, std::int64_t offset) {
+  HANDLE handle = HandleOf(fd);
+  LARGE_INTEGER zero = {}, position;
+  if (!SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) {
+    return FailWithLastError();
+  }
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  DWORD got = 0;
+  const BOOL read = ReadFile(handle, into, static_cast<DWORD>(size), &got, &at);
+  const DWORD code = GetLastError();
+  SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
+  if (!read && code != ERROR_HANDLE_EOF) {
+    errno = ErrnoFromWindowsError(code);
+    return -1;
+  }
+  return static_cast<long>(got);
+}
+
+long WriteBytes(int fd, const char* bytes, std::size_t size) {
+  DWORD written = 0;
+  if (!WriteFile(HandleOf(fd), bytes, static_cast<DWORD>(size), &written,
+                 nullptr)) {
+    return FailWithLastError();
+  }
+  return static_cast<long>(written);
+}
+
+int CloseDescriptor(int fd) { return _close(fd); }
+
+namespace {
+
+// O_CREAT | O_TRUNC: an existing file keeps its attributes and security,
+// and a device (NUL) is opened as it is.
+int CreateOrTruncate(const std::string& path) {
+  HANDLE handle = OpenHandle(path, GENERIC_WRITE, OPEN_ALWAYS);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
+    FailWithLastError();
+    CloseHandle(handle);
+    return -1;
+  }
+  return DescriptorOf(handle);
+}
+
+// O_CREAT | O_EXCL: a name that exists, a link's included, is refused.
+int CreateNew(const std::string& path) {
+  HANDLE handle = OpenHandle(path, GENERIC_WRITE, CREATE_NEW);
+  return handle == INVALID_HANDLE_VALUE ? -1 : DescriptorOf(handle);
+}
+
+}  // namespace
+
+int CreateTarget(const std::string& path, Creation creation) {
+  return QXLST_FAULTABLE(kCreate, path,
+                         creation == Creation::kExclusive
+                             ? CreateNew(path)
+                             : CreateOrTruncate(path));
+}
+
+FileIdentity IdentityOfDescriptor(int fd) {
+  return IdentityOfHandle(HandleOf(fd));
+}
+
+FileIdentity IdentityAtPath(const std::string& path) {
+  HANDLE handle = OpenToLookAt(path);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  FileIdentity identity = IdentityOfHandle(handle);
+  CloseHandle(handle);
+  return identity;
+}
+
+// A device such as NUL is no regular file, whatever its attributes say.
+bool IsRegularFileItself(const std::string& path) {
+  HANDLE handle = OpenToLookAt(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool regular =
+      GetFileType(handle) == FILE_TYPE_DISK &&
+      GetFileInformationByHandle(handle, &info) &&
+      !(info.dwFileAttributes &
+        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  CloseHandle(handle);
+  return regular;
+}
+
+int RemoveName(const std::string& path) {
+  return RetryWhileBusy([&] { return DeleteFileA(path.c_str()); });
+}
+
+// A read-only leftover is as much in the way as any other: unlike unlink,
+// DeleteFile refuses it, so the attribute goes first.
+bool ClearFileName(std::string_view path) {
+  std::string name(path);
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    SetFileAttributesA(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+  return QXLST_FAULTABLE(kDelete, path, RemoveName(name)) == 0;
+}
