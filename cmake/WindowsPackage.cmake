@@ -13,11 +13,12 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy README.md ${stage}/README.md
   COMMAND ${CMAKE_COMMAND} -E copy LICENSE ${stage}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E copy examples/QXLST.CFG examples/UPLOADS.LST
-          ${stage}/example
+          examples/HEADER.ANS examples/FOOTER.ANS ${stage}/example
   COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/zip
           ${CMAKE_COMMAND} -E tar cf ${QXLST_ZIP} --format=zip
           ${QXLST_ZIP_NAME}
   DEPENDS qxlst README.md LICENSE examples/QXLST.CFG examples/UPLOADS.LST
+          examples/HEADER.ANS examples/FOOTER.ANS
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
   VERBATIM)
 add_custom_target(qxlst_zip DEPENDS ${QXLST_ZIP})

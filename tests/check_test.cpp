@@ -263,6 +263,11 @@ TEST(Check, OneMistakeGivesItsFinding) {
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (std::string_view(c.name) == "trailing blank in INPUT=" &&
+        SkipCaseOnWindows(c.name, "Windows drops trailing blanks from file "
+                                  "names, so the list is found")) {
+      continue;
+    }
     ScratchDir dir;
     WriteFile(dir / "QXLST.CFG", Crlf(c.config));
     WriteFile(dir / "UPLOADS.LST", c.uploads);

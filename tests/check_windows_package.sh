@@ -27,7 +27,8 @@ echo "== $zip"
 
 cmake -E chdir "$work" cmake -E tar xf "$zip"
 files=$(cd "$work" && find . -type f | sort | tr '\n' ' ')
-expected="./$name/LICENSE.txt ./$name/README.md ./$name/example/QXLST.CFG \
+expected="./$name/LICENSE.txt ./$name/README.md ./$name/example/FOOTER.ANS \
+./$name/example/HEADER.ANS ./$name/example/QXLST.CFG \
 ./$name/example/UPLOADS.LST ./$name/qxlst.exe "
 [ "$files" = "$expected" ] || fail "files: expected '$expected', got '$files'"
 

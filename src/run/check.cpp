@@ -1,7 +1,5 @@
 #include "run/check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "support/display_text.h"
 #include "support/file_replacement.h"
 #include "support/io_error.h"
+#include "support/path_facts.h"
 #include "support/text_file.h"
 #include "support/text_helpers.h"
 
@@ -407,11 +406,6 @@ bool SameAsAny(const FileIdentity& target,
   return false;
 }
 
-// As the run's own tests of a file: with the effective user's rights.
-bool MayWrite(const std::string& path) {
-  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
 void CheckListingPath(Checker& c, const ConfigLine& line, std::string_view path,
                       const FileIdentity& uploadList) {
   const std::string refused = "; a run ends with status 2 (\"ERROR - Cannot "
@@ -434,15 +428,15 @@ void CheckListingPath(Checker& c, const ConfigLine& line, std::string_view path,
   }
   // The run writes the file behind the path's symbolic links.
   const std::string final = FinalPathOf(path);
-  struct stat st;
-  if (stat(final.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const PathKind kind = KindOfPath(final);
+  if (kind == PathKind::kDirectory) {
     return refuse("listing " + Shown(path) + " is a directory");
   }
   const std::string directory = DirectoryOf(final);
-  if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (KindOfPath(directory) != PathKind::kDirectory) {
     return refuse("directory " + Shown(directory) + " does not exist");
   }
-  const bool exists = access(final.c_str(), F_OK) == 0;
+  const bool exists = kind != PathKind::kMissing;
   if (exists && !MayWrite(final)) {
     return refuse("listing " + Shown(path) + " is read-only for the run");
   }
@@ -735,9 +729,7 @@ FileIdentity CheckUploadList(Checker& c) {
              std::strerror(error) + refused);
     return {};
   }
-  struct stat st;
-  std::string creditName(kCreditFileName);
-  if (lstat(creditName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (KindOfName(kCreditFileName) == PathKind::kDirectory) {
     Fail(c, "credit-file", 0,
          "a directory has the credit file's name QXLST151.$$$; a run ends "
          "with status 5 (\"ERROR: Cannot write to Temporary File: "
