@@ -39,6 +39,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
 set(changelog "")
 set(inSection FALSE)
 set(stanzaEnd "")
+# Entries of one day still need times that fall, newest first: each older
+# entry is dated a minute before the one above it.
+set(minutesBack 0)
 foreach(line IN LISTS QXLST_README_LINES)
   if(line MATCHES "^## ")
     set(inSection FALSE)
@@ -48,9 +51,11 @@ foreach(line IN LISTS QXLST_README_LINES)
   elseif(NOT inSection)
   elseif(line MATCHES "^### ([0-9.]+) \\(([0-9-]+)\\)$")
     set(version "${CMAKE_MATCH_1}")
-    execute_process(COMMAND ${QXLST_DATE} -u -R -d "${CMAKE_MATCH_2} 12:00"
+    execute_process(COMMAND ${QXLST_DATE} -u -R
+                            -d "${CMAKE_MATCH_2} 12:00 ${minutesBack} minutes ago"
                     OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE
                     COMMAND_ERROR_IS_FATAL ANY)
+    math(EXPR minutesBack "${minutesBack} + 1")
     string(APPEND changelog "${stanzaEnd}"
            "${PROJECT_NAME} (${version}) unstable; urgency=medium\n\n")
     set(stanzaEnd "\n -- ${QXLST_MAINTAINER}  ${date}\n\n")
