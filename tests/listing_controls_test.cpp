@@ -11,9 +11,11 @@
 
 namespace {
 
+using fixture::AreasLogged;
 using fixture::Blanks;
 using fixture::ColourFile;
 using fixture::Entry;
+using fixture::ExpectListing;
 using fixture::Join;
 using fixture::kColourBack;
 using fixture::kColourFront;
@@ -23,6 +25,7 @@ using fixture::kSeparator;
 using fixture::Line1;
 using fixture::Line2;
 using fixture::Lines;
+using fixture::PlainListing;
 using fixture::PlainFile;
 
 // A plain area header: the framed name with left blanks before it and as
@@ -48,34 +51,6 @@ std::string AreaTotal(std::string_view text) {
 }
 Lines GrandTotal(std::string_view text) {
   return {"", Blanks(18) + std::string(text)};
-}
-
-std::string PlainListing(const Lines& body) {
-  return Crlf(Join({fixture::PlainBanner(), body, fixture::PlainCreditLine()}));
-}
-
-// Runs the one job "FILE=OUT.TXT" plus options on list and checks the
-// listing it leaves.
-void ExpectListing(const Lines& list, std::string_view options,
-                   const std::string& expected) {
-  ScratchDir dir;
-  ASSERT_TRUE(fixture::RunJobs(dir, Crlf(list),
-                               {"FILE=OUT.TXT" + std::string(options)},
-                               {"OUT.TXT"}));
-  EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "OUT.TXT")));
-}
-
-// The areas the console log names, in order.
-Lines AreasLogged(const std::string& log) {
-  const std::string label = "Now Accessing Area: ";
-  Lines areas;
-  std::size_t at = 0;
-  while ((at = log.find(label, at)) != std::string::npos) {
-    at += label.size();
-    std::size_t end = log.find_first_of("\r\n", at);
-    areas.push_back(log.substr(at, end - at));
-  }
-  return areas;
 }
 
 // ---------------------------------------------------------------------------
@@ -125,26 +100,13 @@ TEST(Totals, InEveryStyle) {
       Join({fixture::ColourBanner(), TwoAreasColourBody(),
             fixture::ColourThanks({"  Ole Brum  Kari Nordmann  "}),
             fixture::ColourCreditLine()}));
-  const struct {
-    const char* file;
-    const char* jobLine;
-    const std::string& expected;
-  } jobs[] = {
-      {"PLAIN.TXT", "FILE=PLAIN.TXT /TOTALS", plain},
-      {"MESS.TXT", "FILE=MESS.TXT /MESS /TOTALS", message},
-      {"COLOUR.TXT", "FILE=COLOUR.TXT /TOTALS /COLOUR /ACK", colour},
-  };
-  ScratchDir dir;
-  Lines jobLines, files;
-  for (const auto& job : jobs) {
-    jobLines.push_back(job.jobLine);
-    files.push_back(job.file);
-  }
-  ASSERT_TRUE(fixture::RunJobs(dir, Crlf(TwoAreas()), jobLines, files));
-  for (const auto& job : jobs) {
-    SCOPED_TRACE(job.jobLine);
-    EXPECT_TRUE(SameBytes(job.expected, ReadFile(dir / job.file)));
-  }
+  fixture::ExpectJobListings(
+      Crlf(TwoAreas()),
+      {
+          {"PLAIN.TXT", "FILE=PLAIN.TXT /TOTALS", plain},
+          {"MESS.TXT", "FILE=MESS.TXT /MESS /TOTALS", message},
+          {"COLOUR.TXT", "FILE=COLOUR.TXT /TOTALS /COLOUR /ACK", colour},
+      });
 }
 
 // A file's bytes are its size field's number as the abbreviation reads it,
@@ -157,28 +119,50 @@ TEST(Totals, CountTheSizeFieldsNumber) {
     const char* areaTotal;
     const char* grandTotal;
   } cases[] = {
-      {"one byte", {"1"}, {"  1b"}, "1 file, 1 byte",
+      {"one byte",
+       {"1"},
+       {"  1b"},
+       "1 file, 1 byte",
        "Total: 1 file in 1 area, 1 byte"},
-      {"no bytes", {"0"}, {"  0b"}, "1 file, 0 bytes",
+      {"no bytes",
+       {"0"},
+       {"  0b"},
+       "1 file, 0 bytes",
        "Total: 1 file in 1 area, 0 bytes"},
-      {"a thousand is grouped", {"999", "1"}, {"999b", "  1b"},
-       "2 files, 1,000 bytes", "Total: 2 files in 1 area, 1,000 bytes"},
-      {"2147483647 is the largest", {"2147483647"}, {"2147"},
+      {"a thousand is grouped",
+       {"999", "1"},
+       {"999b", "  1b"},
+       "2 files, 1,000 bytes",
+       "Total: 2 files in 1 area, 1,000 bytes"},
+      {"2147483647 is the largest",
+       {"2147483647"},
+       {"2147"},
        "1 file, 2,147,483,647 bytes",
        "Total: 1 file in 1 area, 2,147,483,647 bytes"},
-      {"2147483648 is out of range", {"2147483648", "5"}, {"  0b", "  5b"},
-       "2 files, 5 bytes", "Total: 2 files in 1 area, 5 bytes"},
-      {"negative sizes count 0", {"-5", "-5,000", "7"},
-       {" -5b", "-500", "  7b"}, "3 files, 7 bytes",
+      {"2147483648 is out of range",
+       {"2147483648", "5"},
+       {"  0b", "  5b"},
+       "2 files, 5 bytes",
+       "Total: 2 files in 1 area, 5 bytes"},
+      {"negative sizes count 0",
+       {"-5", "-5,000", "7"},
+       {" -5b", "-500", "  7b"},
+       "3 files, 7 bytes",
        "Total: 3 files in 1 area, 7 bytes"},
-      {"above 4 GiB", {"2147483647", "2147483647", "2147483647"},
-       {"2147", "2147", "2147"}, "3 files, 6,442,450,941 bytes",
+      {"above 4 GiB",
+       {"2147483647", "2147483647", "2147483647"},
+       {"2147", "2147", "2147"},
+       "3 files, 6,442,450,941 bytes",
        "Total: 3 files in 1 area, 6,442,450,941 bytes"},
-      {"unreadable and hexadecimal", {"n/a", "$400", "12 345"},
-       {"  0b", "  1k", "  0b"}, "3 files, 1,024 bytes",
+      {"unreadable and hexadecimal",
+       {"n/a", "$400", "12 345"},
+       {"  0b", "  1k", "  0b"},
+       "3 files, 1,024 bytes",
        "Total: 3 files in 1 area, 1,024 bytes"},
       // Columns 14-25 hold "1,500,000,00".
-      {"the size field keeps 12 columns", {"1,500,000,000"}, {"150M"},
+      {"the size field keeps 12 columns",
+       {"1,500,000,000"},
+       {"150M"},
        "1 file, 150,000,000 bytes",
        "Total: 1 file in 1 area, 150,000,000 bytes"},
   };

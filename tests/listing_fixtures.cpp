@@ -204,4 +204,45 @@ Lines ColourThanks(const Lines& namesLines) {
   return ::testing::AssertionSuccess();
 }
 
+std::string PlainListing(const Lines& body) {
+  return Crlf(Join({PlainBanner(), body, PlainCreditLine()}));
+}
+
+std::string ExpectListing(const Lines& list, std::string_view options,
+                          const std::string& expected) {
+  ScratchDir dir;
+  std::string log;
+  EXPECT_TRUE(RunJobs(dir, Crlf(list), {"FILE=OUT.TXT" + std::string(options)},
+                      {"OUT.TXT"}, &log));
+  EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "OUT.TXT")));
+  return log;
+}
+
+void ExpectJobListings(std::string_view uploadList,
+                       std::initializer_list<JobListing> jobs) {
+  ScratchDir dir;
+  Lines jobLines, files;
+  for (const JobListing& job : jobs) {
+    jobLines.push_back(job.jobLine);
+    files.push_back(job.file);
+  }
+  ASSERT_TRUE(RunJobs(dir, uploadList, jobLines, files));
+  for (const JobListing& job : jobs) {
+    SCOPED_TRACE(job.jobLine);
+    EXPECT_TRUE(SameBytes(job.expected, ReadFile(dir / job.file)));
+  }
+}
+
+Lines AreasLogged(const std::string& log) {
+  const std::string label = "Now Accessing Area: ";
+  Lines areas;
+  std::size_t at = 0;
+  while ((at = log.find(label, at)) != std::string::npos) {
+    at += label.size();
+    std::size_t end = log.find_first_of("\r\n", at);
+    areas.push_back(log.substr(at, end - at));
+  }
+  return areas;
+}
+
 }  // namespace fixture

@@ -3,6 +3,7 @@
 // lines), written out from the listing layout for the end-to-end tests.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,5 +92,28 @@ constexpr std::string_view kSysop = "Lars Tvedt";
                                    const Lines& jobLines,
                                    const Lines& expectedListings,
                                    std::string* log = nullptr);
+
+// A whole plain listing around body: banner, body, credit line, CR LF.
+std::string PlainListing(const Lines& body);
+
+// Runs the one job "FILE=OUT.TXT" plus options on list and checks the
+// listing it leaves, byte for byte; returns the console log.
+std::string ExpectListing(const Lines& list, std::string_view options,
+                          const std::string& expected);
+
+// One job of a run and the listing it must write.
+struct JobListing {
+  const char* file;
+  const char* jobLine;
+  const std::string& expected;
+};
+
+// Runs every job on uploadList in one run and checks each listing, byte
+// for byte, against its expected bytes.
+void ExpectJobListings(std::string_view uploadList,
+                       std::initializer_list<JobListing> jobs);
+
+// The area names of a console log, in the order they were logged.
+Lines AreasLogged(const std::string& log);
 
 }  // namespace fixture

@@ -9,9 +9,11 @@
 
 namespace {
 
+using fixture::AreasLogged;
 using fixture::Blanks;
 using fixture::ColourFile;
 using fixture::Entry;
+using fixture::ExpectListing;
 using fixture::Join;
 using fixture::kColourBack;
 using fixture::kColourFront;
@@ -21,6 +23,7 @@ using fixture::kSeparator;
 using fixture::Line1;
 using fixture::Line2;
 using fixture::Lines;
+using fixture::PlainListing;
 using fixture::PlainFile;
 
 // "░▒▓█ " + a five-letter name + " █▓▒░" is 15 characters: centred in 80
@@ -31,37 +34,6 @@ std::string PlainHeader5(std::string_view name) {
 
 // An area block in the listing: empty line, header, empty line.
 Lines Area(const std::string& header) { return {"", header, ""}; }
-
-// A whole plain listing around body.
-std::string PlainListing(const Lines& body) {
-  return Crlf(Join({fixture::PlainBanner(), body, fixture::PlainCreditLine()}));
-}
-
-// Runs the one job "FILE=OUT.TXT" plus options on list and checks the
-// listing it leaves; returns the console log.
-std::string ExpectListing(const Lines& list, std::string_view options,
-                          const std::string& expected) {
-  ScratchDir dir;
-  std::string log;
-  EXPECT_TRUE(fixture::RunJobs(dir, Crlf(list),
-                               {"FILE=OUT.TXT" + std::string(options)},
-                               {"OUT.TXT"}, &log));
-  EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "OUT.TXT")));
-  return log;
-}
-
-// The areas the console log names, in order.
-Lines AreasLogged(const std::string& log) {
-  const std::string label = "Now Accessing Area: ";
-  Lines areas;
-  std::size_t at = 0;
-  while ((at = log.find(label, at)) != std::string::npos) {
-    at += label.size();
-    std::size_t end = log.find_first_of("\r\n", at);
-    areas.push_back(log.substr(at, end - at));
-  }
-  return areas;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -133,27 +105,14 @@ TEST(Listing, TypicalListInEveryStyle) {
   const std::string colour =
       Crlf(Join({fixture::ColourBanner(), TypicalColourBody(),
                  fixture::ColourCreditLine()}));
-  const struct {
-    const char* file;
-    const char* jobLine;
-    const std::string& expected;
-  } jobs[] = {
-      {"PLAIN.TXT", "FILE=PLAIN.TXT", plain},
-      {"MESS.TXT", "FILE=MESS.TXT /MESS", message},
-      {"COLOUR.TXT", "FILE=COLOUR.TXT /COLOUR", colour},
-      {"BOTH.TXT", "FILE=BOTH.TXT /MESS /COLOUR", colour},
-  };
-  ScratchDir dir;
-  Lines jobLines, files;
-  for (const auto& job : jobs) {
-    jobLines.push_back(job.jobLine);
-    files.push_back(job.file);
-  }
-  ASSERT_TRUE(fixture::RunJobs(dir, Crlf(TypicalList()), jobLines, files));
-  for (const auto& job : jobs) {
-    SCOPED_TRACE(job.jobLine);
-    EXPECT_TRUE(SameBytes(job.expected, ReadFile(dir / job.file)));
-  }
+  fixture::ExpectJobListings(
+      Crlf(TypicalList()),
+      {
+          {"PLAIN.TXT", "FILE=PLAIN.TXT", plain},
+          {"MESS.TXT", "FILE=MESS.TXT /MESS", message},
+          {"COLOUR.TXT", "FILE=COLOUR.TXT /COLOUR", colour},
+          {"BOTH.TXT", "FILE=BOTH.TXT /MESS /COLOUR", colour},
+      });
 }
 
 // ---------------------------------------------------------------------------
