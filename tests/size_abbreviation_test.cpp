@@ -11,6 +11,19 @@ struct SizeCase {
   const char* expected;
 };
 
+// The list gives the size field 12 columns, and a field of that width has
+// a reader of its own: blanks around a field must not change its reading.
+void ExpectSameIn12Columns(const SizeCase& c) {
+  std::string field = c.field;
+  if (field.size() > 12) return;
+  std::size_t room = 12 - field.size();
+  for (std::size_t before : {room, std::size_t{0}, room / 2}) {
+    std::string wide =
+        std::string(before, ' ') + field + std::string(room - before, ' ');
+    EXPECT_EQ(AbbreviateSize(wide).View(), c.expected) << "[" << wide << "]";
+  }
+}
+
 TEST(SizeAbbreviation, ScalesByDecimalUnits) {
   const SizeCase cases[] = {
       {"999", "999b"},
@@ -35,6 +48,7 @@ TEST(SizeAbbreviation, ScalesByDecimalUnits) {
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.field);
     EXPECT_EQ(AbbreviateSize(c.field).View(), c.expected);
+    ExpectSameIn12Columns(c);
   }
 }
 
@@ -69,6 +83,7 @@ TEST(SizeAbbreviation, ReadsSignsAndBlanks) {
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.field);
     EXPECT_EQ(AbbreviateSize(c.field).View(), c.expected);
+    ExpectSameIn12Columns(c);
   }
 }
 
@@ -105,6 +120,7 @@ TEST(SizeAbbreviation, ReadsHexadecimal) {
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.field);
     EXPECT_EQ(AbbreviateSize(c.field).View(), c.expected);
+    ExpectSameIn12Columns(c);
   }
 }
 
@@ -117,12 +133,87 @@ TEST(SizeAbbreviation, DecimalRange) {
       {"4294967297", "0b"},  // not wrapped round to 1
       {"99999999999", "0b"},
       {"-2147483647", "-2147483647b"},
+      {"999999999999", "0b"},  // twelve digits, out of range
+      {"2,147,483,647", "2147M"},
       {"-2147483648", "0b"},  // its magnitude is out of range
       {"+2147483648", "0b"},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.field);
     EXPECT_EQ(AbbreviateSize(c.field).View(), c.expected);
+    ExpectSameIn12Columns(c);
+  }
+}
+
+// The four columns of a listing: the abbreviation with blanks in front up
+// to four, or its first four characters.
+TEST(SizeAbbreviation, SizeColumnIsTheAbbreviationInFourColumns) {
+  auto expectColumn = [](std::int32_t bytes) {
+    std::string want(AbbreviateBytes(bytes).View());
+    if (want.size() < 4) want.insert(0, 4 - want.size(), ' ');
+    ASSERT_EQ(SizeColumn(bytes).View(), want.substr(0, 4)) << bytes;
+  };
+  // Every value around each change of unit or of the number of digits.
+  for (std::int64_t edge : {0, 10, 100, 1000, 10000, 100000, 1000000,
+                            10000000, 100000000, 1000000000}) {
+    for (std::int64_t n = edge - 1100; n <= edge + 1100; ++n) {
+      expectColumn(static_cast<std::int32_t>(n));
+    }
+  }
+  for (std::int64_t n = -2147483648LL; n <= 2147483647LL; n += 65537) {
+    expectColumn(static_cast<std::int32_t>(n));
+  }
+  for (std::int32_t n : {-2147483647 - 1, -1, 2147483647, 2147000000}) {
+    expectColumn(n);
+  }
+  EXPECT_EQ(SizeColumn(45678).View(), " 45k");
+  EXPECT_EQ(SizeColumn(1000).View(), "1000");
+  EXPECT_EQ(SizeColumn(2147483647).View(), "2147");
+}
+
+// A field of the list's 12 columns has readers of its own; one blank more
+// sends the same field through the general reader, which must agree. The
+// fields are the board's forms at every width, and random mixtures of the
+// bytes that matter.
+TEST(SizeAbbreviation, TwelveColumnFieldsReadAsTheGeneralReaderReads) {
+  auto expectSame = [](const std::string& field) {
+    ASSERT_EQ(field.size(), 12u);
+    ASSERT_EQ(ReadSizeNumber(field), ReadSizeNumber(field + " ")) << "[" << field << "]";
+    ASSERT_EQ(ReadSizeField(field), ReadSizeField(field + " ")) << "[" << field << "]";
+  };
+  for (std::uint64_t n : {0ull, 7ull, 999ull, 1000ull, 65535ull, 1234567ull,
+                          999999999ull, 2147483647ull, 2147483648ull,
+                          99999999999ull, 999999999999ull}) {
+    std::string digits = std::to_string(n);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+      grouped += digits[i];
+    }
+    for (const std::string& form : {digits, grouped}) {
+      if (form.size() > 12) continue;
+      for (std::size_t before = 0; before <= 12 - form.size(); ++before) {
+        expectSame(std::string(before, ' ') + form +
+                   std::string(12 - form.size() - before, ' '));
+      }
+    }
+  }
+  std::uint64_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>(seed >> 33);
+  };
+  const std::string kBytes = "  ,,0123456789x-$";
+  for (int round = 0; round < 200000; ++round) {
+    std::string field(12, ' ');
+    // Blanks in front, then mostly digits and commas, as a board writes.
+    std::size_t start = next() % 13;
+    for (std::size_t i = start; i < 12; ++i) {
+      unsigned pick = next() % 64;
+      field[i] = pick < 50 ? static_cast<char>('0' + pick % 10)
+                           : kBytes[pick % kBytes.size()];
+    }
+    expectSame(field);
   }
 }
 

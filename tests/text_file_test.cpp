@@ -10,6 +10,7 @@
 #endif
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,42 @@ TEST(TextReader, LinesAcrossBufferBoundaries) {
     WriteFile(dir / "LATE.TXT", late);
     EXPECT_EQ(ReadFileLines(dir / "LATE.TXT"),
               (Lines{"A\nB\n" + std::string(251, 'x'), "C"}));
+  }
+}
+
+// A view of a line must outlast the end test after it, which refills the
+// buffer when the line ended right at its end; a line that crosses the
+// end comes whole from the reader's own copy.
+TEST(TextReader, ViewsOutlastTheEndTest) {
+  ScratchDir dir;
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    for (std::size_t shift = 0; shift < 6; ++shift) {
+      SCOPED_TRACE(testing::Message() << "end " << std::strlen(end)
+                                      << (end[0] == '\n' ? " LF" : " CR")
+                                      << ", shift " << shift);
+      // The second line ends "shift" bytes short of the buffer's end (the
+      // first comes through the reader's copy, as the first fill is made
+      // within its read).
+      std::size_t endLength = std::strlen(end);
+      std::string second(kTextBufferSize - 2 * endLength - 4 - shift, 'A');
+      second.replace(0, 6, "SECOND");
+      Lines expected = {"ZERO", second.substr(0, 255), "THIRD LINE", "END"};
+      std::string bytes;
+      for (const std::string& line : {expected[0], second, expected[2],
+                                      expected[3]}) {
+        bytes += line + end;
+      }
+      WriteFile(dir / "VIEW.TXT", bytes);
+      TextReader reader;
+      ASSERT_EQ(reader.Open(dir / "VIEW.TXT"), 0);
+      for (const std::string& want : expected) {
+        std::string_view line = reader.ReadLineView();
+        EXPECT_FALSE(reader.AtEnd() && &want != &expected.back());
+        EXPECT_EQ(line, want);
+      }
+      EXPECT_TRUE(reader.AtEnd());
+      EXPECT_TRUE(reader.ReadLineView().empty());
+    }
   }
 }
 

@@ -1,5 +1,8 @@
 #include "listing/listing_body.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "listing/area_header.h"
@@ -16,22 +19,28 @@ constexpr std::string_view kSeparatorLine =
     "-------------------------------------------------------------------------"
     "------";                                 // exactly 79 hyphens
 constexpr int kAreaHeadingSkippedLines = 4;
-constexpr int kFileNameColumn = 1, kFileNameWidth = 12;          // line 1
-constexpr int kSizeColumn = 14, kSizeWidth = 12;                 // line 1
-constexpr int kDescriptionColumn = 41, kDescriptionWidth = 40;   // line 1
-constexpr int kUploaderColumn = 17, kUploaderWidth = 23;         // line 2
-constexpr int kMoreDescriptionColumn = 41, kMoreDescriptionWidth = 20;  // 2
+constexpr std::size_t kFileNameColumn = 1, kFileNameWidth = 12;    // line 1
+constexpr std::size_t kSizeColumn = 14, kSizeWidth = 12;           // line 1
+constexpr std::size_t kDescriptionColumn = 41, kDescriptionWidth = 40;  // 1
+constexpr std::size_t kUploaderColumn = 17, kUploaderWidth = 23;   // line 2
+constexpr std::size_t kMoreDescriptionColumn = 41,
+                      kMoreDescriptionWidth = 20;                  // line 2
 static_assert(kSeparatorLine.size() == 79);
 
-// One entry as decoded from its lines 1 and 2. The fields are views into
-// those lines, cut to their widths, so that nothing is copied before the
-// file line is built: this runs once per file of lists that hold a
-// million. The views into line 1 end when line 3 is read.
+// Line 1's columns that the entry reads, all of 1-80.
+constexpr std::size_t kLine1Width = 80;
+
+// One entry as decoded from its lines 1 and 2: this runs once per file of
+// lists that hold a million, so the fields are views, cut to their widths,
+// and line 1's columns are copied once, in one fixed move, to outlast the
+// read of line 2. Every view points into memory followed by at least
+// kViewSlack readable bytes, so that the file line takes each field in one
+// fixed move too.
 struct FileEntry {
+  std::array<char, kLine1Width + kViewSlack> line1{};
   std::string_view fileName;         // at most 12 characters
-  std::string_view sizeField;        // at most 12
   std::int32_t bytes = 0;            // the size field's number
-  BoundedText<4> sizeText;
+  BoundedText<4> sizeText;          // always 4 characters
   std::string_view description;      // line 1's part, trimmed, at most 40
   std::string_view moreDescription;  // line 2's part, at most 20
   std::string_view uploader;         // at most 23
@@ -44,6 +53,30 @@ constexpr std::size_t kLongestFileLine =
     4 + 12 + 5 + 4 + 5 + kJoinedDescriptionWidth;
 static_assert(kLongestFileLine <= Text::Capacity());
 
+// The fixed moves of the fields: each at least its field's width, and no
+// more than the slack that follows every view.
+constexpr std::size_t kFileNameMove = 16, kDescriptionMove = 48,
+                      kMoreDescriptionMove = 32, kUploaderMove = 32;
+static_assert(kFileNameMove >= kFileNameWidth &&
+              kDescriptionMove >= kDescriptionWidth &&
+              kMoreDescriptionMove >= kMoreDescriptionWidth &&
+              kUploaderMove >= kUploaderWidth);
+static_assert(kLine1Width - kDescriptionColumn + 1 + kDescriptionMove <=
+                  kLine1Width + kViewSlack &&
+              kMoreDescriptionMove <= kViewSlack && kUploaderMove <= kViewSlack);
+// A file line's room in the listing's buffer, the last move's overrun
+// included.
+constexpr std::size_t kFileLineRoom = kLongestFileLine + kMoreDescriptionMove;
+
+// The part of text from 1-based column start on, at most count characters;
+// unlike Part, an empty part still points into text (at its end), so that
+// a fixed move from it reads the slack and never a null pointer.
+std::string_view Columns(std::string_view text, std::size_t start,
+                         std::size_t count) {
+  std::size_t from = std::min(start - 1, text.size());
+  return {text.data() + from, std::min(count, text.size() - from)};
+}
+
 // Everything one walk shares between its steps.
 struct Walk {
   ListingFiles files;
@@ -51,8 +84,8 @@ struct Walk {
   BoundedText<23> sysopSlot;  // the operator as the upload list writes him
   ProgressDisplay& display;
   std::span<const Text> hiddenAreas;  // none with "/ALL"
-  Text line = {};             // the current line of the upload list
-  Text entryLine2 = {};       // an entry's line 2, beside its line 1
+  // The current line of the upload list: a view good until the next read.
+  std::string_view line = {};
   bool atStart = true;        // until the first entry has been read
   bool areaHidden = false;    // the area being read is left out
   AreaTotals area = {};       // of the area being read
@@ -60,21 +93,19 @@ struct Walk {
   const WalkObserver* observer = nullptr;
 };
 
-// Reads a line into line and tells the observer, if any, what it was
-// taken for; a read at the end, which gives an empty line, is no line.
-void ReadObserved(Walk& walk, WalkLine role, Text& line) {
+// Reads a line and tells the observer, if any, what it was taken for; a
+// read at the end, which gives an empty line, is no line.
+std::string_view ReadObserved(Walk& walk, WalkLine role) {
   TextReader& list = walk.files.uploadList;
-  if (!walk.observer) {
-    list.ReadLine(line);
-    return;
-  }
+  if (!walk.observer) return list.ReadLineView();
   std::size_t before = list.LinesRead();
-  list.ReadLine(line);
+  std::string_view line = list.ReadLineView();
   if (list.LinesRead() != before) (*walk.observer)(role, line);
+  return line;
 }
 
 void ReadLine(Walk& walk, WalkLine role) {
-  ReadObserved(walk, role, walk.line);
+  walk.line = ReadObserved(walk, role);
 }
 bool AtEnd(Walk& walk) { return walk.files.uploadList.AtEnd(); }
 
@@ -99,7 +130,7 @@ void WriteHeaderLines(Walk& walk, const Text& areaName,
 // completed.
 Text WriteAreaHeader(Walk& walk) {
   if (walk.atStart) {
-    while (walk.line.View() != kSeparatorLine) {  // the preamble
+    while (walk.line != kSeparatorLine) {  // the preamble
       ReadLine(walk, WalkLine::kPreamble);
       if (AtEnd(walk)) return Text();
     }
@@ -118,53 +149,57 @@ Text WriteAreaHeader(Walk& walk) {
   return colourHeader;
 }
 
-// Decodes the entry whose line 1 is the current line, reading its line 2
-// into a line of its own.
+// Decodes the entry whose line 1 is the current line, reading its line 2.
 void DecodeFileEntry(Walk& walk, FileEntry& entry) {
-  const Text& line1 = walk.line;
-  entry.fileName = Part(line1, kFileNameColumn, kFileNameWidth);
-  entry.sizeField = Part(line1, kSizeColumn, kSizeWidth);
-  entry.bytes = ReadSizeField(entry.sizeField);
+  std::memcpy(entry.line1.data(), walk.line.data(), kLine1Width);
+  std::string_view line1(entry.line1.data(),
+                         std::min(walk.line.size(), kLine1Width));
+  entry.fileName = Columns(line1, kFileNameColumn, kFileNameWidth);
+  entry.bytes = ReadSizeField(Columns(line1, kSizeColumn, kSizeWidth));
   entry.sizeText = SizeColumn(entry.bytes);
   entry.description =
-      TrimmedView(Part(line1, kDescriptionColumn, kDescriptionWidth));
-  Text& line2 = walk.entryLine2;
-  ReadObserved(walk, WalkLine::kEntryLine2, line2);
-  entry.uploader = Part(line2, kUploaderColumn, kUploaderWidth);
+      TrimmedView(Columns(line1, kDescriptionColumn, kDescriptionWidth));
+  std::string_view line2 = ReadObserved(walk, WalkLine::kEntryLine2);
+  entry.uploader = Columns(line2, kUploaderColumn, kUploaderWidth);
   entry.moreDescription =
-      Part(line2, kMoreDescriptionColumn, kMoreDescriptionWidth);
+      Columns(line2, kMoreDescriptionColumn, kMoreDescriptionWidth);
 }
 
 // Pieces put one after another into the listing's own buffer.
 struct LineBuilder {
   char* at;
-  void Put(std::string_view piece) {
-    CopyTextBytes(at, piece.data(), piece.size());
-    at += piece.size();
+  void Put(std::string_view literal) {
+    std::memcpy(at, literal.data(), literal.size());
+    at += literal.size();
+  }
+  // A field of at most kMove characters, in one move of kMove bytes.
+  template <std::size_t kMove>
+  void PutField(std::string_view field) {
+    std::memcpy(at, field.data(), kMove);
+    at += field.size();
   }
 };
 
-// Writes the entry's file line straight into the listing's buffer: this
-// runs once per file of lists that hold a million.
+// Writes the entry's file line straight into the listing's buffer.
 void WriteFileLine(Walk& walk, const FileEntry& entry) {
-  char* start = walk.files.listing.LineRoom(kLongestFileLine);
+  char* start = walk.files.listing.LineRoom(kFileLineRoom);
   LineBuilder line{start};
   if (walk.job.colour) {
     line.Put("@0B@");
-    line.Put(entry.fileName);
+    line.PutField<kFileNameMove>(entry.fileName);
     line.Put(" @0F@");
-    line.Put(entry.sizeText);
+    line.PutField<4>(entry.sizeText);
     line.Put(" @0E@");
   } else {
-    line.Put(entry.fileName);
+    line.PutField<kFileNameMove>(entry.fileName);
     line.Put(" ");
-    line.Put(entry.sizeText);
+    line.PutField<4>(entry.sizeText);
     line.Put(" ");
   }
-  line.Put(entry.description);
+  line.PutField<kDescriptionMove>(entry.description);
   line.Put(" ");
   std::size_t room = kJoinedDescriptionWidth - entry.description.size() - 1;
-  line.Put(entry.moreDescription.substr(0, room));
+  line.PutField<kMoreDescriptionMove>(entry.moreDescription.substr(0, room));
   walk.files.listing.CommitLine(static_cast<std::size_t>(line.at - start));
 }
 
@@ -177,7 +212,12 @@ void ListFile(Walk& walk, const FileEntry& entry) {
   if (entry.uploader != walk.sysopSlot.View()) {
     // Only a thanks section reads the names back; without "/ACK" the
     // credit file is still made and removed, but nothing is written to it.
-    if (walk.job.acknowledge) walk.files.creditFile.WriteLine(entry.uploader);
+    if (walk.job.acknowledge) {
+      TextWriter& credits = walk.files.creditFile;
+      std::memcpy(credits.LineRoom(kUploaderMove), entry.uploader.data(),
+                  kUploaderMove);
+      credits.CommitLine(entry.uploader.size());
+    }
     walk.result.someoneCredited = true;
   }
 }
@@ -201,7 +241,7 @@ void WalkUploadList(Walk& walk) {
     ReadLine(walk, WalkLine::kEntryStart);
     // Entries come strictly three lines at a time: a separator closes the
     // area only where an entry's first line is due.
-    while (walk.line.View() != kSeparatorLine) {
+    while (walk.line != kSeparatorLine) {
       // A hidden area's entries are read all the same, so that every job
       // reads the list line for line alike.
       DecodeFileEntry(walk, entry);

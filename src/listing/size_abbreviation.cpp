@@ -1,6 +1,12 @@
 #include "listing/size_abbreviation.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "support/text_helpers.h"
 
@@ -84,11 +90,128 @@ bool ReadPlainSize(std::string_view field, std::optional<std::int32_t>& number) 
   return true;
 }
 
+// The same for a field of exactly 12 characters, the width the list gives
+// it, without a branch on its bytes: sizes differ from file to file, and a
+// branch on where the digits start or stop is mispredicted again and
+// again. Each byte's part comes from a table instead: its kind as one bit
+// of a nibble, and what it does to the number (times 10 plus the digit, or
+// times 1 plus 0 for a blank or a comma).
+constexpr std::uint32_t kBlankBit = 1, kDigitBit = 2, kCommaBit = 4,
+                        kOtherBit = 8;
+constexpr std::uint64_t kEveryNibble = 0x111111111111;  // 12 nibbles
+
+constexpr std::array<std::uint32_t, 256> kSizeBytes = [] {
+  std::array<std::uint32_t, 256> bytes{};
+  for (std::uint32_t c = 0; c < 256; ++c) {
+    std::uint32_t kind = kOtherBit, times = 1, plus = 0;
+    if (c == ' ') kind = kBlankBit;
+    if (c == ',') kind = kCommaBit;
+    if (c >= '0' && c <= '9') {
+      kind = kDigitBit;
+      times = 10;
+      plus = c - '0';
+    }
+    bytes[c] = kind | plus << 8 | times << 16;
+  }
+  return bytes;
+}();
+
+// The number of a plain field of 12 characters, or -1 for any other form.
+// The two halves are read side by side, so that neither waits for the
+// other's multiplications.
+std::int64_t ReadPlainSizeOf12Portable(const char* field) {
+  std::uint64_t kinds = 0;
+  std::uint64_t left = 0, right = 0, scale = 1;
+  for (int i = 0; i < 6; ++i) {
+    std::uint32_t byte = kSizeBytes[static_cast<unsigned char>(field[i])];
+    kinds |= std::uint64_t{byte & 0xF} << (4 * i);
+    left = left * (byte >> 16) + ((byte >> 8) & 0xFF);
+  }
+  for (int i = 6; i < 12; ++i) {
+    std::uint32_t byte = kSizeBytes[static_cast<unsigned char>(field[i])];
+    kinds |= std::uint64_t{byte & 0xF} << (4 * i);
+    right = right * (byte >> 16) + ((byte >> 8) & 0xFF);
+    scale *= byte >> 16;
+  }
+  if (kinds & (kEveryNibble * kOtherBit)) return -1;
+  if (!(kinds & (kEveryNibble * kDigitBit))) return -1;
+  // Digits and commas must stand together, blanks only around them: a run
+  // of ones, which adding its lowest one clears.
+  std::uint64_t run = (((kinds >> 1) | (kinds >> 2)) & kEveryNibble) * 0xF;
+  if ((run + (run & (0 - run))) & run) return -1;
+  return static_cast<std::int64_t>(left * scale + right);  // below 10^12
+}
+
+#if defined(__SSE2__)
+// The same with 16-byte operations, for the forms boards write: the number
+// right-aligned, without commas or with a comma before each group of three
+// digits. The field is read as three groups of four columns; any other
+// form goes to the portable reader.
+std::int64_t ReadPlainSizeOf12(const char* field) {
+  std::int32_t last4;
+  std::memcpy(&last4, field + 8, 4);
+  const __m128i bytes = _mm_unpacklo_epi64(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(field)),
+      _mm_cvtsi32_si128(last4));
+  const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i isDigit =
+      _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  auto lanes = [](__m128i test) {
+    return static_cast<unsigned>(_mm_movemask_epi8(test)) & 0xFFFu;
+  };
+  const unsigned digit = lanes(isDigit);
+  const unsigned comma = lanes(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
+  const unsigned blank = lanes(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+  const unsigned run = digit | comma;
+  constexpr unsigned kLast = 1u << 11, kGroupFronts = 0x111;
+  const bool commaForm = (comma & ~0x110u) == 0 && (digit & kGroupFronts) == 0;
+  if ((digit | comma | blank) != 0xFFF || digit == 0 || !(run & kLast) ||
+      ((run + (run & (0 - run))) & run) || (comma != 0 && !commaForm)) {
+    return ReadPlainSizeOf12Portable(field);
+  }
+  // Each group's columns weighed 1000, 100, 10 and 1; a blank or a comma
+  // weighs nothing, as its value is masked to 0.
+  const __m128i digits = _mm_and_si128(values, isDigit);
+  const __m128i weights = _mm_setr_epi16(1000, 100, 10, 1, 1000, 100, 10, 1);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i front = _mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), weights);
+  const __m128i back = _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), weights);
+  const __m128i groups01 =
+      _mm_add_epi32(front, _mm_shuffle_epi32(front, _MM_SHUFFLE(2, 3, 0, 1)));
+  const __m128i groups2 =
+      _mm_add_epi32(back, _mm_shuffle_epi32(back, _MM_SHUFFLE(2, 3, 0, 1)));
+  const std::uint64_t g0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(groups01));
+  const std::uint64_t g1 = static_cast<std::uint32_t>(
+      _mm_cvtsi128_si32(_mm_srli_si128(groups01, 8)));
+  const std::uint64_t g2 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(groups2));
+  // Three digits a group between commas, four without.
+  const std::uint64_t scale = comma != 0 ? 1000 : 10000;
+  return static_cast<std::int64_t>((g0 * scale + g1) * scale + g2);
+}
+#else
+std::int64_t ReadPlainSizeOf12(const char* field) {
+  return ReadPlainSizeOf12Portable(field);
+}
+#endif
+
+// a where pick is true, else b, by masks: a compiler turns a plain
+// conditional on varying data into a branch as often as not.
+std::uint64_t Pick(bool pick, std::uint64_t a, std::uint64_t b) {
+  std::uint64_t mask = 0 - static_cast<std::uint64_t>(pick);
+  return (a & mask) | (b & ~mask);
+}
+
 }  // namespace
 
 std::optional<std::int32_t> ReadSizeNumber(std::string_view sizeField) {
   std::optional<std::int32_t> number;
-  if (sizeField.size() <= 12 && ReadPlainSize(sizeField, number)) return number;
+  if (sizeField.size() == 12) {
+    std::int64_t n = ReadPlainSizeOf12(sizeField.data());
+    if (n > 0x7FFFFFFF) return std::nullopt;
+    if (n >= 0) return static_cast<std::int32_t>(n);
+  } else if (sizeField.size() < 12 && ReadPlainSize(sizeField, number)) {
+    return number;
+  }
   std::string_view trimmed =
       TrimmedView(sizeField).substr(0, Text::Capacity());
   Text digits;
@@ -99,6 +222,12 @@ std::optional<std::int32_t> ReadSizeNumber(std::string_view sizeField) {
 }
 
 std::int32_t ReadSizeField(std::string_view sizeField) {
+  // The usual field, without the optional's round trip through memory.
+  if (sizeField.size() == 12) {
+    std::int64_t n = ReadPlainSizeOf12(sizeField.data());
+    if (n > 0x7FFFFFFF) return 0;
+    if (n >= 0) return static_cast<std::int32_t>(n);
+  }
   return ReadSizeNumber(sizeField).value_or(0);
 }
 
@@ -128,13 +257,49 @@ Text AbbreviateBytes(std::int32_t bytes) {
   return Text(std::string_view(text, FormatAbbreviation(bytes, text)));
 }
 
+namespace {
+
+// The four columns of each number a unit can leave, 0 to 2147: up to 999
+// its digits right-aligned in the first three, the unit's place left
+// blank; from 1000 on its four digits, the unit cut off.
+constexpr std::size_t kLargestScaled = 2147;
+constexpr auto kNumberColumns = [] {
+  std::array<std::array<char, 4>, kLargestScaled + 1> columns{};
+  for (std::size_t q = 0; q <= kLargestScaled; ++q) {
+    std::array<char, 4>& column = columns[q];
+    column.fill(' ');
+    std::size_t last = q < 1000 ? 2 : 3;  // where the last digit stands
+    std::size_t rest = q;
+    for (std::size_t at = last + 1; at-- > 0;) {
+      column[at] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+      if (rest == 0) break;
+    }
+  }
+  return columns;
+}();
+
+}  // namespace
+
 BoundedText<4> SizeColumn(std::int32_t bytes) {
-  // Blanks in front up to four columns; a longer abbreviation keeps its
-  // first four characters, so that "1000k" shows as "1000".
-  char text[28] = {' ', ' ', ' ', ' '};
-  std::size_t length = FormatAbbreviation(bytes, text + 4);
-  std::size_t start = length < 4 ? length : 4;
-  return BoundedText<4>(std::string_view(text + start, 4));
+  if (bytes < 0) {
+    // Blanks in front up to four columns; a longer abbreviation keeps its
+    // first four characters, so that "-5000b" shows as "-500".
+    char text[28] = {' ', ' ', ' ', ' '};
+    std::size_t length = FormatAbbreviation(bytes, text + 4);
+    std::size_t start = length < 4 ? length : 4;
+    return BoundedText<4>(std::string_view(text + start, 4));
+  }
+  // The same for the sizes of real files, without a branch on the number:
+  // the unit comes from masks and the column from a table.
+  const std::uint32_t n = static_cast<std::uint32_t>(bytes);
+  const bool mega = n > 1000000, kilo = n > 1000;
+  const std::uint32_t q = static_cast<std::uint32_t>(
+      Pick(mega, n / 1000000, Pick(kilo, n / 1000, n)));  // at most 2147
+  const char unit = static_cast<char>(Pick(mega, 'M', Pick(kilo, 'k', 'b')));
+  std::array<char, 4> column = kNumberColumns[q];
+  column[3] = static_cast<char>(Pick(q < 1000, unit, column[3]));
+  return BoundedText<4>(std::string_view(column.data(), 4));
 }
 
 Text AbbreviateSize(std::string_view sizeField) {

@@ -1,5 +1,6 @@
 #include "support/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -82,8 +83,10 @@ int TextReader::Open(std::string_view path, FileKinds kinds) {
   file_.Reset(opened.fd);
   identity_ = opened.identity;
   fileSize_ = opened.seekable ? opened.size : 0;
-  buffer_.resize(kBufferSize);
+  buffer_.assign(kBufferSize + kViewSlack, '\0');
+  otherBuffer_.assign(kBufferSize + kViewSlack, '\0');
   pos_ = end_ = 0;
+  maskBlock_ = kNoBlock;
   endOfData_ = false;
   if (opened.seekable) {
     DecideLineEndBySeeking();
@@ -102,7 +105,7 @@ void TextReader::DecideLineEndBySeeking() {
   for (;;) {
     long n = QXLST_FAULTABLE(
         kRead, path_,
-        ReadBytesAt(file_.fd(), buffer_.data(), buffer_.size(), offset));
+        ReadBytesAt(file_.fd(), buffer_.data(), Room(), offset));
     if (n < 0) throw IoError(errno, "reading", path_);
     if (n == 0) return;
     if (const char* hit =
@@ -122,10 +125,10 @@ void TextReader::DecideLineEndByReadingAhead() {
   std::size_t scanned = 0;
   for (;;) {
     if (end_ >= kReadAheadLimit) return;
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    if (end_ == Room()) buffer_.resize(Room() * 2 + kViewSlack);
     long n = QXLST_FAULTABLE(
         kRead, path_,
-        ReadBytes(file_.fd(), buffer_.data() + end_, buffer_.size() - end_));
+        ReadBytes(file_.fd(), buffer_.data() + end_, Room() - end_));
     if (n < 0) throw IoError(errno, "reading", path_);
     if (n == 0) {
       endOfData_ = true;
@@ -150,8 +153,10 @@ void TextReader::DecideLineEndByReadingAhead() {
 bool TextReader::Fill() {
   if (pos_ < end_) return true;
   if (endOfData_ || !IsOpen()) return false;
+  buffer_.swap(otherBuffer_);
+  maskBlock_ = kNoBlock;
   long n = QXLST_FAULTABLE(kRead, path_,
-                           ReadBytes(file_.fd(), buffer_.data(), buffer_.size()));
+                           ReadBytes(file_.fd(), buffer_.data(), Room()));
   if (n < 0) throw IoError(errno, "reading", path_);
   pos_ = 0;
   end_ = static_cast<std::size_t>(n);
@@ -171,26 +176,9 @@ bool TextReader::Fill() {
 
 bool TextReader::AtEnd() { return !Fill(); }
 
-void TextReader::ReadLine(Text& line) {
-  // Most lines lie whole in the buffer with the byte after their end: one
-  // search and one copy, without a call to Fill.
-  if (pos_ < end_) {
-    const char* start = buffer_.data() + pos_;
-    const char* stop = buffer_.data() + end_;
-    const char* hit = static_cast<const char*>(
-        std::memchr(start, terminator_, static_cast<std::size_t>(stop - start)));
-    if (hit && (terminator_ == '\n' || hit + 1 < stop)) {
-      std::size_t length = static_cast<std::size_t>(hit - start);
-      line.Assign(std::string_view(start, length));  // cuts at 255
-      lastLineCut_ = length > Text::Capacity();
-      ++linesRead_;
-      pos_ += length + 1;
-      if (terminator_ == '\r' && hit[1] == '\n') ++pos_;
-      return;
-    }
-  }
-  line.Clear();
+std::string_view TextReader::ReadLineAcrossBuffers() {
   std::size_t whole = 0;  // the line's length before the cut
+  std::size_t kept = 0;   // of it in joined_
   lastLineCut_ = false;
   if (Fill()) ++linesRead_;
   while (Fill()) {
@@ -199,7 +187,9 @@ void TextReader::ReadLine(Text& line) {
     const char* hit =
         static_cast<const char*>(std::memchr(start, terminator_, available));
     std::size_t length = hit ? static_cast<std::size_t>(hit - start) : available;
-    line.Append(std::string_view(start, length));  // cuts at 255
+    std::size_t piece = std::min(length, Text::Capacity() - kept);
+    CopyTextBytes(joined_.data() + kept, start, piece);
+    kept += piece;
     whole += length;
     lastLineCut_ = whole > Text::Capacity();
     if (!hit) {
@@ -208,8 +198,9 @@ void TextReader::ReadLine(Text& line) {
     }
     pos_ += length + 1;
     if (terminator_ == '\r' && Fill() && buffer_[pos_] == '\n') ++pos_;
-    return;
+    break;
   }
+  return {joined_.data(), kept};
 }
 
 void TextReader::Close() { file_.Close(path_); }

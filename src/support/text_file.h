@@ -10,6 +10,8 @@
 // line end, writing, closing, deleting) throws IoError.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "support/bounded_text.h"
+#include "support/byte_mask.h"
 #include "support/file_replacement.h"
 #include "support/io_error.h"
 
@@ -27,6 +30,12 @@ enum class LineEnd { kCarriageReturn, kLineFeed };
 // processor's cache between the kernel's copy and ours: 1 MiB buffers made
 // every pass over a large list slower.
 inline constexpr std::size_t kTextBufferSize = 1 << 16;
+
+// The bytes after the end of a view from TextReader::ReadLineView that may
+// still be read, so that a field can be copied in one fixed-size move
+// instead of a branch on its length.
+inline constexpr std::size_t kViewSlack = 128;
+static_assert(kViewSlack >= kByteMaskBlock);
 
 // What TextReader::Open accepts: any file but a directory; a file that can
 // be read again from its start (a regular file or a block device); or only
@@ -86,7 +95,34 @@ class TextReader {
   // True when no character remains or the next byte is Ctrl-Z.
   bool AtEnd();
   // Reads the next line into line; an empty line when at end.
-  void ReadLine(Text& line);
+  void ReadLine(Text& line) { line.Assign(ReadLineView()); }
+  // Reads the next line the same way without copying it where it can: a
+  // view into the reader's own memory, followed by kViewSlack readable
+  // bytes and good until the next read or Close; AtEnd leaves it good.
+  std::string_view ReadLineView() {
+    // Most lines lie whole in the buffer with the byte after their end.
+    if (pos_ < end_) {
+      std::size_t block = pos_ & ~(kByteMaskBlock - 1);
+      std::uint64_t ends = block == maskBlock_ ? mask_ : MaskOf(block);
+      ends &= ~std::uint64_t{0} << (pos_ - block);  // the ends from pos_ on
+      while (ends == 0 && (block += kByteMaskBlock) < end_) {
+        ends = MaskOf(block);
+      }
+      if (ends != 0) {
+        std::size_t hit = block + static_cast<std::size_t>(std::countr_zero(ends));
+        if (terminator_ == '\n' || hit + 1 < end_) {
+          const char* start = buffer_.data() + pos_;
+          std::size_t length = hit - pos_;
+          lastLineCut_ = length > Text::Capacity();
+          ++linesRead_;
+          pos_ = hit + 1;
+          if (terminator_ == '\r' && buffer_[pos_] == '\n') ++pos_;
+          return {start, lastLineCut_ ? Text::Capacity() : length};
+        }
+      }
+    }
+    return ReadLineAcrossBuffers();
+  }
   // True when the line last read was longer than a Text and was cut.
   bool LastLineCut() const { return lastLineCut_; }
   // The lines read since the open; a cut line counts once.
@@ -101,6 +137,19 @@ class TextReader {
 
  private:
   bool Fill();
+  std::string_view ReadLineAcrossBuffers();
+  // The line ends in the block of the buffer from offset block, those
+  // past end_ left out, kept for the next read.
+  std::uint64_t MaskOf(std::size_t block) {
+    maskBlock_ = block;
+    mask_ = ByteMask(buffer_.data() + block, terminator_);
+    if (end_ - block < kByteMaskBlock) {
+      mask_ &= (std::uint64_t{1} << (end_ - block)) - 1;
+    }
+    return mask_;
+  }
+  // The buffer's bytes that reads may fill, short of the slack.
+  std::size_t Room() const { return buffer_.size() - kViewSlack; }
   void DecideLineEndBySeeking();
   void DecideLineEndByReadingAhead();
 
@@ -109,9 +158,19 @@ class TextReader {
   FileIdentity identity_;
   LineEnd lineEnd_ = LineEnd::kCarriageReturn;
   char terminator_ = '\r';
-  std::vector<char> buffer_;
+  std::vector<char> buffer_;  // Room() bytes, then kViewSlack
+  // Fill reads into this one and swaps the two, so that the last line's
+  // view outlasts the refill of an end test.
+  std::vector<char> otherBuffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  // The line ends of one block of the buffer (none while maskBlock_ is
+  // kNoBlock).
+  static constexpr std::size_t kNoBlock = ~std::size_t{0};
+  std::size_t maskBlock_ = kNoBlock;
+  std::uint64_t mask_ = 0;
+  // A line that crosses the buffer's end is put together here.
+  std::array<char, Text::Capacity() + kViewSlack> joined_{};
   bool endOfData_ = false;  // read() gave 0, or a Ctrl-Z was met
   bool lastLineCut_ = false;
   std::size_t linesRead_ = 0;

@@ -1,0 +1,38 @@
+// Where a byte stands in a block of 64, one bit per position: a line
+// reader then finds the ends of several lines with one look at their
+// bytes, instead of one search per line.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+inline constexpr std::size_t kByteMaskBlock = 64;
+
+// Bit i is set when block[i] is byte. Reads all 64 bytes of block.
+inline std::uint64_t ByteMaskPortable(const char* block, char byte) {
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < kByteMaskBlock; ++i) {
+    mask |= std::uint64_t{block[i] == byte} << i;
+  }
+  return mask;
+}
+
+// The same, with the processor's 16-byte compares where it has them.
+inline std::uint64_t ByteMask(const char* block, char byte) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  auto sixteen = [&](std::size_t at) {
+    __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+    return std::uint64_t{static_cast<std::uint16_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))};
+  };
+  return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32 |
+         sixteen(48) << 48;
+#else
+  return ByteMaskPortable(block, byte);
+#endif
+}
