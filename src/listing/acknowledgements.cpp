@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -26,31 +27,22 @@ struct NamesLine {
 // large list, so it is a flat table: a slot holds the upper half of the
 // name's hash (which also places it) and the name's index in names plus
 // one. A node-based set missed the cache two or three times per lookup.
-std::uint32_t TagOf(std::string_view name) {
-  // A slot holds at most 23 bytes: three 8-byte words (overlapping when
-  // the name is shorter) and three multiplies hash it in a few cycles,
-  // several times faster than the library's byte-string hash.
-  const char* p = name.data();
-  const std::size_t n = name.size();
-  std::uint64_t a = n, b = 0, c = 0;
-  if (n >= 8) {
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + (n - 8) / 2, 8);
-    std::memcpy(&c, p + n - 8, 8);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) {
-      b = (b << 8) | static_cast<unsigned char>(p[i]);
-    }
-  }
+std::uint32_t TagOf(const UploaderName& name) {
+  // Three words and three multiplies, several times faster than the
+  // library's byte-string hash.
+  std::uint64_t a, b, c;
+  std::memcpy(&a, name.Bytes(), 8);
+  std::memcpy(&b, name.Bytes() + 8, 8);
+  std::memcpy(&c, name.Bytes() + 16, 8);
   std::uint64_t h = (a ^ 0x9E3779B97F4A7C15u) * 0xBF58476D1CE4E5B9u;
   h = (h ^ (h >> 31) ^ b) * 0x94D049BB133111EBu;
-  h = (h ^ (h >> 29) ^ c ^ n) * 0xBF58476D1CE4E5B9u;
+  h = (h ^ (h >> 29) ^ c) * 0xBF58476D1CE4E5B9u;
   return static_cast<std::uint32_t>(h >> 32);
 }
 
 // Inserts each new name of batch into the table and skips its repeats, in
 // one pass; the spinner steps once per credit line.
-void MarkDuplicates(std::span<const BoundedText<23>> batch,
+void MarkDuplicates(std::span<const UploaderName> batch,
                     UploaderTable& table, ProgressDisplay& display) {
   table.InsertEachNew(batch);
   for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -65,13 +57,11 @@ void LoadUploaders(TextReader& creditFile, UploaderTable& table,
                    ProgressDisplay& display) {
   table.Clear();
   constexpr std::size_t kBatch = 16;
-  std::array<BoundedText<23>, kBatch> batch;  // the slots of the lines
-  Text line;
+  std::array<UploaderName, kBatch> batch;  // the names of the lines
   while (!creditFile.AtEnd()) {
     std::size_t n = 0;
     for (; n < kBatch && !creditFile.AtEnd(); ++n) {
-      creditFile.ReadLine(line);
-      batch[n] = line;
+      batch[n] = UploaderName::FromPadded(creditFile.ReadLineView());
     }
     MarkDuplicates(std::span(batch.data(), n), table, display);
   }
@@ -89,10 +79,10 @@ void StartNamesLine(NamesLine& names) {
 void PrintUploaders(const UploaderTable& table, TextWriter& listing) {
   NamesLine names{listing};
   StartNamesLine(names);
-  for (const BoundedText<23>& slot : table.names()) {
+  for (const UploaderName& slot : table.names()) {
     // An uploader who is literally called the marker was never printed.
     if (slot.View() == kDuplicateMarker) continue;
-    Text name = Trim(slot);
+    Text name = Trim(slot.View());
     if (name.Length() + names.lineLength + 1 > 76) StartNamesLine(names);
     names.lineLength =
         static_cast<std::uint8_t>(names.lineLength + name.Length() + 2);
@@ -104,12 +94,36 @@ void PrintUploaders(const UploaderTable& table, TextWriter& listing) {
 
 }  // namespace
 
+UploaderName UploaderName::FromPadded(std::string_view text) {
+  // Twenty-four bytes to keep, then twenty-four to clear: the 24 from
+  // 24 - length on keep the first length bytes of a name.
+  static constexpr auto kMasks = [] {
+    std::array<unsigned char, 48> masks{};
+    for (std::size_t i = 0; i < 24; ++i) masks[i] = 0xFF;
+    return masks;
+  }();
+  UploaderName name;
+  std::size_t length = std::min(text.size(), kCapacity);
+  // One fixed move, then the bytes past the length cleared, so that equal
+  // names have equal bytes.
+  std::array<std::uint64_t, 3> words, keep;
+  std::memcpy(words.data(), text.data(), 24);
+  std::memcpy(keep.data(), kMasks.data() + 24 - length, 24);
+  for (std::size_t i = 0; i < 3; ++i) words[i] &= keep[i];
+  // The length goes into the last byte in the register: a byte stored
+  // over a word just written stalls the word's next load.
+  constexpr int kLastByteShift = std::endian::native == std::endian::little ? 56 : 0;
+  words[2] |= std::uint64_t{length} << kLastByteShift;
+  std::memcpy(name.bytes_.data(), words.data(), 24);
+  return name;
+}
+
 void UploaderTable::Clear() {
   names_.clear();
   std::fill(slots_.begin(), slots_.end(), 0);
 }
 
-void UploaderTable::InsertEachNew(std::span<const BoundedText<23>> batch) {
+void UploaderTable::InsertEachNew(std::span<const UploaderName> batch) {
   std::array<std::uint32_t, 16> tags;
   for (std::size_t at = 0; at < batch.size(); at += tags.size()) {
     std::size_t n = std::min(tags.size(), batch.size() - at);
@@ -124,7 +138,7 @@ void UploaderTable::InsertEachNew(std::span<const BoundedText<23>> batch) {
 }
 
 // Hashing gives the same survivors as comparing every pair, in linear time.
-void UploaderTable::Insert(std::string_view name, std::uint32_t tag) {
+void UploaderTable::Insert(const UploaderName& name, std::uint32_t tag) {
   if (2 * (names_.size() + 1) > slots_.size()) GrowIndex();
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
@@ -134,8 +148,7 @@ void UploaderTable::Insert(std::string_view name, std::uint32_t tag) {
       slots_[at] = (std::uint64_t{tag} << 32) | names_.size();
       return;
     }
-    if ((slot >> 32) == tag &&
-        names_[(slot & 0xFFFFFFFFu) - 1].View() == name) {
+    if ((slot >> 32) == tag && names_[(slot & 0xFFFFFFFFu) - 1] == name) {
       return;
     }
   }

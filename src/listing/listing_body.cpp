@@ -155,7 +155,9 @@ void DecodeFileEntry(Walk& walk, FileEntry& entry) {
   std::string_view line1(entry.line1.data(),
                          std::min(walk.line.size(), kLine1Width));
   entry.fileName = Columns(line1, kFileNameColumn, kFileNameWidth);
-  entry.bytes = ReadSizeField(Columns(line1, kSizeColumn, kSizeWidth));
+  // From the line itself: a load across the copy's fresh stores would wait
+  // for them.
+  entry.bytes = ReadSizeField(Columns(walk.line, kSizeColumn, kSizeWidth));
   entry.sizeText = SizeColumn(entry.bytes);
   entry.description =
       TrimmedView(Columns(line1, kDescriptionColumn, kDescriptionWidth));
@@ -203,13 +205,24 @@ void WriteFileLine(Walk& walk, const FileEntry& entry) {
   walk.files.listing.CommitLine(static_cast<std::size_t>(line.at - start));
 }
 
+// True for an upload by the operator himself: his name as the list writes
+// it, all 23 columns, compared in a fixed size as this runs once per file.
+bool IsOperator(const Walk& walk, std::string_view uploader) {
+  std::string_view slot = walk.sysopSlot.View();
+  if (uploader.size() != slot.size()) return false;
+  if (slot.size() == kUploaderWidth) {
+    return std::memcmp(uploader.data(), slot.data(), kUploaderWidth) == 0;
+  }
+  return uploader == slot;
+}
+
 // Lists the entry: its file line, its share of the area's totals, and its
 // uploader's credit-file line unless he is the operator.
 void ListFile(Walk& walk, const FileEntry& entry) {
   WriteFileLine(walk, entry);
   walk.result.anyFileListed = true;
   CountFile(walk.area, entry.bytes);
-  if (entry.uploader != walk.sysopSlot.View()) {
+  if (!IsOperator(walk, entry.uploader)) {
     // Only a thanks section reads the names back; without "/ACK" the
     // credit file is still made and removed, but nothing is written to it.
     if (walk.job.acknowledge) {
