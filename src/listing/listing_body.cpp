@@ -256,9 +256,13 @@ void WalkUploadList(Walk& walk) {
     // area only where an entry's first line is due.
     while (walk.line != kSeparatorLine) {
       // A hidden area's entries are read all the same, so that every job
-      // reads the list line for line alike.
-      DecodeFileEntry(walk, entry);
-      if (!walk.areaHidden) ListFile(walk, entry);
+      // reads the list line for line alike, but not decoded.
+      if (walk.areaHidden) {
+        ReadObserved(walk, WalkLine::kEntryLine2);
+      } else {
+        DecodeFileEntry(walk, entry);
+        ListFile(walk, entry);
+      }
       StepSpinner(walk.display, SpinnerTurn::kForward);
       walk.atStart = false;
       ReadLine(walk, WalkLine::kEntryLine3);  // unused

@@ -542,6 +542,7 @@ struct ListCheck {
   std::string path;
   std::string sysopSlot;  // the operator as the upload list writes him
   Text sysopName;
+  Text sysopUpper;        // his name trimmed and in upper case
   bool separatorSeen = false;
   bool slippedInArea = false;
   std::size_t areaLine = 0;
@@ -571,6 +572,7 @@ void EndArea(ListCheck& l) {
 }
 
 bool AlmostSeparator(std::string_view line) {
+  if (line.empty() || line[0] != '-') return false;  // most lines, at once
   std::size_t hyphens = line.find_first_not_of('-');
   if (hyphens == std::string_view::npos) hyphens = line.size();
   std::string_view rest = line.substr(hyphens);
@@ -624,11 +626,15 @@ void CheckEntryLine2(ListCheck& l, std::size_t number, std::string_view line) {
     ListWarning(l, "short-sysop", number,
                 "line 2 ends before column 39, so the operator's name does not "
                 "match and his own upload will be thanked");
-  } else if (TrimmedView(uploader) != UpperCase(TrimmedView(l.sysopName)).View() &&
-             UpperCase(TrimmedView(uploader)) ==
-                 UpperCase(TrimmedView(l.sysopName))) {
+    return;
+  }
+  // His name in another case; lengths first, as this runs once per file.
+  std::string_view name = TrimmedView(uploader);
+  std::string_view upper = l.sysopUpper.View();
+  if (name.size() == upper.size() && name != upper &&
+      UpperCase(name).View() == upper) {
     ListWarning(l, "sysop-case", number,
-                "the operator's name is written " + Shown(TrimmedView(uploader)) +
+                "the operator's name is written " + Shown(name) +
                     ", not in upper case; his own upload will be thanked");
   }
 }
@@ -674,7 +680,8 @@ void OnListLine(ListCheck& l, WalkLine role, std::size_t number,
 void WalkList(Checker& c, TextReader& list) {
   ListCheck l{c, std::string(c.settings.inputPath.View()),
               std::string(PadRight(UpperCase(c.settings.sysopName), 23).View()),
-              Text(c.settings.sysopName.View())};
+              Text(c.settings.sysopName.View()),
+              UpperCase(TrimmedView(c.settings.sysopName))};
   TextWriter listing, credits;
   listing.OpenSink();
   credits.OpenSink();
