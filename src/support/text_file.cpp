@@ -174,8 +174,6 @@ bool TextReader::Fill() {
   return pos_ < end_;
 }
 
-bool TextReader::AtEnd() { return !Fill(); }
-
 std::string_view TextReader::ReadLineAcrossBuffers() {
   std::size_t whole = 0;  // the line's length before the cut
   std::size_t kept = 0;   // of it in joined_

@@ -93,7 +93,7 @@ class TextReader {
   int Open(std::string_view path, FileKinds kinds = FileKinds::kAny);
   bool IsOpen() const { return file_.IsOpen(); }
   // True when no character remains or the next byte is Ctrl-Z.
-  bool AtEnd();
+  bool AtEnd() { return pos_ >= end_ && !Fill(); }
   // Reads the next line into line; an empty line when at end.
   void ReadLine(Text& line) { line.Assign(ReadLineView()); }
   // Reads the next line the same way without copying it where it can: a
@@ -110,15 +110,7 @@ class TextReader {
       }
       if (ends != 0) {
         std::size_t hit = block + static_cast<std::size_t>(std::countr_zero(ends));
-        if (terminator_ == '\n' || hit + 1 < end_) {
-          const char* start = buffer_.data() + pos_;
-          std::size_t length = hit - pos_;
-          lastLineCut_ = length > Text::Capacity();
-          ++linesRead_;
-          pos_ = hit + 1;
-          if (terminator_ == '\r' && buffer_[pos_] == '\n') ++pos_;
-          return {start, lastLineCut_ ? Text::Capacity() : length};
-        }
+        if (terminator_ == '\n' || hit + 1 < end_) return TakeLine(hit);
       }
     }
     return ReadLineAcrossBuffers();
@@ -138,6 +130,17 @@ class TextReader {
  private:
   bool Fill();
   std::string_view ReadLineAcrossBuffers();
+  // The line from pos_ to the line end at hit, which lies in the buffer
+  // with the byte after it (in CR mode).
+  std::string_view TakeLine(std::size_t hit) {
+    const char* start = buffer_.data() + pos_;
+    std::size_t length = hit - pos_;
+    lastLineCut_ = length > Text::Capacity();
+    ++linesRead_;
+    pos_ = hit + 1;
+    if (terminator_ == '\r' && buffer_[pos_] == '\n') ++pos_;
+    return {start, lastLineCut_ ? Text::Capacity() : length};
+  }
   // The line ends in the block of the buffer from offset block, those
   // past end_ left out, kept for the next read.
   std::uint64_t MaskOf(std::size_t block) {
