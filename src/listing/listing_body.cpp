@@ -95,7 +95,8 @@ struct Walk {
 
 // Reads a line and tells the observer, if any, what it was taken for; a
 // read at the end, which gives an empty line, is no line.
-std::string_view ReadObserved(Walk& walk, WalkLine role) {
+[[gnu::always_inline]] inline std::string_view ReadObserved(Walk& walk,
+                                                         WalkLine role) {
   TextReader& list = walk.files.uploadList;
   if (!walk.observer) return list.ReadLineView();
   std::size_t before = list.LinesRead();
