@@ -56,7 +56,7 @@ void MarkDuplicates(std::span<const UploaderName> batch,
 void LoadUploaders(TextReader& creditFile, UploaderTable& table,
                    ProgressDisplay& display) {
   table.Clear();
-  constexpr std::size_t kBatch = 16;
+  constexpr std::size_t kBatch = 64;
   std::array<UploaderName, kBatch> batch;  // the names of the lines
   while (!creditFile.AtEnd()) {
     std::size_t n = 0;
@@ -124,13 +124,23 @@ void UploaderTable::Clear() {
 }
 
 void UploaderTable::InsertEachNew(std::span<const UploaderName> batch) {
-  std::array<std::uint32_t, 16> tags;
+  std::array<std::uint32_t, 64> tags;
   for (std::size_t at = 0; at < batch.size(); at += tags.size()) {
     std::size_t n = std::min(tags.size(), batch.size() - at);
     for (std::size_t i = 0; i < n; ++i) {
       tags[i] = TagOf(batch[at + i]);
       if (!slots_.empty()) {
         __builtin_prefetch(&slots_[tags[i] & (slots_.size() - 1)]);
+      }
+    }
+    // Then the names that the home slots point to, so that the compares
+    // find them in the cache too.
+    if (!slots_.empty()) {
+      for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t slot = slots_[tags[i] & (slots_.size() - 1)];
+        // A free slot fetches the first name instead, without a branch.
+        std::size_t index = (slot & 0xFFFFFFFFu) - (slot != 0);
+        __builtin_prefetch(names_.data() + index);
       }
     }
     for (std::size_t i = 0; i < n; ++i) Insert(batch[at + i], tags[i]);

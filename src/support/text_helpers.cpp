@@ -1,9 +1,12 @@
 #include "support/text_helpers.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
-char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+constexpr char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+constexpr char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
 Text Spaces(std::size_t count) {
   Text result;
@@ -48,20 +51,28 @@ Text UpperCase(std::string_view text) {
 }
 
 Text ProperCase(std::string_view text) {
-  Text result;
+  // Runs once per name of a thanks section, a hundred thousand of them on
+  // a large board: a table lookup per character instead of branches.
+  static constexpr auto kCases = [] {
+    std::array<char, 512> cases{};  // lower case, then upper case
+    for (int c = 0; c < 256; ++c) {
+      cases[c] = ToLower(static_cast<char>(c));
+      cases[256 + c] = ToUpper(static_cast<char>(c));
+    }
+    return cases;
+  }();
+  std::size_t n = std::min(text.size(), Text::Capacity());
+  std::array<char, Text::Capacity()> out;
   // Position (1-based) of the last blank that ended a word; 0 before any.
   std::size_t lastBlank = 0;
-  for (std::size_t i = 1; i <= text.size() && i <= 255; ++i) {
-    char c = text[i - 1];
-    if (i == lastBlank + 1) {
-      // Wins over the blank rule: a blank here never starts a word.
-      result.Append(ToUpper(c));
-    } else if (c == ' ') {
-      result.Append(' ');
-      lastBlank = i;
-    } else {
-      result.Append(ToLower(c));
-    }
+  for (std::size_t i = 1; i <= n; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i - 1]);
+    // The first character of a word wins over the blank rule: a blank
+    // there never starts a word.
+    std::size_t first = i == lastBlank + 1;
+    out[i - 1] = kCases[first * 256 + c];
+    std::size_t endsWord = (c == ' ') & !first;
+    lastBlank += (i - lastBlank) * endsWord;
   }
-  return result;
+  return Text(std::string_view(out.data(), n));
 }
