@@ -297,19 +297,29 @@ ChildRun RunCatCopies(const std::string& dir) {
   return total;
 }
 
-// One round over one list: `cat`, then every qxlst run, back to back.
+// One round over one list: `cat`, then every qxlst run, back to back. Each
+// measured run starts once what the runs before it left for the disk has
+// been written out (sync, not timed), so that its time holds its own
+// writes and not the tail of another's; the three copies of `cat`, like
+// the three jobs of a run, follow one another without one.
 void RunRound(const Target& target, ListBench& list) {
   const std::string& dir = list.dir;
+  sync();
   list.cat.Add(RunCatCopies(dir));
+  sync();
   list.plain.Add(RunQxlst(target, dir, PlainCommand(target, kThreeJobsConfig),
                           "PLAIN.OUT"));
+  sync();
   list.terminal.Add(RunQxlst(
       target, dir, TerminalCommand(target, kThreeJobsConfig), "TERMINAL.OUT"));
+  sync();
   list.totals.Add(
       RunQxlst(target, dir, PlainCommand(target, kTotalsConfig), "TOTALS.OUT"));
   // The check right after the job it is held against.
+  sync();
   list.oneJob.Add(
       RunQxlst(target, dir, PlainCommand(target, kOneJobConfig), "ONEJOB.OUT"));
+  sync();
   list.check.Add(RunCheck(target, dir, list.findings));
 }
 

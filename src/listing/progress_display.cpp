@@ -6,6 +6,10 @@
 namespace {
 
 constexpr std::int64_t kFrameNs = 40'000'000;  // about 25 frames a second
+// The spinner steps once per file, a few dozen nanoseconds apart on a
+// large list: reading the clock at every step would cost more than the
+// step. Every 64th is often enough for the frames.
+constexpr int kStepsPerClockRead = 64;
 constexpr int kLabelColour = 7;
 constexpr int kValueColour = 14;
 
@@ -89,6 +93,8 @@ void StepSpinner(ProgressDisplay& display, SpinnerTurn turn) {
   const char* glyphs = turn == SpinnerTurn::kForward ? kForward : kBackward;
   display.spinner = glyphs[display.spinnerPhase - 1];
   display.spinnerPending = true;
+  if (--display.stepsBeforeClock > 0) return;
+  display.stepsBeforeClock = kStepsPerClockRead;
   DrawWhenDue(display);
 }
 

@@ -16,6 +16,7 @@ struct ProgressDisplay {
   int spinnerPhase = 1;  // 1..4; starts anew with every job
   char spinner = 0;
   bool spinnerPending = false;
+  int stepsBeforeClock = 0;  // spinner steps until the clock is read again
 };
 
 // The walk's spinner and the thanks section's turn opposite ways.
