@@ -61,9 +61,12 @@ static_assert(kFileNameMove >= kFileNameWidth &&
               kDescriptionMove >= kDescriptionWidth &&
               kMoreDescriptionMove >= kMoreDescriptionWidth &&
               kUploaderMove >= kUploaderWidth);
-static_assert(kLine1Width - kDescriptionColumn + 1 + kDescriptionMove <=
-                  kLine1Width + kViewSlack &&
-              kMoreDescriptionMove <= kViewSlack && kUploaderMove <= kViewSlack);
+// A field starts at most at its line's end (for line 1, at the end of its
+// first 80 columns), so a move no longer than the slack stays in memory
+// that may be read; so does the 80-byte copy of line 1.
+static_assert(kFileNameMove <= kViewSlack && kDescriptionMove <= kViewSlack &&
+              kMoreDescriptionMove <= kViewSlack &&
+              kUploaderMove <= kViewSlack && kLine1Width <= kViewSlack);
 // A file line's room in the listing's buffer, the last move's overrun
 // included.
 constexpr std::size_t kFileLineRoom = kLongestFileLine + kMoreDescriptionMove;

@@ -25,10 +25,10 @@
 
 enum class LineEnd { kCarriageReturn, kLineFeed };
 
-// The size of a reader's and a writer's buffer. As large as a read or
-// write needs to cost little per byte, and small enough to stay in the
-// processor's cache between the kernel's copy and ours: 1 MiB buffers made
-// every pass over a large list slower.
+// The size of a writer's buffer and of each of a reader's two. As large as
+// a read or write needs to cost little per byte, and small enough to stay
+// in the processor's cache between the kernel's copy and ours: 128 KiB and
+// larger buffers made every pass over a large list slower.
 inline constexpr std::size_t kTextBufferSize = 1 << 16;
 
 // The bytes after the end of a view from TextReader::ReadLineView that may
