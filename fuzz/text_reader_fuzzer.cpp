@@ -1,7 +1,8 @@
 // TextReader on arbitrary bytes, from a regular file (also placed across a
 // buffer boundary) and from a pipe, the two ways it decides the line end:
 // it must give exactly the lines the rules give, never more than 255
-// bytes, never the line-end byte inside.
+// bytes, never the line-end byte inside, and each line's view must still
+// hold it after the end test that follows its read.
 #include <unistd.h>
 
 #include <cstdint>
@@ -26,10 +27,12 @@ void ReadAndCompare(TextReader& reader, const fuzz::ReferenceFile& want) {
   Text line;
   for (const std::string& expected : want.lines) {
     Check(!reader.AtEnd());
-    reader.ReadLine(line);
-    Check(line.Length() <= 255);
-    Check(line.View().find(lineEnd) == std::string_view::npos);
-    Check(line.View() == expected);
+    std::string_view view = reader.ReadLineView();
+    // The view must outlast the end test after it, as the walk's does.
+    reader.AtEnd();
+    Check(view.size() <= 255);
+    Check(view.find(lineEnd) == std::string_view::npos);
+    Check(view == expected);
   }
   // At end: an empty line, and still at end.
   for (int i = 0; i < 2; ++i) {
