@@ -3,6 +3,7 @@
 // bytes, instead of one search per line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
