@@ -58,40 +58,12 @@ std::optional<std::int32_t> ReadSignedInteger(std::string_view text) {
   return static_cast<std::int32_t>(magnitude);
 }
 
-// Runs once per listed file: the field is trimmed as a view (cut as Trim
-// cuts), the commas go out into a fixed text and the number comes back
-// through to_chars, so that nothing is copied twice or built on the heap.
 namespace {
 
-// The board's own form, blanks around digits and commas, read in one pass:
-// with at least one digit and no sign the general reader would give just
-// this. False, leaving number alone, when the field has any other form.
-bool ReadPlainSize(std::string_view field, std::optional<std::int32_t>& number) {
-  std::size_t i = 0;
-  while (i < field.size() && field[i] == ' ') ++i;
-  std::size_t end = field.size();
-  while (end > i && field[end - 1] == ' ') --end;
-  std::uint64_t n = 0;
-  bool digit = false;
-  for (; i < end; ++i) {
-    char c = field[i];
-    if (c == ',') continue;
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<unsigned>(c - '0');
-    digit = true;
-  }
-  if (!digit) return false;
-  // A field holds at most 12 characters, so n cannot wrap before this.
-  if (n > 0x7FFFFFFFu) {
-    number.reset();
-  } else {
-    number = static_cast<std::int32_t>(n);
-  }
-  return true;
-}
-
-// The same for a field of exactly 12 characters, the width the list gives
-// it, without a branch on its bytes: sizes differ from file to file, and a
+// The board's own form of a field of 12 characters, the width the list
+// gives it: blanks around digits and commas, with at least one digit; for
+// it the general reader would give just the digits' number. Read without a
+// branch on the field's bytes: sizes differ from file to file, and a
 // branch on where the digits start or stop is mispredicted again and
 // again. Each byte's part comes from a table instead: its kind as one bit
 // of a nibble, and what it does to the number (times 10 plus the digit, or
@@ -204,14 +176,13 @@ std::uint64_t Pick(bool pick, std::uint64_t a, std::uint64_t b) {
 }  // namespace
 
 std::optional<std::int32_t> ReadSizeNumber(std::string_view sizeField) {
-  std::optional<std::int32_t> number;
   if (sizeField.size() == 12) {
     std::int64_t n = ReadPlainSizeOf12(sizeField.data());
     if (n > 0x7FFFFFFF) return std::nullopt;
     if (n >= 0) return static_cast<std::int32_t>(n);
-  } else if (sizeField.size() < 12 && ReadPlainSize(sizeField, number)) {
-    return number;
   }
+  // Any other field: trimmed as a view (cut as Trim cuts), the commas out
+  // into a fixed text, then read as a signed integer.
   std::string_view trimmed =
       TrimmedView(sizeField).substr(0, Text::Capacity());
   Text digits;
