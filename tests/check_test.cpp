@@ -289,7 +289,10 @@ TEST(Check, OneMistakeGivesItsFinding) {
 TEST(Check, RepeatsAreGrouped) {
   std::vector<std::string> entries;
   for (int i = 0; i < 25; ++i) {
-    entries.insert(entries.end(), {kNoSize, kLine2, ""});
+    // Files of one name would be re-uploads, a finding of their own.
+    std::string line1 = kNoSize;
+    line1.replace(4, 2, std::to_string(10 + i));
+    entries.insert(entries.end(), {line1, kLine2, ""});
   }
   ScratchDir dir;
   WriteFile(dir / "QXLST.CFG", Crlf(With(kHeader, {"FILE=N.TXT"})));

@@ -8,27 +8,25 @@
 #include "listing/area_header.h"
 #include "listing/area_pattern.h"
 #include "listing/size_abbreviation.h"
+#include "listing/upload_list_layout.h"
 #include "support/text_helpers.h"
 
 namespace {
 
-// The upload list as the board writes it. An area block is a separator
-// line, the area name line, four lines nobody reads, then entries of three
-// lines each. Columns are 1-based.
-constexpr std::string_view kSeparatorLine =
-    "-------------------------------------------------------------------------"
-    "------";                                 // exactly 79 hyphens
-constexpr int kAreaHeadingSkippedLines = 4;
-constexpr std::size_t kFileNameColumn = 1, kFileNameWidth = 12;    // line 1
-constexpr std::size_t kSizeColumn = 14, kSizeWidth = 12;           // line 1
-constexpr std::size_t kDescriptionColumn = 41, kDescriptionWidth = 40;  // 1
-constexpr std::size_t kUploaderColumn = 17, kUploaderWidth = 23;   // line 2
-constexpr std::size_t kMoreDescriptionColumn = 41,
-                      kMoreDescriptionWidth = 20;                  // line 2
-static_assert(kSeparatorLine.size() == 79);
+// The columns of upload_list_layout.h, by the names the decoding uses.
+constexpr std::size_t kFileNameColumn = kFileNameColumns.column,
+                      kFileNameWidth = kFileNameColumns.width;
+constexpr std::size_t kSizeColumn = kSizeColumns.column,
+                      kSizeWidth = kSizeColumns.width;
+constexpr std::size_t kDescriptionColumn = kDescriptionColumns.column,
+                      kDescriptionWidth = kDescriptionColumns.width;
+constexpr std::size_t kUploaderColumn = kUploaderColumns.column,
+                      kUploaderWidth = kUploaderColumns.width;
+constexpr std::size_t kMoreDescriptionColumn = kMoreDescriptionColumns.column,
+                      kMoreDescriptionWidth = kMoreDescriptionColumns.width;
 
 // Line 1's columns that the entry reads, all of 1-80.
-constexpr std::size_t kLine1Width = 80;
+constexpr std::size_t kLine1Width = kDescriptionColumns.last();
 
 // One entry as decoded from its lines 1 and 2: this runs once per file of
 // lists that hold a million, so the fields are views, cut to their widths,

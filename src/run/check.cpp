@@ -1,19 +1,20 @@
 #include "run/check.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "listing/area_pattern.h"
 #include "listing/listing_body.h"
 #include "listing/size_abbreviation.h"
+#include "listing/upload_list_layout.h"
 #include "run/configuration.h"
 #include "run/findings.h"
+#include "run/refusals.h"
 #include "support/console.h"
 #include "support/cp437.h"
 #include "support/display_text.h"
@@ -25,26 +26,38 @@
 
 namespace {
 
-constexpr std::string_view kCreditFileName = "QXLST151.$$$";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-const std::string kSeparatorLine(79, '-');
 
-// The keys a configuration knows, for the suggestions.
-constexpr std::string_view kKeys[] = {"SYSOP=", "BBS=", "INPUT=", "FILE=",
-                                      "HIDE="};
-constexpr std::string_view kRequiredKeys[] = {"SYSOP=", "BBS=", "INPUT="};
-// The options that count anywhere in a FILE= line, and what each switches
-// on; and every option, for the suggestions.
-constexpr std::pair<std::string_view, std::string_view> kAnywhereOptions[] = {
-    {"/COLOUR", "the colour style"},
-    {"/ACK", "the thanks section"},
-    {"/MESS", "the message style"},
-};
-constexpr std::string_view kOptions[] = {"/COLOUR", "/ACK",  "/MESS", "/TOTALS",
-                                         "/ALL",    "/HEAD=", "/FOOT="};
+std::string Shown(std::string_view text);
+std::string Plain(std::string_view text);
 
-std::string Incorrect() {
-  return "a run ends with status 2 (\"ERROR: Incorrect config file\")";
+// What a run ends with on a refusal, as the run's own table gives it.
+std::string RunEnds(Refusal refusal, std::string_view path = {}) {
+  RunFailure failure = Refuse(refusal, path);
+  return "a run ends with status " + std::to_string(failure.status) + " (\"" +
+         Plain(failure.message) + "\")";
+}
+
+std::string Incorrect() { return RunEnds(Refusal::kBadConfiguration); }
+
+// "columns 17-39"
+std::string ColumnsText(ListColumns columns) {
+  return "columns " + std::to_string(columns.column) + "-" +
+         std::to_string(columns.last());
+}
+
+// The words a mistyped key or option word is compared with.
+std::vector<std::string_view> KnownKeys() {
+  std::vector<std::string_view> keys;
+  for (const HeaderKey& key : HeaderKeys()) keys.push_back(key.key);
+  keys.push_back(kJobKey);
+  return keys;
+}
+
+std::vector<std::string_view> KnownOptions() {
+  std::vector<std::string_view> words;
+  for (const OptionWord& option : OptionWords()) words.push_back(option.word);
+  return words;
 }
 
 std::string Shown(std::string_view text) {
@@ -77,6 +90,7 @@ struct Checker {
   std::size_t inputLine = 0;  // the INPUT= line that counts (the last)
   std::vector<std::string> areaNames;  // every area of the upload list
   bool listWalked = false;
+  bool notes = false;  // a note for each job (`--check -v`)
 };
 
 void Add(Checker& c, std::string_view kind, const std::string& path,
@@ -110,9 +124,8 @@ std::size_t Distance(std::string_view a, std::string_view b) {
 }
 
 // The known word that a mistyped one most probably meant, if any.
-template <std::size_t N>
 std::string_view Suggest(std::string_view word,
-                         const std::string_view (&known)[N]) {
+                         const std::vector<std::string_view>& known) {
   Text upper = UpperCase(word);
   for (std::string_view k : known) {
     if (upper.View() == k) return k;
@@ -127,12 +140,6 @@ bool EndsWithBlankOrTab(std::string_view value) {
   return !value.empty() && (value.back() == ' ' || value.back() == '\t');
 }
 
-std::string DirectoryOf(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return slash == 0 ? "/" : std::string(path.substr(0, slash));
-}
-
 // ---------------------------------------------------------------------------
 // The configuration's lines and header.
 
@@ -140,9 +147,8 @@ bool ReadLines(Checker& c) {
   TextReader reader;
   if (int error = reader.Open(c.configPath)) {
     Fail(c, "open", 0,
-         std::string("cannot be opened: ") + std::strerror(error) +
-             "; a run ends with status 1 (\"ERROR: Cannot Open "
-             "Configuration File: " + Plain(c.configPath) + "\")");
+         std::string("cannot be opened: ") + std::strerror(error) + "; " +
+             RunEnds(Refusal::kNoConfiguration, c.configPath));
     return false;
   }
   Text line;
@@ -158,7 +164,7 @@ bool ReadLines(Checker& c) {
   }
   c.firstJob = c.lines.size();
   for (std::size_t i = 0; i < c.lines.size(); ++i) {
-    if (StartsWith(c.lines[i].text, "FILE=")) {
+    if (StartsWith(c.lines[i].text, kJobKey)) {
       c.firstJob = i;
       break;
     }
@@ -183,7 +189,7 @@ void CheckAlmostKey(Checker& c, const ConfigLine& line) {
     return;
   }
   std::string word(text.substr(start, wordEnd - start));
-  std::string_view key = Suggest(word + "=", kKeys);
+  std::string_view key = Suggest(word + "=", KnownKeys());
   if (key.empty()) return;
   const std::string written = Shown(text.substr(0, equals + 1));
   std::string what;
@@ -201,43 +207,53 @@ void CheckAlmostKey(Checker& c, const ConfigLine& line) {
            "\"?)");
 }
 
-void CheckValue(Checker& c, const ConfigLine& line, std::string_view key,
+void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
                 std::string_view value) {
-  const std::size_t keep = key == "SYSOP=" ? 23 : key == "BBS=" ? 30 : 0;
-  if (keep > 0 && value.size() > keep) {
+  const std::string name(key.key);
+  if (key.capacity > 0 && value.size() > key.capacity) {
     Warn(c, "long-value", line.number,
-         std::string(key) + " value has " + std::to_string(value.size()) +
-             " characters; only the first " + std::to_string(keep) +
-             " are kept (" + Shown(value.substr(0, keep)) + ")");
+         name + " value has " + std::to_string(value.size()) +
+             " characters; only the first " + std::to_string(key.capacity) +
+             " are kept (" + Shown(value.substr(0, key.capacity)) + ")");
   }
-  if (!value.empty() && value.front() == ' ' && key != "HIDE=") {
+  // A pattern is trimmed; any other value keeps its blanks.
+  const bool kept = key.value != ValueKind::kPattern;
+  if (kept && !value.empty() && value.front() == ' ') {
     Warn(c, "leading-blank", line.number,
-         std::string(key) + " value begins with a blank, which is part of "
-                            "it: " + Shown(value));
+         name + " value begins with a blank, which is part of it: " +
+             Shown(value));
   }
-  if (EndsWithBlankOrTab(value) && key != "HIDE=") {
+  if (kept && EndsWithBlankOrTab(value)) {
     Warn(c, "trailing-blank", line.number,
-         std::string(key) + " value ends with " +
+         name + " value ends with " +
              (value.back() == '\t' ? "a tab" : "a blank") +
              ", which is part of it: " + Shown(value));
   }
-  if (key == "SYSOP=" && LooksLikeUtf8(value)) {
+  if (key.id == HeaderKeyId::kSysop && LooksLikeUtf8(value)) {
     Warn(c, "utf8-sysop", line.number,
-         "SYSOP= value is UTF-8, not CP437: the upload list writes names in "
-         "CP437, so the operator's own uploads would be thanked");
+         name + " value is UTF-8, not CP437: the upload list writes names in "
+                "CP437, so the operator's own uploads would be thanked");
   }
-  if (key == "INPUT=" && line.cut && line.number == c.inputLine) {
+  if (key.id == HeaderKeyId::kInput && line.cut &&
+      line.number == c.inputLine) {
     Fail(c, "cut-input", line.number,
-         "INPUT= line has more than 255 characters and was cut; a run ends "
-         "with status 3 (\"ERROR: Cannot open Input File: ...\")");
+         name + " line has more than 255 characters and was cut; " +
+             RunEnds(Refusal::kNoInput, "..."));
   }
 }
 
+std::size_t IndexOf(const HeaderKey& key) {
+  return static_cast<std::size_t>(&key - HeaderKeys().data());
+}
+
 void CheckHeader(Checker& c) {
+  const HeaderKey& input = KeyOf(HeaderKeyId::kInput);
   for (std::size_t i = 0; i < c.firstJob; ++i) {
-    if (StartsWith(c.lines[i].text, "INPUT=")) c.inputLine = c.lines[i].number;
+    if (StartsWith(c.lines[i].text, input.key)) {
+      c.inputLine = c.lines[i].number;
+    }
   }
-  std::size_t firstSeen[std::size(kKeys)] = {};
+  std::vector<std::size_t> firstSeen(HeaderKeys().size());
   for (std::size_t i = 0; i < c.firstJob; ++i) {
     const ConfigLine& line = c.lines[i];
     if (i == 0 && StartsWith(line.text, kByteOrderMark)) {
@@ -245,41 +261,38 @@ void CheckHeader(Checker& c) {
            "line 1 begins with a UTF-8 byte-order mark; a key on it is not "
            "seen");
     }
-    std::string_view key = HeaderKeyOf(line.text);
-    if (key.empty()) {
+    const HeaderKey* key = HeaderKeyOf(line.text);
+    if (!key) {
       CheckAlmostKey(c, line);
       continue;
     }
-    std::size_t k = static_cast<std::size_t>(
-        std::find(std::begin(kKeys), std::end(kKeys), key) - std::begin(kKeys));
-    if (key != "HIDE=" && firstSeen[k] != 0) {
+    std::size_t& first = firstSeen[IndexOf(*key)];
+    if (!key->repeats && first != 0) {
       Warn(c, "repeated-key", line.number,
-           std::string(key) + " is given again (also on line " +
-               std::to_string(firstSeen[k]) + "); the last one wins");
+           std::string(key->key) + " is given again (also on line " +
+               std::to_string(first) + "); the last one wins");
     }
-    if (firstSeen[k] == 0) firstSeen[k] = line.number;
-    CheckValue(c, line, key, std::string_view(line.text).substr(key.size()));
+    if (first == 0) first = line.number;
+    CheckValue(c, line, *key, std::string_view(line.text).substr(key->key.size()));
   }
   if (c.headerAccepted) return;
   if (c.firstJob == c.lines.size()) {
-    Fail(c, "no-job", 0, "no FILE= line; " + Incorrect());
+    Fail(c, "no-job", 0, "no " + std::string(kJobKey) + " line; " + Incorrect());
   }
-  for (std::string_view key : kRequiredKeys) {
-    std::size_t k = static_cast<std::size_t>(
-        std::find(std::begin(kKeys), std::end(kKeys), key) - std::begin(kKeys));
-    if (firstSeen[k] != 0) continue;
+  for (const HeaderKey& key : HeaderKeys()) {
+    if (!key.required || firstSeen[IndexOf(key)] != 0) continue;
     std::size_t later = 0;
     for (std::size_t i = c.firstJob; i < c.lines.size() && later == 0; ++i) {
-      if (StartsWith(c.lines[i].text, key)) later = c.lines[i].number;
+      if (StartsWith(c.lines[i].text, key.key)) later = c.lines[i].number;
     }
     if (later != 0) {
       Fail(c, "missing-key", later,
-           std::string(key) +
-               " comes after the first FILE= line, where it is not read; " +
+           std::string(key.key) + " comes after the first " +
+               std::string(kJobKey) + " line, where it is not read; " +
                Incorrect());
     } else {
       Fail(c, "missing-key", 0,
-           "no " + std::string(key) + " line; " + Incorrect());
+           "no " + std::string(key.key) + " line; " + Incorrect());
     }
   }
 }
@@ -288,7 +301,7 @@ void CheckHeader(Checker& c) {
 void CheckLineForms(Checker& c) {
   for (const ConfigLine& line : c.lines) {
     bool counting = line.number == c.inputLine;
-    if (line.cut && !StartsWith(line.text, "FILE=") && !counting) {
+    if (line.cut && !StartsWith(line.text, kJobKey) && !counting) {
       Warn(c, "cut-line", line.number,
            "line has more than 255 characters; the rest is cut off");
     }
@@ -303,27 +316,14 @@ void CheckLineForms(Checker& c) {
 // ---------------------------------------------------------------------------
 // The job lines.
 
-// The words after a FILE= line's path.
-std::vector<std::string_view> WordsAfterPath(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t blank = line.find(' ');
-  if (blank == std::string_view::npos) return words;
-  std::string_view rest = line.substr(blank + 1);
-  while (!rest.empty()) {
-    std::size_t end = rest.find(' ');
-    if (end != 0) words.push_back(rest.substr(0, end));
-    rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
-  }
-  return words;
-}
-
 // A word made only of the anywhere options, such as "/ACK/MESS".
 bool OnlyAnywhereOptions(std::string_view word) {
   while (!word.empty()) {
     bool matched = false;
-    for (const auto& [option, effect] : kAnywhereOptions) {
-      if (StartsWith(word, option)) {
-        word.remove_prefix(option.size());
+    for (const OptionWord& option : OptionWords()) {
+      if (option.match == OptionMatch::kAnywhere &&
+          StartsWith(word, option.word)) {
+        word.remove_prefix(option.word.size());
         matched = true;
         break;
       }
@@ -333,19 +333,42 @@ bool OnlyAnywhereOptions(std::string_view word) {
   return true;
 }
 
-bool TakesPath(std::string_view word) {
-  return (StartsWith(word, "/HEAD=") || StartsWith(word, "/FOOT=")) &&
-         word.size() > 6;
+// "/ACK", "/ACK and /MESS"; and what they switch on: "the thanks section is
+// on", "the thanks section and the message style are on".
+std::string HeldWords(const std::vector<const OptionWord*>& held) {
+  std::string words;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    if (i > 0) words += i + 1 == held.size() ? " and " : ", ";
+    words += std::string(held[i]->word);
+  }
+  return words;
+}
+std::string HeldEffects(const std::vector<const OptionWord*>& held) {
+  std::string effects;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    if (i > 0) effects += i + 1 == held.size() ? " and " : ", ";
+    effects += "the " + std::string(held[i]->switchesOn);
+  }
+  return effects + (held.size() == 1 ? " is on" : " are on");
 }
 
 void CheckWord(Checker& c, const ConfigLine& line, std::string_view word) {
-  if (word == "/TOTALS" || word == "/ALL" || TakesPath(word) ||
-      OnlyAnywhereOptions(word)) {
-    return;
+  if (WholeWordOptionOf(word) || OnlyAnywhereOptions(word)) return;
+  for (const OptionWord& option : OptionWords()) {
+    if (option.value != ValueKind::kNone && word == option.word) {
+      Warn(c, "option", line.number,
+           Shown(word) + " has no " + std::string(option.valueName) +
+               " after \"=\"; it is ignored");
+      return;
+    }
   }
-  if (word == "/HEAD=" || word == "/FOOT=") {
-    Warn(c, "option", line.number,
-         Shown(word) + " has no path after \"=\"; it is ignored");
+  // The run finds these anywhere in the line, so a longer word switches
+  // them on all the same.
+  std::vector<const OptionWord*> held = AnywhereOptionsIn(word);
+  if (!held.empty()) {
+    Warn(c, "option-held", line.number,
+         "word " + Shown(word) + " is no option word, but it holds " +
+             HeldWords(held) + ": " + HeldEffects(held));
     return;
   }
   if (word.front() != '/') {
@@ -358,44 +381,84 @@ void CheckWord(Checker& c, const ConfigLine& line, std::string_view word) {
   std::size_t equals = word.find('=');
   std::string_view stem =
       equals == std::string_view::npos ? word : word.substr(0, equals + 1);
-  std::string_view meant = Suggest(stem, kOptions);
+  std::string_view meant = Suggest(stem, KnownOptions());
   Warn(c, "option", line.number,
        "word " + Shown(word) + " is not an option; it is ignored" +
            (meant.empty() ? "" : " (did you mean \"" + std::string(meant) +
                                      "\"?)"));
 }
 
-// An anywhere option inside a path switches on what it names.
+// An anywhere option inside a path switches on what it names, unless a
+// word after the path gives it (or holds it, and says so already).
 void CheckOptionsInPath(Checker& c, const ConfigLine& line,
                         std::string_view path, std::string_view what,
                         const std::vector<std::string_view>& words) {
-  for (const auto& [option, effect] : kAnywhereOptions) {
-    if (Position(option, path) == 0) continue;
+  for (const OptionWord* option : AnywhereOptionsIn(path)) {
     bool given = false;
     for (std::string_view word : words) {
-      if (OnlyAnywhereOptions(word) && Position(option, word) != 0) given = true;
+      if (!WholeWordOptionOf(word) && Position(option->word, word) != 0) {
+        given = true;
+      }
     }
     if (given) continue;
     Warn(c, "option-in-path", line.number,
          std::string(what) + " " + Shown(path) + " holds \"" +
-             std::string(option) + "\", which switches on " +
-             std::string(effect));
+             std::string(option->word) + "\", which switches on the " +
+             std::string(option->switchesOn));
   }
 }
 
-void CheckPathForm(Checker& c, const ConfigLine& line, std::string_view path) {
-  if (path.find('\\') != std::string_view::npos) {
-    Warn(c, "dos-path", line.number,
-         "path " + Shown(path) +
-             " holds a backslash, which is part of a file name here, not a "
-             "directory separator");
+// What this platform makes of the path's spelling. Returns false when it
+// refuses the path, so that nothing more is said of a file never made.
+bool CheckPathForm(Checker& c, const ConfigLine& line, std::string_view path) {
+  bool usable = true;
+  const std::string shown = Shown(path);
+  for (const PathFact& fact : PathFactsOf(path)) {
+    const std::string part = Shown(fact.part);
+    switch (fact.quirk) {
+      case PathQuirk::kBackslash:
+        Warn(c, "dos-path", line.number,
+             "path " + shown +
+                 " holds a backslash, which is part of a file name here, not "
+                 "a directory separator");
+        break;
+      case PathQuirk::kDriveLetter:
+        Warn(c, "dos-path", line.number,
+             "path " + shown +
+                 " begins with a drive letter, which is part of a file name "
+                 "here");
+        break;
+      case PathQuirk::kQuote:
+        Warn(c, "quoted-path", line.number,
+             "path " + shown +
+                 " begins with a quote, which is part of the file name; a "
+                 "path needs no quotes");
+        break;
+      case PathQuirk::kRefusedCharacter:
+      case PathQuirk::kColon:
+        Fail(c, "listing", line.number,
+             "path " + shown + " holds " + part +
+                 (fact.quirk == PathQuirk::kColon
+                      ? " other than after a drive letter"
+                      : "") +
+                 ", which Windows refuses in a file name; " +
+                 RunEnds(Refusal::kNoOutput, path));
+        usable = false;
+        break;
+      case PathQuirk::kDroppedEnd:
+        Warn(c, "dropped-end", line.number,
+             "name " + part + " in path " + shown +
+                 " ends with a blank or a dot, which Windows drops: the run "
+                 "writes " + Shown(fact.becomes));
+        break;
+      case PathQuirk::kDeviceName:
+        Warn(c, "device-name", line.number,
+             "path " + shown + " names the device " + fact.becomes +
+                 ", which the run writes to instead of a file");
+        break;
+    }
   }
-  if (path.size() >= 2 && path[1] == ':' &&
-      std::isalpha(static_cast<unsigned char>(path[0]))) {
-    Warn(c, "dos-path", line.number,
-         "path " + Shown(path) +
-             " begins with a drive letter, which is part of a file name here");
-  }
+  return usable;
 }
 
 bool SameAsAny(const FileIdentity& target,
@@ -406,14 +469,22 @@ bool SameAsAny(const FileIdentity& target,
   return false;
 }
 
+// The credit file's name in the current directory, where no credit file
+// exists to compare with while checking.
+bool NamesCreditFile(std::string_view path) {
+  std::string_view prefix = FolderPrefixOf(path);
+  const bool here = prefix.empty() || (prefix.size() == 2 && prefix[0] == '.' &&
+                                       IsPathSeparator(prefix[1]));
+  return here && path.substr(prefix.size()) == kCreditFileName;
+}
+
 void CheckListingPath(Checker& c, const ConfigLine& line, std::string_view path,
                       const FileIdentity& uploadList) {
-  const std::string refused = "; a run ends with status 2 (\"ERROR - Cannot "
-                              "open output file: " + Plain(path) + "\")";
+  const std::string refused = "; " + RunEnds(Refusal::kNoOutput, path);
   auto refuse = [&](std::string why) {
     Fail(c, "listing", line.number, why + refused);
   };
-  if (path.empty()) return refuse("FILE= names no path");
+  if (path.empty()) return refuse(std::string(kJobKey) + " names no path");
   if (path.find('\0') != std::string_view::npos) {
     return refuse("path " + Shown(path) + " holds a NUL byte, which no file "
                   "name can");
@@ -422,7 +493,7 @@ void CheckListingPath(Checker& c, const ConfigLine& line, std::string_view path,
   // No credit file exists while checking: its name counts as well.
   if (SameAsAny(target, {uploadList, IdentityOfPath(c.configPath),
                          IdentityOfPath(kCreditFileName)}) ||
-      path == kCreditFileName || path == "./" + std::string(kCreditFileName)) {
+      NamesCreditFile(path)) {
     return refuse("listing " + Shown(path) +
                   " is the upload list, the configuration or the credit file");
   }
@@ -451,13 +522,11 @@ void CheckListingPath(Checker& c, const ConfigLine& line, std::string_view path,
   }
 }
 
+// A header or footer file, opened as the run opens it before the listing.
 void CheckBoardFile(Checker& c, const ConfigLine& line, std::string_view path,
-                    std::string_view listingPath, bool header) {
-  const std::string message =
-      std::string(header ? "ERROR: Cannot open Header File: "
-                         : "ERROR: Cannot open Footer File: ") +
-      Plain(path);
-  const std::string what = header ? "header file " : "footer file ";
+                    std::string_view listingPath, const OptionWord& option) {
+  const Refusal refusal = option.id == OptionId::kHead ? Refusal::kNoHeaderFile
+                                                       : Refusal::kNoFooterFile;
   TextReader reader;
   std::string reason;
   if (int error = reader.Open(path, FileKinds::kRegularOnly)) {
@@ -471,65 +540,92 @@ void CheckBoardFile(Checker& c, const ConfigLine& line, std::string_view path,
   }
   if (reason.empty()) return;
   Fail(c, "board-file", line.number,
-       what + Shown(path) + " " + reason + "; a run ends with status 7 (\"" +
-           message + "\")");
+       std::string(option.switchesOn) + " file " + Shown(path) + " " + reason +
+           "; " + RunEnds(refusal, path));
 }
 
 // After the header only FILE= lines count; a key there, or almost a
 // FILE= line, is skipped by the run.
 void CheckSkippedLine(Checker& c, const ConfigLine& line) {
-  std::string_view key = HeaderKeyOf(line.text);
-  if (key.empty()) {
+  const HeaderKey* key = HeaderKeyOf(line.text);
+  if (!key) {
     CheckAlmostKey(c, line);
   } else if (c.headerAccepted) {
     Warn(c, "late-key", line.number,
-         std::string(key) +
-             " after the first FILE= line is not read; the line is ignored");
+         std::string(key->key) + " after the first " + std::string(kJobKey) +
+             " line is not read; the line is ignored");
   }
+}
+
+// What a job will write: "NEW.TXT: colour style, thanks section, header
+// LOGO.ANS".
+void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
+  std::string what = Plain(job.outputPath) + ":";
+  const char* separator = " ";
+  if (StyleOf(job) == ListingStyle::kPlain) {
+    what += " plain style";
+    separator = ", ";
+  }
+  for (const OptionWord& option : OptionWords()) {
+    if (!option.isOn(job)) continue;
+    what += separator + std::string(option.switchesOn);
+    if (option.valueOf) what += " " + Plain(*option.valueOf(job));
+    separator = ", ";
+  }
+  Add(c, "note", c.configPath, line.number, Severity::kNote, what);
+}
+
+// One FILE= line, its refusals in the order the run meets them: the cut
+// line, the header and footer files, then the listing.
+void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList,
+              std::vector<std::pair<std::string, std::size_t>>& seenPaths) {
+  ListingJob job = DecodeJob(line.text);
+  std::string path(job.outputPath.View());
+  if (line.cut) {
+    Fail(c, "cut-job", line.number,
+         std::string(kJobKey) + " line has more than 255 characters and was "
+                                "cut; " + RunEnds(Refusal::kNoOutput, path));
+    return;
+  }
+  if (c.notes) NoteJob(c, line, job);
+  if (line.text.find('\t') != std::string::npos) {
+    Warn(c, "tab", line.number,
+         std::string(kJobKey) +
+             " line holds a tab; only a blank ends the path or an option");
+  }
+  std::vector<std::string_view> words = WordsAfterPath(line.text);
+  for (std::string_view word : words) CheckWord(c, line, word);
+  CheckOptionsInPath(c, line, path, "path", words);
+  for (OptionId id : {OptionId::kHead, OptionId::kFoot}) {
+    const OptionWord& option = OptionOf(id);
+    const Text& board = *option.valueOf(job);
+    if (board.Empty()) continue;
+    CheckOptionsInPath(c, line, board,
+                       std::string(option.switchesOn) + " path", words);
+    CheckBoardFile(c, line, board, path, option);
+  }
+  const bool usable = CheckPathForm(c, line, path);
+  for (const auto& [earlier, number] : seenPaths) {
+    if (earlier == path) {
+      Warn(c, "same-listing", line.number,
+           "listing " + Shown(path) + " is also named on line " +
+               std::to_string(number) +
+               "; the later listing replaces the earlier");
+      break;
+    }
+  }
+  seenPaths.emplace_back(path, line.number);
+  if (usable) CheckListingPath(c, line, path, uploadList);
 }
 
 void CheckJobs(Checker& c, const FileIdentity& uploadList) {
   std::vector<std::pair<std::string, std::size_t>> seenPaths;
   for (std::size_t i = c.firstJob; i < c.lines.size(); ++i) {
     const ConfigLine& line = c.lines[i];
-    if (!StartsWith(line.text, "FILE=")) {
+    if (StartsWith(line.text, kJobKey)) {
+      CheckJob(c, line, uploadList, seenPaths);
+    } else {
       CheckSkippedLine(c, line);
-      continue;
-    }
-    ListingJob job = DecodeJob(line.text);
-    std::string path(job.outputPath.View());
-    if (line.cut) {
-      Fail(c, "cut-job", line.number,
-           "FILE= line has more than 255 characters and was cut; a run ends "
-           "with status 2 (\"ERROR - Cannot open output file: " + Plain(path) +
-               "\")");
-      continue;
-    }
-    if (line.text.find('\t') != std::string::npos) {
-      Warn(c, "tab", line.number,
-           "FILE= line holds a tab; only a blank ends the path or an option");
-    }
-    std::vector<std::string_view> words = WordsAfterPath(line.text);
-    for (std::string_view word : words) CheckWord(c, line, word);
-    CheckOptionsInPath(c, line, path, "path", words);
-    CheckPathForm(c, line, path);
-    for (const auto& [earlier, number] : seenPaths) {
-      if (earlier == path) {
-        Warn(c, "same-listing", line.number,
-             "listing " + Shown(path) + " is also named on line " +
-                 std::to_string(number) +
-                 "; the later listing replaces the earlier");
-        break;
-      }
-    }
-    seenPaths.emplace_back(path, line.number);
-    CheckListingPath(c, line, path, uploadList);
-    for (bool header : {true, false}) {
-      const Text& board = header ? job.headerPath : job.footerPath;
-      if (board.Empty()) continue;
-      CheckOptionsInPath(c, line, board,
-                         header ? "header path" : "footer path", words);
-      CheckBoardFile(c, line, board, path, header);
     }
   }
 }
@@ -543,12 +639,15 @@ struct ListCheck {
   std::string sysopSlot;  // the operator as the upload list writes him
   Text sysopName;
   Text sysopUpper;        // his name trimmed and in upper case
+  bool crMode = true;     // lines end in CR (LF) rather than LF alone
   bool separatorSeen = false;
   bool slippedInArea = false;
   std::size_t areaLine = 0;
   std::string areaName = {};
   std::size_t areaFiles = 0;
   bool inArea = false;
+  // The area's file names, upper case, and the line of each one's entry.
+  std::unordered_map<std::string, std::size_t> areaFileNames = {};
 };
 
 void ListWarning(ListCheck& l, std::string_view kind, std::size_t line,
@@ -569,20 +668,59 @@ void EndArea(ListCheck& l) {
                 "area " + Shown(l.areaName) + " has no files");
   }
   l.inArea = false;
+  l.areaFileNames.clear();
 }
 
 bool AlmostSeparator(std::string_view line) {
-  if (line.empty() || line[0] != '-') return false;  // most lines, at once
-  std::size_t hyphens = line.find_first_not_of('-');
+  if (line.empty() || line[0] != kSeparatorLine[0]) return false;  // at once
+  std::size_t hyphens = line.find_first_not_of(kSeparatorLine[0]);
   if (hyphens == std::string_view::npos) hyphens = line.size();
   std::string_view rest = line.substr(hyphens);
   bool onlyTrail = rest.find_first_not_of(" \r") == std::string_view::npos;
-  if (hyphens == 79) return !rest.empty() && onlyTrail;
-  return (hyphens == 78 || hyphens == 80) && onlyTrail;
+  const std::size_t length = kSeparatorLine.size();
+  if (hyphens == length) return !rest.empty() && onlyTrail;
+  return (hyphens == length - 1 || hyphens == length + 1) && onlyTrail;
 }
 
 bool Blank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+std::string_view Field(std::string_view line, ListColumns columns) {
+  return Part(line, static_cast<int>(columns.column),
+              static_cast<int>(columns.width));
+}
+
+// The listing is CP437: a field written in UTF-8 shows its bytes one by one.
+void CheckUtf8(ListCheck& l, std::size_t number, std::string_view what,
+               std::string_view field) {
+  if (!LooksLikeUtf8(field)) return;
+  std::string seen;
+  AppendCp437AsUtf8(seen, TrimmedView(field));
+  ListWarning(l, "utf8", number,
+              std::string(what) + " " + Shown(TrimmedView(field)) +
+                  " looks like UTF-8; the listing is CP437: callers will see \"" +
+                  seen + "\"");
+}
+
+// The columns count a tab as one character, wherever an editor shows it.
+void CheckTab(ListCheck& l, std::size_t number, std::string_view line) {
+  std::size_t tab = line.find('\t');
+  if (tab == std::string_view::npos) return;
+  ListWarning(l, "tab", number,
+              "tab in column " + std::to_string(tab + 1) +
+                  "; the upload list's columns count it as one character, so "
+                  "the fields after it are read from other columns");
+}
+
+void CheckFileName(ListCheck& l, std::size_t number, std::string_view name) {
+  std::string key(UpperCase(TrimmedView(name)).View());
+  auto [at, isNew] = l.areaFileNames.try_emplace(key, number);
+  if (isNew) return;
+  ListWarning(l, "same-file", number,
+              "file " + Shown(TrimmedView(name)) + " is listed again (also on "
+              "line " + std::to_string(at->second) +
+                  " of this area); a re-upload shows twice");
 }
 
 void CheckEntryLine1(ListCheck& l, std::size_t number, std::string_view line) {
@@ -593,23 +731,58 @@ void CheckEntryLine1(ListCheck& l, std::size_t number, std::string_view line) {
                 "else); it is read as a file entry");
   }
   // A line out of step says nothing about its size column.
-  if (Blank(Part(line, 1, 16)) && !Blank(Part(line, 17, 23))) {
+  const std::size_t beforeUploader = kUploaderColumns.column - 1;
+  if (Blank(Part(line, 1, static_cast<int>(beforeUploader))) &&
+      !Blank(Field(line, kUploaderColumns))) {
     Slipped(l, number,
-            "entry line 1 looks like an entry's line 2 (an uploader in columns "
-            "17-39); the entries of this area may be shifted by a line");
+            "entry line 1 looks like an entry's line 2 (an uploader in " +
+                ColumnsText(kUploaderColumns) +
+                "); the entries of this area may be shifted by a line");
     return;
   }
-  if (Blank(Part(line, 1, 12))) {
+  const std::string_view name = Field(line, kFileNameColumns);
+  if (Blank(name)) {
     Slipped(l, number,
-            "entry line 1 is blank in columns 1-12; the entries of this area "
-            "may be shifted by a line");
+            "entry line 1 is blank in " + ColumnsText(kFileNameColumns) +
+                "; the entries of this area may be shifted by a line");
     return;
   }
-  std::string_view field = Part(line, 14, 12);
+  std::string_view field = Field(line, kSizeColumns);
   if (!ReadSizeNumber(field)) {
     ListWarning(l, "size", number,
                 "size field " + Shown(field) +
                     " is not a number in range; the listing shows 0b");
+  }
+  CheckFileName(l, number, name);
+  CheckUtf8(l, number, "file name", name);
+  CheckUtf8(l, number, "description", Field(line, kDescriptionColumns));
+}
+
+// The uploader field as a hand edit leaves it: blank, or moved out of its
+// columns. The thanks section prints what the columns hold.
+void CheckUploaderField(ListCheck& l, std::size_t number,
+                        std::string_view line) {
+  const std::string_view uploader = Field(line, kUploaderColumns);
+  const std::string field = ColumnsText(kUploaderColumns);
+  const ListColumns left = {kSizeColumns.column,
+                            kUploaderColumns.column - kSizeColumns.column};
+  auto thanked = [&] {
+    return Shown(ProperCase(TrimmedView(uploader)));
+  };
+  if (!Blank(Field(line, left))) {
+    ListWarning(l, "uploader", number,
+                "line 2 holds text in " + ColumnsText(left) +
+                    ", left of the uploader field (" + field +
+                    "); the name is shifted and is thanked as " + thanked());
+  } else if (Blank(uploader)) {
+    ListWarning(l, "uploader", number,
+                "the uploader field (" + field +
+                    ") is blank; the thanks section shows an empty name");
+  } else if (uploader.front() == ' ') {
+    ListWarning(l, "uploader", number,
+                "the uploader field (" + field + ") starts with a blank in "
+                "column " + std::to_string(kUploaderColumns.column) +
+                    "; the name is shifted and is thanked as " + thanked());
   }
 }
 
@@ -620,12 +793,18 @@ void CheckEntryLine2(ListCheck& l, std::size_t number, std::string_view line) {
             "read as entries");
     return;
   }
-  std::string_view uploader = Part(line, 17, 23);
+  std::string_view uploader = Field(line, kUploaderColumns);
+  if (!l.slippedInArea) CheckUploaderField(l, number, line);
+  CheckUtf8(l, number, "uploader", uploader);
+  CheckUtf8(l, number, "description", Field(line, kMoreDescriptionColumns));
   if (l.sysopName.Empty()) return;
-  if (line.size() < 39 && PadRight(uploader, 23).View() == l.sysopSlot) {
+  if (line.size() < kUploaderColumns.last() &&
+      PadRight(uploader, kUploaderColumns.width).View() == l.sysopSlot) {
     ListWarning(l, "short-sysop", number,
-                "line 2 ends before column 39, so the operator's name does not "
-                "match and his own upload will be thanked");
+                "line 2 ends before column " +
+                    std::to_string(kUploaderColumns.last()) +
+                    ", so the operator's name does not match and his own "
+                    "upload will be thanked");
     return;
   }
   // His name in another case; lengths first, as this runs once per file.
@@ -639,12 +818,23 @@ void CheckEntryLine2(ListCheck& l, std::size_t number, std::string_view line) {
   }
 }
 
+// In a list read by CR, an LF alone is an ordinary character: what it was
+// meant to end runs on into this line.
+void CheckLineEnd(ListCheck& l, std::size_t number, std::string_view line) {
+  if (!l.crMode || line.find('\n') == std::string_view::npos) return;
+  ListWarning(l, "mixed-line-ends", number,
+              "mixed line ends: the line holds an LF without a CR, while the "
+              "list's lines end in CR LF; the lines it ends are read as part "
+              "of this one");
+}
+
 void OnListLine(ListCheck& l, WalkLine role, std::size_t number,
                 std::string_view line, bool cut) {
   if (cut) {
     ListWarning(l, "cut-line", number,
                 "line has more than 255 characters; the rest is cut off");
   }
+  CheckLineEnd(l, number, line);
   switch (role) {
     case WalkLine::kPreamble:
       if (line == kSeparatorLine) l.separatorSeen = true;
@@ -658,11 +848,16 @@ void OnListLine(ListCheck& l, WalkLine role, std::size_t number,
       l.areaFiles = 0;
       l.slippedInArea = false;
       l.c.areaNames.push_back(l.areaName);
+      CheckTab(l, number, line);
       break;
     case WalkLine::kEntryStart:
-      if (line != kSeparatorLine) CheckEntryLine1(l, number, line);
+      if (line != kSeparatorLine) {
+        CheckTab(l, number, line);
+        CheckEntryLine1(l, number, line);
+      }
       break;
     case WalkLine::kEntryLine2:
+      CheckTab(l, number, line);
       CheckEntryLine2(l, number, line);
       break;
     case WalkLine::kEntryLine3:
@@ -679,9 +874,12 @@ void OnListLine(ListCheck& l, WalkLine role, std::size_t number,
 
 void WalkList(Checker& c, TextReader& list) {
   ListCheck l{c, std::string(c.settings.inputPath.View()),
-              std::string(PadRight(UpperCase(c.settings.sysopName), 23).View()),
+              std::string(PadRight(UpperCase(c.settings.sysopName),
+                                   kUploaderColumns.width)
+                              .View()),
               Text(c.settings.sysopName.View()),
-              UpperCase(TrimmedView(c.settings.sysopName))};
+              UpperCase(TrimmedView(c.settings.sysopName)),
+              list.lineEnd() == LineEnd::kCarriageReturn};
   TextWriter listing, credits;
   listing.OpenSink();
   credits.OpenSink();
@@ -714,11 +912,11 @@ FileIdentity CheckUploadList(Checker& c) {
   const Text& input = c.settings.inputPath;
   const std::size_t inputLine = c.inputLine;
   if (inputLine == 0 || c.settings.inputPathCut) return {};
-  const std::string refused =
-      "; a run ends with status 3 (\"ERROR: Cannot open Input File: " +
-      Plain(input) + "\")";
+  const std::string refused = "; " + RunEnds(Refusal::kNoInput, input);
   if (input.Empty()) {
-    Fail(c, "input", inputLine, "INPUT= names no upload list" + refused);
+    Fail(c, "input", inputLine,
+         std::string(KeyOf(HeaderKeyId::kInput).key) +
+             " names no upload list" + refused);
     return {};
   }
   TextReader list;
@@ -736,18 +934,18 @@ FileIdentity CheckUploadList(Checker& c) {
              std::strerror(error) + refused);
     return {};
   }
+  const std::string credit(kCreditFileName);
   if (KindOfName(kCreditFileName) == PathKind::kDirectory) {
     Fail(c, "credit-file", 0,
-         "a directory has the credit file's name QXLST151.$$$; a run ends "
-         "with status 5 (\"ERROR: Cannot write to Temporary File: "
-         "QXLST151.$$$\")");
+         "a directory has the credit file's name " + credit + "; " +
+             RunEnds(Refusal::kNoCreditFile));
   }
-  FileIdentity credit = IdentityOfPath(kCreditFileName);
-  if (SameAsAny(credit, {list.identity(), IdentityOfPath(c.configPath)})) {
+  if (SameAsAny(IdentityOfPath(kCreditFileName),
+                {list.identity(), IdentityOfPath(c.configPath)})) {
     Fail(c, "credit-file", 0,
-         "the credit file's name QXLST151.$$$ is the upload list or the "
-         "configuration; a run ends with status 5 (\"ERROR: Cannot write to "
-         "Temporary File: QXLST151.$$$\")");
+         "the credit file's name " + credit +
+             " is the upload list or the configuration; " +
+             RunEnds(Refusal::kNoCreditFile));
   }
   FileIdentity identity = list.identity();
   try {
@@ -763,44 +961,35 @@ FileIdentity CheckUploadList(Checker& c) {
 
 void CheckHiddenAreas(Checker& c) {
   if (!c.listWalked || c.areaNames.empty()) return;
+  const HeaderKey& hide = KeyOf(HeaderKeyId::kHide);
+  const std::string all(OptionOf(OptionId::kAll).word);
   for (std::size_t i = 0; i < c.firstJob; ++i) {
     const ConfigLine& line = c.lines[i];
-    if (!StartsWith(line.text, "HIDE=")) continue;
-    Text pattern = Trim(std::string_view(line.text).substr(5));
+    if (!StartsWith(line.text, hide.key)) continue;
+    Text pattern = Trim(std::string_view(line.text).substr(hide.key.size()));
     if (pattern.Empty()) continue;
     std::size_t hidden = 0;
     for (const std::string& name : c.areaNames) {
       if (MatchesAreaPattern(pattern, name)) ++hidden;
     }
+    const std::string what =
+        std::string(hide.key) + " pattern " + Shown(pattern);
     if (hidden == 0) {
-      Warn(c, "hide", line.number,
-           "HIDE= pattern " + Shown(pattern) +
-               " hides no area of the upload list");
+      Warn(c, "hide", line.number, what + " hides no area of the upload list");
     } else if (hidden == c.areaNames.size()) {
       Warn(c, "hide", line.number,
-           "HIDE= pattern " + Shown(pattern) +
-               " hides every area; a listing without /ALL lists nothing");
+           what + " hides every area; a listing without " + all +
+               " lists nothing");
     }
-  }
-}
-
-void PrintReport(const Findings& findings) {
-  std::string out = findings.Report();
-  std::string_view rest = out;
-  while (!rest.empty()) {
-    ssize_t n = write(STDOUT_FILENO, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
 }  // namespace
 
-int RunCheck(std::string_view configPath) {
-  SilenceConsole();
+CheckReport CheckBoard(std::string_view configPath, CheckDetail detail) {
   Checker c;
   c.configPath = std::string(configPath);
+  c.notes = detail == CheckDetail::kNotes;
   try {
     if (ReadLines(c)) {
       ConfigFile config;
@@ -816,7 +1005,15 @@ int RunCheck(std::string_view configPath) {
     Add(c, "read", failure.path(), 0, Severity::kError,
         "cannot be read: " + std::string(std::strerror(failure.error())));
   }
-  PrintReport(c.findings);
-  if (c.findings.errors() > 0) return 2;
-  return c.findings.warnings() > 0 ? 1 : 0;
+  int status = c.findings.errors() > 0     ? 2
+               : c.findings.warnings() > 0 ? 1
+                                           : 0;
+  return {c.findings.Report(), status};
+}
+
+int RunCheck(std::string_view configPath, CheckDetail detail) {
+  SilenceConsole();
+  CheckReport report = CheckBoard(configPath, detail);
+  WriteStandardOutput(report.text);
+  return report.status;
 }

@@ -3,10 +3,22 @@
 // not as meant.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-// Checks the configuration at configPath and its upload list, prints the
-// findings and their summary on standard output and returns the exit
-// status: 0 when clean, 1 with warnings only, 2 with any error.
+// Whether the report also says, for each FILE= line, what the job will
+// write (`-v`).
+enum class CheckDetail { kFindings, kNotes };
+
+struct CheckReport {
+  std::string text;  // the findings and their summary line
+  int status;        // 0 when clean, 1 with warnings only, 2 with any error
+};
+
+// Checks the configuration at configPath and its upload list; writes no
+// file.
+CheckReport CheckBoard(std::string_view configPath, CheckDetail detail);
+
+// The same, printed on standard output; returns the report's status.
 // Requires: InitConsole has run (the check silences it).
-int RunCheck(std::string_view configPath);
+int RunCheck(std::string_view configPath, CheckDetail detail);

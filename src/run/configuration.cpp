@@ -2,18 +2,10 @@
 
 #include <string>
 
+#include "run/refusals.h"
 #include "support/text_helpers.h"
 
 namespace {
-
-// Keys count only at the very start of a line, in upper case; each value
-// is the rest of the line, untrimmed (but for HIDE=) and cut to its
-// field's capacity. Only HIDE= may be missing.
-struct HeaderKey {
-  std::string_view key;
-  bool required;
-  void (*store)(Settings&, std::string_view value, bool lineCut);
-};
 
 // Each HIDE= line adds a pattern, trimmed; one of blanks only adds none.
 void AddHiddenArea(Settings& settings, std::string_view value, bool) {
@@ -21,22 +13,70 @@ void AddHiddenArea(Settings& settings, std::string_view value, bool) {
   if (!pattern.Empty()) settings.hiddenAreas.push_back(pattern);
 }
 
-// A cut name is harmless; a cut path would name another file.
+// In the order of HeaderKeyId. A cut name is harmless; a cut path would
+// name another file, so the run refuses it.
 constexpr HeaderKey kHeaderKeys[] = {
-    {"SYSOP=", true,
+    {HeaderKeyId::kSysop, "SYSOP=", true, ValueKind::kName, "name",
+     decltype(Settings::sysopName)::Capacity(), false,
+     "the operator; his own uploads are not thanked",
      [](Settings& s, std::string_view v, bool) { s.sysopName = v; }},
-    {"BBS=", true,
+    {HeaderKeyId::kBoard, "BBS=", true, ValueKind::kName, "name",
+     decltype(Settings::boardName)::Capacity(), false,
+     "the board's name (required)",
      [](Settings& s, std::string_view v, bool) { s.boardName = v; }},
-    {"INPUT=", true,
+    {HeaderKeyId::kInput, "INPUT=", true, ValueKind::kPath, "path", 0, false,
+     "the upload list to read",
      [](Settings& s, std::string_view v, bool cut) {
        s.inputPath = v;
        s.inputPathCut = cut;
      }},
-    {"HIDE=", false, AddHiddenArea},
+    {HeaderKeyId::kHide, "HIDE=", false, ValueKind::kPattern, "pattern", 0,
+     true,
+     "optional, any number: areas kept out of listings\n(\"*\" any run, "
+     "\"?\" one character, letters in either\ncase)",
+     AddHiddenArea},
 };
 constexpr std::size_t kKeyCount = std::size(kHeaderKeys);
 
-constexpr std::string_view kJobKey = "FILE=";
+// In the order of OptionId.
+constexpr OptionWord kOptionWords[] = {
+    {OptionId::kColour, "/COLOUR", OptionMatch::kAnywhere, ValueKind::kNone,
+     "", "colour style", std::nullopt, "", 0, "colour codes",
+     [](ListingJob& j, std::string_view) { j.colour = true; },
+     [](const ListingJob& j) { return StyleOf(j) == ListingStyle::kColour; },
+     nullptr},
+    {OptionId::kMessage, "/MESS", OptionMatch::kAnywhere, ValueKind::kNone, "",
+     "message style", std::nullopt, "", 0, "short heading",
+     [](ListingJob& j, std::string_view) { j.messageStyle = true; },
+     [](const ListingJob& j) { return StyleOf(j) == ListingStyle::kMessage; },
+     nullptr},
+    {OptionId::kAcknowledge, "/ACK", OptionMatch::kAnywhere, ValueKind::kNone,
+     "", "thanks section", std::nullopt, "", 0,
+     "thanks section naming the uploaders",
+     [](ListingJob& j, std::string_view) { j.acknowledge = true; },
+     [](const ListingJob& j) { return j.acknowledge; }, nullptr},
+    {OptionId::kTotals, "/TOTALS", OptionMatch::kWholeWord, ValueKind::kNone,
+     "", "totals", std::nullopt, "", 0, "files and bytes per area and in all",
+     [](ListingJob& j, std::string_view) { j.totals = true; },
+     [](const ListingJob& j) { return j.totals; }, nullptr},
+    {OptionId::kAll, "/ALL", OptionMatch::kWholeWord, ValueKind::kNone, "",
+     "hidden areas too", std::nullopt, "", 0, "hidden areas too",
+     [](ListingJob& j, std::string_view) { j.listHidden = true; },
+     [](const ListingJob& j) { return j.listHidden; }, nullptr},
+    {OptionId::kHead, "/HEAD=", OptionMatch::kWholeWord, ValueKind::kPath,
+     "path", "header", std::nullopt, "", 0,
+     "the board's own lines after the banner",
+     [](ListingJob& j, std::string_view path) { j.headerPath = path; },
+     [](const ListingJob& j) { return !j.headerPath.Empty(); },
+     [](const ListingJob& j) { return &j.headerPath; }},
+    {OptionId::kFoot, "/FOOT=", OptionMatch::kWholeWord, ValueKind::kPath,
+     "path", "footer", std::nullopt, "", 0,
+     "the board's own lines before the credit line",
+     [](ListingJob& j, std::string_view path) { j.footerPath = path; },
+     [](const ListingJob& j) { return !j.footerPath.Empty(); },
+     [](const ListingJob& j) { return &j.footerPath; }},
+};
+static_assert(std::size(kOptionWords) == static_cast<int>(OptionId::kFoot) + 1);
 
 // False when the file ends before a "FILE=" line or a key is missing.
 bool ReadHeader(Settings& settings, ConfigFile& config) {
@@ -61,81 +101,92 @@ bool ReadHeader(Settings& settings, ConfigFile& config) {
   return true;
 }
 
-// The newer options count only as whole words after the path, so that a
-// path or a longer word that merely holds one changes nothing. A word that
-// takes a path needs at least one character after its "="; given twice,
-// the last one counts.
-struct OptionWord {
-  std::string_view word;
-  bool takesPath;
-  void (*apply)(ListingJob&, std::string_view path);
-};
-
-constexpr OptionWord kOptionWords[] = {
-    {"/TOTALS", false,
-     [](ListingJob& j, std::string_view) { j.totals = true; }},
-    {"/ALL", false,
-     [](ListingJob& j, std::string_view) { j.listHidden = true; }},
-    {"/HEAD=", true,
-     [](ListingJob& j, std::string_view path) { j.headerPath = path; }},
-    {"/FOOT=", true,
-     [](ListingJob& j, std::string_view path) { j.footerPath = path; }},
-};
-
-void ApplyOptionWord(ListingJob& job, std::string_view word) {
-  for (const OptionWord& option : kOptionWords) {
-    if (option.takesPath ? word.size() > option.word.size() &&
-                               StartsWith(word, option.word)
-                         : word == option.word) {
-      option.apply(job, word.substr(option.word.size()));
-    }
-  }
-}
-
-// Splits the line after its first blank into words at blanks; unknown
-// words are ignored.
-void DecodeOptionWords(ListingJob& job, std::string_view jobLine) {
-  std::size_t blank = jobLine.find(' ');
-  if (blank == std::string_view::npos) return;
-  std::string_view rest = jobLine.substr(blank + 1);
-  while (!rest.empty()) {
-    std::size_t end = rest.find(' ');
-    ApplyOptionWord(job, rest.substr(0, end));
-    rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
-  }
+bool TakesValue(const OptionWord& option) {
+  return option.value != ValueKind::kNone;
 }
 
 }  // namespace
 
-ListingJob DecodeJob(std::string_view jobLine) {
-  ListingJob job;
-  // The options count anywhere in the line, inside the path too.
-  job.colour = Position("/COLOUR", jobLine) != 0;
-  job.acknowledge = Position("/ACK", jobLine) != 0;
-  job.messageStyle = Position("/MESS", jobLine) != 0;
-  std::size_t blank = Position(" ", jobLine);
-  int count = blank == 0 ? 255 : static_cast<int>(blank) - 6;
-  job.outputPath = Part(jobLine, 6, count);
-  DecodeOptionWords(job, jobLine);
-  return job;
+std::span<const HeaderKey> HeaderKeys() { return kHeaderKeys; }
+
+const HeaderKey& KeyOf(HeaderKeyId id) {
+  return kHeaderKeys[static_cast<int>(id)];
 }
 
-std::string_view HeaderKeyOf(std::string_view line) {
+const HeaderKey* HeaderKeyOf(std::string_view line) {
   for (const HeaderKey& key : kHeaderKeys) {
-    if (StartsWith(line, key.key)) return key.key;
+    if (StartsWith(line, key.key)) return &key;
   }
-  return {};
+  return nullptr;
+}
+
+std::span<const OptionWord> OptionWords() { return kOptionWords; }
+
+const OptionWord& OptionOf(OptionId id) {
+  return kOptionWords[static_cast<int>(id)];
+}
+
+const OptionWord* WholeWordOptionOf(std::string_view word) {
+  for (const OptionWord& option : kOptionWords) {
+    if (option.match != OptionMatch::kWholeWord) continue;
+    if (TakesValue(option) ? word.size() > option.word.size() &&
+                                 StartsWith(word, option.word)
+                           : word == option.word) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<const OptionWord*> AnywhereOptionsIn(std::string_view text) {
+  std::vector<const OptionWord*> held;
+  for (const OptionWord& option : kOptionWords) {
+    if (option.match == OptionMatch::kAnywhere &&
+        Position(option.word, text) != 0) {
+      held.push_back(&option);
+    }
+  }
+  return held;
+}
+
+std::vector<std::string_view> WordsAfterPath(std::string_view jobLine) {
+  std::vector<std::string_view> words;
+  std::size_t blank = jobLine.find(' ');
+  if (blank == std::string_view::npos) return words;
+  std::string_view rest = jobLine.substr(blank + 1);
+  while (!rest.empty()) {
+    std::size_t end = rest.find(' ');
+    if (end != 0) words.push_back(rest.substr(0, end));
+    rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
+  }
+  return words;
+}
+
+ListingJob DecodeJob(std::string_view jobLine) {
+  ListingJob job;
+  for (const OptionWord* option : AnywhereOptionsIn(jobLine)) {
+    option->apply(job, {});
+  }
+  // The path runs from after the key to the first blank of the line.
+  constexpr int first = static_cast<int>(kJobKey.size()) + 1;
+  std::size_t blank = Position(" ", jobLine);
+  int count = blank == 0 ? 255 : static_cast<int>(blank) - first;
+  job.outputPath = Part(jobLine, first, count);
+  for (std::string_view word : WordsAfterPath(jobLine)) {
+    if (const OptionWord* option = WholeWordOptionOf(word)) {
+      option->apply(job, word.substr(option->word.size()));
+    }
+  }
+  return job;
 }
 
 std::optional<RunFailure> ReadConfiguration(Settings& settings,
                                             ConfigFile& config) {
   if (config.reader.Open(settings.configPath) != 0) {
-    std::string message = "ERROR: Cannot Open Configuration File: ";
-    message.append(settings.configPath);
-    return RunFailure{kStatusNoConfiguration, message};
+    return Refuse(Refusal::kNoConfiguration, settings.configPath);
   }
   if (!ReadHeader(settings, config)) {
-    return RunFailure{kStatusBadConfiguration, "ERROR: Incorrect config file"};
+    return Refuse(Refusal::kBadConfiguration);
   }
   return std::nullopt;
 }

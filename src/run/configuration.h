@@ -3,7 +3,9 @@
 // per FILE= line.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,12 +46,77 @@ struct JobLine {
   bool cut = false;
 };
 
-// The header key a line sets ("SYSOP=", "BBS=", "INPUT=", "HIDE="), as
-// the header is read; empty for any other line.
-std::string_view HeaderKeyOf(std::string_view line);
+// What the value of a key or an option word is.
+enum class ValueKind { kNone, kName, kPath, kPattern, kTag, kAddress, kUrl };
+
+// The header's keys. They count only at the very start of a line, in
+// upper case; each value is the rest of the line, untrimmed (but for a
+// pattern) and cut to its field's capacity.
+enum class HeaderKeyId { kSysop, kBoard, kInput, kHide };
+
+struct HeaderKey {
+  HeaderKeyId id;
+  std::string_view key;     // with its "="
+  bool required;
+  ValueKind value;
+  std::string_view valueName;  // for the help: "name", "path", ...
+  std::size_t capacity;     // characters of the value kept; 0 for all
+  bool repeats;             // each line adds a value; else the last wins
+  std::string_view help;    // lines after the first indented by the help
+  void (*store)(Settings&, std::string_view value, bool lineCut);
+};
+
+// Every header key, in the order the help lists them.
+std::span<const HeaderKey> HeaderKeys();
+const HeaderKey& KeyOf(HeaderKeyId id);
+// The header key a line sets, as the header is read; null for any other
+// line.
+const HeaderKey* HeaderKeyOf(std::string_view line);
+
+// The key of a job line; it also ends the header.
+inline constexpr std::string_view kJobKey = "FILE=";
+
+// The options of a FILE= line. The first three count anywhere in the line,
+// inside the path too, as they always have; the newer ones only as whole
+// words after the path, so that a path or a longer word that merely holds
+// one changes nothing. A word that takes a value needs at least one
+// character after its "="; given twice, the last one counts.
+enum class OptionId { kColour, kMessage, kAcknowledge, kTotals, kAll, kHead,
+                      kFoot };
+enum class OptionMatch { kAnywhere, kWholeWord };
+
+struct OptionWord {
+  OptionId id;
+  std::string_view word;        // "/HEAD=" for a word that takes a value
+  OptionMatch match;
+  ValueKind value;
+  std::string_view valueName;   // for the help
+  std::string_view switchesOn;  // what a job with it writes
+  std::optional<HeaderKeyId> needsKey;  // a key the job cannot do without
+  std::string_view group;       // at most one word of a group per job
+  unsigned ignoredBy;           // bits (1 << OptionId) of formats ignoring it
+  std::string_view help;
+  void (*apply)(ListingJob&, std::string_view value);
+  // Whether a decoded job does what the word asks (/MESS not beside
+  // /COLOUR), and the value it took, for a word that takes one.
+  bool (*isOn)(const ListingJob&);
+  const Text* (*valueOf)(const ListingJob&);
+};
+
+// Every option word, in the order the help lists them.
+std::span<const OptionWord> OptionWords();
+const OptionWord& OptionOf(OptionId id);
+// The whole-word option that a word after the path is, as the run decodes
+// it; null for any other word (an anywhere option among them).
+const OptionWord* WholeWordOptionOf(std::string_view word);
+// The anywhere options that text holds, in the table's order.
+std::vector<const OptionWord*> AnywhereOptionsIn(std::string_view text);
 
 // The listing a FILE= line asks for.
 ListingJob DecodeJob(std::string_view jobLine);
+
+// The words after a FILE= line's path, split at blanks, empty ones left out.
+std::vector<std::string_view> WordsAfterPath(std::string_view jobLine);
 
 // The job of the current line, when it is a FILE= line.
 std::optional<JobLine> CurrentJob(const ConfigFile& config);

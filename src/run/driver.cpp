@@ -1,7 +1,5 @@
 #include "run/driver.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -13,15 +11,13 @@
 #include "listing/progress_display.h"
 #include "run/configuration.h"
 #include "run/exit_screen.h"
+#include "run/refusals.h"
 #include "support/console.h"
 #include "support/directory_lock.h"
 #include "support/io_error.h"
 #include "support/text_file.h"
 
 namespace {
-
-// Where the walk collects the uploaders for the thanks section.
-constexpr std::string_view kCreditFileName = "QXLST151.$$$";
 
 struct RunState {
   // What the configuration asks for
@@ -44,16 +40,12 @@ struct RunState {
 
 using Outcome = std::optional<RunFailure>;
 
-const RunFailure kNoCreditFile = {
-    kStatusNoCreditFile, "ERROR: Cannot write to Temporary File: QXLST151.$$$"};
-
 // Why a run failed, where the exit screen's message cannot say it; the
 // screen clears the terminal, so this goes to standard error.
 void TellStandardError(std::string_view reason) {
   std::string line = "qxlst: ";
   line.append(reason).append("\n");
-  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-  (void)ignored;
+  WriteStandardError(line);
 }
 
 std::string Duration(std::chrono::milliseconds span) {
@@ -77,14 +69,7 @@ Outcome TakeDirectoryLock(RunState& run, std::chrono::milliseconds patience) {
   }
   TellStandardError("gave up after " + Duration(patience) +
                     " waiting for another qxlst run in this directory");
-  return kNoCreditFile;
-}
-
-RunFailure FailureWithPath(int status, std::string_view message,
-                           std::string_view path) {
-  std::string text(message);
-  text.append(path);
-  return {status, text};
+  return Refuse(Refusal::kNoCreditFile);
 }
 
 // The configuration path: the first argument, or "QXLST.CFG" without one.
@@ -111,8 +96,7 @@ Outcome OpenUploadList(RunState& run) {
                       "from its start");
   }
   if (error == 0) return std::nullopt;
-  return FailureWithPath(kStatusNoInput, "ERROR: Cannot open Input File: ",
-                         path);
+  return Refuse(Refusal::kNoInput, path);
 }
 
 // With the directory locked, a credit file that exists can only be left
@@ -129,7 +113,7 @@ Outcome OpenSources(RunState& run) {
       SameFile(existing, run.config.reader.identity()) ||
       !ClearCreditFileName() ||
       run.creditFile.Create(kCreditFileName, Creation::kExclusive) != 0) {
-    return kNoCreditFile;
+    return Refuse(Refusal::kNoCreditFile);
   }
   run.creditFileGone = false;
   return std::nullopt;
@@ -147,8 +131,7 @@ bool IsOneOfOurSources(const RunState& run, std::string_view path) {
 Outcome CreateListing(RunState& run, std::string_view path) {
   if (path.empty() || IsOneOfOurSources(run, path) ||
       run.listing.Create(path, Creation::kReplace) != 0) {
-    return FailureWithPath(kStatusNoOutput,
-                           "ERROR - Cannot open output file: ", path);
+    return Refuse(Refusal::kNoOutput, path);
   }
   return std::nullopt;
 }
@@ -190,13 +173,11 @@ bool OpenBoardFile(RunState& run, TextReader& reader, std::string_view path,
 Outcome OpenHeaderAndFooter(RunState& run, const ListingJob& job) {
   if (!job.headerPath.Empty() &&
       !OpenBoardFile(run, run.header, job.headerPath, job.outputPath)) {
-    return FailureWithPath(kStatusNoHeaderFile,
-                           "ERROR: Cannot open Header File: ", job.headerPath);
+    return Refuse(Refusal::kNoHeaderFile, job.headerPath);
   }
   if (!job.footerPath.Empty() &&
       !OpenBoardFile(run, run.footer, job.footerPath, job.outputPath)) {
-    return FailureWithPath(kStatusNoFooterFile,
-                           "ERROR: Cannot open Footer File: ", job.footerPath);
+    return Refuse(Refusal::kNoFooterFile, job.footerPath);
   }
   return std::nullopt;
 }
@@ -215,8 +196,7 @@ Outcome RunJob(RunState& run, const JobLine& line) {
   const ListingJob& job = line.job;
   // A cut line would write to a file of another name, or lose an option.
   if (line.cut) {
-    return FailureWithPath(kStatusNoOutput,
-                           "ERROR - Cannot open output file: ", job.outputPath);
+    return Refuse(Refusal::kNoOutput, job.outputPath);
   }
   if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
@@ -231,8 +211,7 @@ Outcome RunJob(RunState& run, const JobLine& line) {
                       {run.settings.sysopName, run.settings.hiddenAreas},
                       run.uploaders, run.display, reopenCreditFile);
   if (result.creditFileNotReopened) {
-    return RunFailure{kStatusCreditFileNotReopened,
-                      "ERROR: Cannot re-open Temporary File: QXLST151.$$$"};
+    return Refuse(Refusal::kCreditFileNotReopened);
   }
   CloseHeaderAndFooter(run);
   CloseListing(run, result.walk.anyFileListed);

@@ -17,7 +17,9 @@ std::string Line(const Finding& f) {
     line += ':';
     line += std::to_string(f.line);
   }
-  line += f.severity == Severity::kError ? ": error: " : ": warning: ";
+  line += f.severity == Severity::kError     ? ": error: "
+          : f.severity == Severity::kWarning ? ": warning: "
+                                             : ": note: ";
   line += f.text;
   line += '\n';
   return line;
@@ -26,6 +28,13 @@ std::string Line(const Finding& f) {
 }  // namespace
 
 void Findings::Add(std::string_view kind, Finding finding) {
+  if (finding.severity == Severity::kNote) {
+    if (std::find(files_.begin(), files_.end(), finding.path) == files_.end()) {
+      files_.push_back(finding.path);
+    }
+    kept_.push_back(std::move(finding));
+    return;
+  }
   if (finding.severity == Severity::kError) {
     ++errors_;
   } else {

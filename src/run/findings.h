@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-enum class Severity { kError, kWarning };
+// A note says what a job will do (`--check -v`): it is neither counted nor
+// grouped.
+enum class Severity { kError, kWarning, kNote };
 
 struct Finding {
   std::string path;

@@ -1,6 +1,4 @@
 // qxlst: new-files listings for a bulletin board, from its upload list.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string_view>
 
@@ -33,13 +31,28 @@ namespace {
 int ViewCommand(int argc, char** argv) {
   std::string_view command = argv[1];
   if (argc != 3) {
-    static const char kUsage[] = "Usage: qxlst --show FILE | --html FILE\n";
-    ssize_t ignored = write(STDERR_FILENO, kUsage, sizeof kUsage - 1);
-    (void)ignored;
+    WriteStandardError("Usage: qxlst --show FILE | --html FILE\n");
     return 1;
   }
   return ViewListing(argv[2], command == "--html" ? ViewStyle::kHtml
                                                    : ViewStyle::kScreen);
+}
+
+// `--check [-v] [CONFIG]`, the flag on either side of the path.
+int CheckCommand(int argc, char** argv) {
+  CheckDetail detail = CheckDetail::kFindings;
+  std::string_view configPath = kDefaultConfigPath;
+  bool pathGiven = false;
+  for (int i = 2; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if ((arg == "-v" || arg == "--verbose") && detail == CheckDetail::kFindings) {
+      detail = CheckDetail::kNotes;
+    } else if (!pathGiven) {
+      configPath = arg;
+      pathGiven = true;
+    }
+  }
+  return RunCheck(configPath, detail);
 }
 
 }  // namespace
@@ -49,9 +62,7 @@ int main(int argc, char** argv) {
   std::string_view first = argc > 1 ? argv[1] : "";
   // A check writes nothing and draws nothing, so an interruption needs no
   // handler of ours, and writes no escape either.
-  if (first == "--check") {
-    return RunCheck(argc > 2 ? std::string_view(argv[2]) : kDefaultConfigPath);
-  }
+  if (first == "--check") return CheckCommand(argc, argv);
   InstallInterruptionHandler();
   if (first == "--help" || first == "-h") PrintAndExit(UsageText());
   if (first == "--version") PrintAndExit("qxlst " QXLST_VERSION);

@@ -1,36 +1,72 @@
 #include "run/usage.h"
 
-std::string_view UsageText() {
-  return R"(Usage: qxlst [CONFIG]
-       qxlst --check [CONFIG]
+#include <string>
+
+#include "run/configuration.h"
+#include "run/refusals.h"
+
+namespace {
+
+constexpr std::size_t kHelpColumn = 22;
+
+// One help entry: the term in its column, the help text beside it, each
+// further line of the text under the first.
+void AppendEntry(std::string& out, std::string_view term,
+                 std::string_view help) {
+  std::string line = "  " + std::string(term);
+  line.append(line.size() < kHelpColumn ? kHelpColumn - line.size() : 1, ' ');
+  out += line;
+  for (;;) {
+    std::size_t end = help.find('\n');
+    out.append(help.substr(0, end)).append("\n");
+    if (end == std::string_view::npos) return;
+    help.remove_prefix(end + 1);
+    out.append(kHelpColumn, ' ');
+  }
+}
+
+std::string Term(std::string_view word, std::string_view valueName) {
+  return std::string(word) + std::string(valueName);
+}
+
+std::string Usage() {
+  std::string out = R"(Usage: qxlst [CONFIG]
+       qxlst --check [-v] [CONFIG]
        qxlst --show FILE | --html FILE
        qxlst --help | --version
 
 Writes new-files listings for a bulletin board from the board's upload
 list. CONFIG is the configuration file (default QXLST.CFG in the current
-directory). The credit file QXLST151.$$$ is made in the current directory
+directory). The credit file )";
+  out += std::string(kCreditFileName) + R"( is made in the current directory
 while the program runs.
 
 Configuration (keys in upper case at the start of a line):
-  SYSOP=name          the operator; his own uploads are not thanked
-  BBS=name            the board's name (required)
-  INPUT=path          the upload list to read
-  HIDE=pattern        optional, any number: areas kept out of listings
-                      ("*" any run, "?" one character, letters in either
-                      case)
-  FILE=path options   one listing per line, after the keys above;
-                      options: /COLOUR (colour codes), /MESS (short
-                      heading), /ACK (thanks section naming the uploaders);
-                      and as words of their own: /TOTALS (files and bytes
-                      per area and in all), /ALL (hidden areas too),
-                      /HEAD=path and /FOOT=path (the board's own lines
-                      after the banner and before the credit line)
-
+)";
+  for (const HeaderKey& key : HeaderKeys()) {
+    AppendEntry(out, Term(key.key, key.valueName), key.help);
+  }
+  AppendEntry(out, Term(kJobKey, "path options"),
+              "one listing per line, after the keys above");
+  out += "\nOptions of a FILE= line, anywhere in it (even inside the path):\n";
+  for (const OptionWord& option : OptionWords()) {
+    if (option.match != OptionMatch::kAnywhere) continue;
+    AppendEntry(out, Term(option.word, option.valueName), option.help);
+  }
+  out += "and as words of their own after the path:\n";
+  for (const OptionWord& option : OptionWords()) {
+    if (option.match != OptionMatch::kWholeWord) continue;
+    AppendEntry(out, Term(option.word, option.valueName), option.help);
+  }
+  out += R"(
 Checking a configuration and its upload list (writes no file):
   --check [CONFIG]    reads both as a run would and prints what would fail
                       ("error") or probably not work as meant ("warning"),
                       as PATH:LINE: lines; exit status 0 when clean, 1 with
                       warnings only, 2 with any error
+  --check -v [CONFIG] the same, and a note for each FILE= line saying what
+                      the job will write (style, thanks section, totals,
+                      header, footer)
 
 Viewing a listing (exit status 0, or 1 when FILE cannot be read):
   --show FILE         draws FILE as the board's callers see it: colours on
@@ -52,4 +88,12 @@ Exit statuses:
   any other: an I/O error; the status is the system's error number, and
   the last line of output names it
 )";
+  return out;
+}
+
+}  // namespace
+
+std::string_view UsageText() {
+  static const std::string kText = Usage();
+  return kText;
 }

@@ -16,17 +16,31 @@ bool colours = false;
 bool atLineStart = true;
 bool silent = false;
 
-void Emit(std::string_view bytes) {
-  if (silent) return;
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // best effort: the run goes on without a screen
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return 0;
+}
+
+// Best effort: the run goes on without a screen.
+void Emit(std::string_view bytes) {
+  if (!silent) WriteAll(STDOUT_FILENO, bytes);
 }
 
 }  // namespace
+
+int WriteStandardOutput(std::string_view bytes) {
+  return WriteAll(STDOUT_FILENO, bytes);
+}
+
+void WriteStandardError(std::string_view bytes) {
+  WriteAll(STDERR_FILENO, bytes);
+}
 
 void InitConsole() {
   const char* term = std::getenv("TERM");

@@ -6,6 +6,13 @@
 
 #include <string_view>
 
+// Writes bytes whole to standard output, a command's own output that no
+// silence stops. Returns 0, or the errno (EIO for a write that wrote
+// nothing).
+int WriteStandardOutput(std::string_view bytes);
+// Writes bytes whole to standard error, best effort.
+void WriteStandardError(std::string_view bytes);
+
 // Decides once how standard output is drawn: escapes only on a terminal
 // whose TERM is not "dumb"; colours only when NO_COLOR is unset or empty.
 // Also makes a broken pipe harmless.

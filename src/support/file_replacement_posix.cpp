@@ -12,18 +12,12 @@
 #include "support/fault_injection.h"
 #include "support/interruption.h"
 #include "support/io_error.h"
+#include "support/path_facts.h"
 
 namespace {
 
 // Symbolic links count as loops beyond this many, as the kernel counts.
 constexpr int kMaxLinks = 40;
-
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // Follows path's symbolic links one at a time, so that a link keeps
 // pointing where it points and its target is what gets replaced, even a

@@ -14,6 +14,7 @@
 #include "support/fault_injection.h"
 #include "support/interruption.h"
 #include "support/io_error.h"
+#include "support/path_facts.h"
 #include "support/text_file_system.h"
 #include "support/windows_errors.h"
 #include "support/windows_files.h"
@@ -22,15 +23,6 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 constexpr DWORD kMaxFinalPath = 32768;
-
-// Where a new name beside path starts: up to its last separator, a bare
-// drive ("C:") when it has only a drive, nothing for the current directory.
-std::string DirectoryPrefixOf(const std::string& path) {
-  std::size_t separator = path.find_last_of("/\\");
-  if (separator != std::string::npos) return path.substr(0, separator + 1);
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-  return "";
-}
 
 // Six characters of a name no board file has, different for each try.
 std::string RandomSuffix(int attempt) {
@@ -108,7 +100,7 @@ int OpenInPlace(const std::string& path) {
 // so that an event arriving in between cannot leave it behind.
 HANDLE CreateTemporary(const std::string& finalPath, DWORD attributes,
                        std::string& name) {
-  const std::string prefix = DirectoryPrefixOf(finalPath) + ".qxlst-";
+  const std::string prefix = std::string(FolderPrefixOf(finalPath)) + ".qxlst-";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     name = prefix + RandomSuffix(attempt);
     RegisterTemporaryFile(name.c_str());

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <string>
 
 namespace {
@@ -28,4 +29,125 @@ bool MayWrite(std::string_view path) {
   return attributes != INVALID_FILE_ATTRIBUTES &&
          ((attributes & FILE_ATTRIBUTE_DIRECTORY) ||
           !(attributes & FILE_ATTRIBUTE_READONLY));
+}
+
+bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+namespace {
+
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+// "\\server\share\": two separators, the server, one, the share, one.
+bool IsShareRoot(std::string_view prefix) {
+  if (prefix.size() < 2 || !IsPathSeparator(prefix[0]) ||
+      !IsPathSeparator(prefix[1])) {
+    return false;
+  }
+  std::size_t separators = 0;
+  for (char c : prefix.substr(2)) separators += IsPathSeparator(c) ? 1 : 0;
+  return separators <= 2;
+}
+
+bool IsDeviceName(std::string_view name) {
+  static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  for (std::string_view device : kDevices) {
+    if (name == device) return true;
+  }
+  return name.size() == 4 && (name.substr(0, 3) == "COM" ||
+                              name.substr(0, 3) == "LPT") &&
+         name[3] >= '1' && name[3] <= '9';
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// The names of path between its separators, after a drive or a "\\?\"
+// prefix.
+std::vector<std::string_view> NamesOf(std::string_view path) {
+  std::vector<std::string_view> names;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || IsPathSeparator(path[i])) {
+      if (i > start) names.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return names;
+}
+
+void AddRefusedCharacters(std::string_view path, std::size_t from,
+                          std::vector<PathFact>& facts) {
+  std::string seen;
+  for (std::size_t i = from; i < path.size(); ++i) {
+    const char c = path[i];
+    const bool control = static_cast<unsigned char>(c) < 0x20;
+    const bool refused =
+        control || std::string_view("<>\"|?*").find(c) != std::string_view::npos;
+    const bool colon = c == ':' && !(i == 1 && HasDrive(path));
+    if (!(refused || colon) || seen.find(c) != std::string::npos) continue;
+    seen += c;
+    facts.push_back({colon ? PathQuirk::kColon : PathQuirk::kRefusedCharacter,
+                     true, std::string(1, c), ""});
+  }
+}
+
+}  // namespace
+
+std::string_view FolderPrefixOf(std::string_view path) {
+  std::size_t separator = path.find_last_of("/\\");
+  if (separator != std::string_view::npos) return path.substr(0, separator + 1);
+  if (HasDrive(path)) return path.substr(0, 2);
+  return {};
+}
+
+std::string DirectoryOf(std::string_view path) {
+  std::string_view prefix = FolderPrefixOf(path);
+  if (prefix.empty()) return ".";
+  if (!IsPathSeparator(prefix.back())) return std::string(prefix);  // "C:"
+  std::string_view folder = prefix.substr(0, prefix.size() - 1);
+  const bool root = folder.empty() || (folder.size() == 2 && HasDrive(folder)) ||
+                    IsShareRoot(prefix);
+  return std::string(root ? prefix : folder);
+}
+
+std::vector<PathFact> PathFactsOf(std::string_view path) {
+  std::vector<PathFact> facts;
+  // "\\?\" and "\\.\" lead into the namespaces behind the drives.
+  std::size_t from = 0;
+  if (path.size() >= 4 && IsPathSeparator(path[0]) &&
+      IsPathSeparator(path[1]) && (path[2] == '?' || path[2] == '.') &&
+      IsPathSeparator(path[3])) {
+    from = 4;
+  }
+  AddRefusedCharacters(path, from, facts);
+  std::vector<std::string_view> names =
+      NamesOf(path.substr(HasDrive(path) ? 2 : from));
+  for (std::string_view name : names) {
+    if (name == "." || name == ".." ||
+        (name.back() != ' ' && name.back() != '.')) {
+      continue;
+    }
+    std::size_t keep = name.find_last_not_of(" .");
+    if (keep == std::string_view::npos) continue;
+    facts.push_back({PathQuirk::kDroppedEnd, false, std::string(name),
+                     std::string(name.substr(0, keep + 1))});
+  }
+  if (!names.empty()) {
+    std::string_view base = names.back().substr(0, names.back().find('.'));
+    base = base.substr(0, base.find_last_not_of(' ') + 1);
+    std::string device = UpperAscii(base);
+    if (IsDeviceName(device)) {
+      facts.push_back({PathQuirk::kDeviceName, false,
+                       std::string(names.back()), device});
+    }
+  }
+  return facts;
 }

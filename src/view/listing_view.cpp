@@ -1,7 +1,5 @@
 #include "view/listing_view.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -49,20 +47,12 @@ void WriteStderrLine(std::string_view what, std::string_view name, int error) {
   std::string line = "qxlst: ";
   line.append(what).append(" ").append(name).append(": ");
   line.append(std::strerror(error)).append("\n");
-  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-  (void)ignored;
+  WriteStandardError(line);
 }
 
 // Writes out to standard output and empties it. Returns 0, or the errno.
 int FlushOut(std::string& out) {
-  std::string_view rest = out;
-  while (!rest.empty()) {
-    ssize_t n = write(STDOUT_FILENO, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (int error = WriteStandardOutput(out)) return error;
   out.clear();
   return 0;
 }

@@ -1,0 +1,27 @@
+// The run's refusals: every anticipated failure, with the status it ends
+// the run with and the message of its exit screen. The run raises them and
+// `--check` predicts them, both from this one table.
+#pragma once
+
+#include <string_view>
+
+#include "run/exit_screen.h"
+
+// Where the walk collects the uploaders for the thanks section, in the
+// current directory.
+inline constexpr std::string_view kCreditFileName = "QXLST151.$$$";
+
+enum class Refusal {
+  kNoConfiguration,        // the configuration cannot be opened
+  kBadConfiguration,       // its header is incomplete
+  kNoOutput,               // a listing cannot be created
+  kNoInput,                // the upload list cannot be opened
+  kNoCreditFile,           // the credit file cannot be created
+  kCreditFileNotReopened,  // nor read back for the thanks section
+  kNoHeaderFile,           // "/HEAD=" names no file that can be read
+  kNoFooterFile,           // "/FOOT=" likewise
+};
+
+// The failure a refusal ends the run with. path completes the messages
+// that name a file; the credit file's messages name it themselves.
+RunFailure Refuse(Refusal refusal, std::string_view path = {});
