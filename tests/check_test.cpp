@@ -29,6 +29,10 @@ std::vector<std::string> Area(const std::string& name,
 }
 
 const std::vector<std::string> kEntry = {kLine1, kLine2, ""};
+const std::string kLine1276 =
+    "ARJ276.ZIP        312,874 2026-12-15    ARJ archiver";
+const std::string kLine1277 =
+    "ARJ277.ZIP        312,874 2026-12-15    ARJ archiver";
 // An entry line 1 whose size column (14-25) ends in "n/a".
 const std::string kNoSize =
     "ARJ275.ZIP" + std::string(12, ' ') + "n/a 2026-12-15    ARJ archiver";
@@ -41,12 +45,16 @@ std::vector<std::string> With(std::vector<std::string> a,
   return a;
 }
 
+// Where a case holds: path spellings differ between the platforms.
+enum class Platform { kBoth, kLinux, kWindows };
+
 struct CheckCase {
   const char* name;
   std::vector<std::string> config;  // lines, CR LF
   std::string uploads;              // bytes
   std::vector<std::string> findings;
   int status;
+  Platform platform = Platform::kBoth;
 };
 
 std::string Summary(int errors, int warnings) {
@@ -146,10 +154,60 @@ TEST(Check, OneMistakeGivesItsFinding) {
        {"QXLST.CFG:4: error: directory \"WWW\" does not exist; a run ends "
         "with status 2 (\"ERROR - Cannot open output file: WWW/NEW.TXT\")"},
        2},
-      {"backslash", With(kHeader, {"FILE=BBS\\NEW.TXT"}), kGood,
+      {"words that hold an option",
+       With(kHeader, {"FILE=NEW.TXT /ACKS /MESSAGES/COLOURS"}), kGood,
+       {"QXLST.CFG:4: warning: word \"/ACKS\" is no option word, but it "
+        "holds /ACK: the thanks section is on",
+        "QXLST.CFG:4: warning: word \"/MESSAGES/COLOURS\" is no option word, "
+        "but it holds /COLOUR and /MESS: the colour style and the message "
+        "style are on"},
+       1},
+      {"backslash (Linux)", With(kHeader, {"FILE=BBS\\NEW.TXT"}), kGood,
        {"QXLST.CFG:4: warning: path \"BBS\\NEW.TXT\" holds a backslash, which "
         "is part of a file name here, not a directory separator"},
-       1},
+       1, Platform::kLinux},
+      {"backslash (Windows)", With(kHeader, {"FILE=WWW\\NEW.TXT"}), kGood,
+       {"QXLST.CFG:4: error: directory \"WWW\" does not exist; a run ends "
+        "with status 2 (\"ERROR - Cannot open output file: WWW\\NEW.TXT\")"},
+       2, Platform::kWindows},
+      {"Windows spellings (Windows)",
+       {"SYSOP=LARS TVEDT", "BBS=Test BBS", "INPUT=.\\UPLOADS.LST",
+        "FILE=.\\NEW.TXT", "FILE=.\\.\\NEW2.TXT"},
+       kGood, {}, 0, Platform::kWindows},
+      {"drive letter (Linux)", With(kHeader, {"FILE=D:NEW.TXT"}), kGood,
+       {"QXLST.CFG:4: warning: path \"D:NEW.TXT\" begins with a drive letter, "
+        "which is part of a file name here"},
+       1, Platform::kLinux},
+      {"UNC path to no server (Windows)",
+       With(kHeader, {"FILE=\\\\noserver\\noshare\\X.TXT"}), kGood,
+       {"QXLST.CFG:4: error: directory \"\\\\noserver\\noshare\\\" does not "
+        "exist; a run ends with status 2 (\"ERROR - Cannot open output file: "
+        "\\\\noserver\\noshare\\X.TXT\")"},
+       2, Platform::kWindows},
+      {"quoted path (Linux)", With(kHeader, {"FILE=\"NEW.TXT\""}), kGood,
+       {"QXLST.CFG:4: warning: path \"\"NEW.TXT\"\" begins with a quote, which "
+        "is part of the file name; a path needs no quotes"},
+       1, Platform::kLinux},
+      {"quoted path (Windows)", With(kHeader, {"FILE=\"NEW.TXT\""}), kGood,
+       {"QXLST.CFG:4: error: path \"\"NEW.TXT\"\" holds \"\"\", which Windows "
+        "refuses in a file name; a run ends with status 2 (\"ERROR - Cannot "
+        "open output file: \"NEW.TXT\"\")"},
+       2, Platform::kWindows},
+      {"character Windows refuses (Windows)", With(kHeader, {"FILE=NEW?.TXT"}),
+       kGood,
+       {"QXLST.CFG:4: error: path \"NEW?.TXT\" holds \"?\", which Windows "
+        "refuses in a file name; a run ends with status 2 (\"ERROR - Cannot "
+        "open output file: NEW?.TXT\")"},
+       2, Platform::kWindows},
+      {"trailing dot (Windows)", With(kHeader, {"FILE=NEW.TXT."}), kGood,
+       {"QXLST.CFG:4: warning: name \"NEW.TXT.\" in path \"NEW.TXT.\" ends "
+        "with a blank or a dot, which Windows drops: the run writes "
+        "\"NEW.TXT\""},
+       1, Platform::kWindows},
+      {"device name (Windows)", With(kHeader, {"FILE=nul.txt"}), kGood,
+       {"QXLST.CFG:4: warning: path \"nul.txt\" names the device NUL, which "
+        "the run writes to instead of a file"},
+       1, Platform::kWindows},
       {"same listing twice", With(kHeader, {"FILE=N.TXT", "FILE=N.TXT /ACK"}),
        kGood,
        {"QXLST.CFG:5: warning: listing \"N.TXT\" is also named on line 4; the "
@@ -255,6 +313,60 @@ TEST(Check, OneMistakeGivesItsFinding) {
        {"UPLOADS.LST:7: warning: line has more than 255 characters; the rest "
         "is cut off"},
        1},
+      {"tab in an entry", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(Area("Utilities",
+                 {"ARJ275.ZIP\t       312,874 2026-12-15    ARJ archiver",
+                  kLine2, ""})),
+       {"UPLOADS.LST:7: warning: tab in column 11; the upload list's columns "
+        "count it as one character, so the fields after it are read from "
+        "other columns"},
+       1},
+      {"an entry with LF line ends in a CR LF list",
+       With(kHeader, {"FILE=N.TXT"}),
+       Crlf(Area("Utilities", kEntry)) + kLine1276 + "\n" + kLine2 + "\n\n" +
+           Crlf({kLine1277, kLine2, ""}),
+       {"UPLOADS.LST:10: warning: mixed line ends: the line holds an LF "
+        "without a CR, while the list's lines end in CR LF; the lines it ends "
+        "are read as part of this one"},
+       1},
+      {"uploader field blank", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(Area("Utilities",
+                 {kLine1, std::string(40, ' ') + "with docs", ""})),
+       {"UPLOADS.LST:8: warning: the uploader field (columns 17-39) is blank; "
+        "the thanks section shows an empty name"},
+       1},
+      {"uploader two columns to the left", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(Area("Utilities",
+                 {kLine1, std::string(14, ' ') + "KARI NORDMANN" +
+                              std::string(13, ' ') + "with docs",
+                  ""})),
+       {"UPLOADS.LST:8: warning: line 2 holds text in columns 14-16, left of "
+        "the uploader field (columns 17-39); the name is shifted and is "
+        "thanked as \"Ri Nordmann\""},
+       1},
+      {"uploader two columns to the right", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(Area("Utilities",
+                 {kLine1, std::string(18, ' ') + "KARI NORDMANN" +
+                              std::string(9, ' ') + "with docs",
+                  ""})),
+       {"UPLOADS.LST:8: warning: the uploader field (columns 17-39) starts "
+        "with a blank in column 17; the name is shifted and is thanked as "
+        "\"Kari Nordmann\""},
+       1},
+      {"UTF-8 uploader", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(Area("Utilities",
+                 {kLine1, std::string(16, ' ') + "BJ\xC3\x98RN HANSEN" +
+                              std::string(11, ' ') + "with docs",
+                  ""})),
+       {"UPLOADS.LST:8: warning: uploader \"BJ\xC3\x98RN HANSEN\" looks like "
+        "UTF-8; the listing is CP437: callers will see "
+        "\"BJ\xE2\x94\x9C\xC3\xBFRN HANSEN\""},
+       1},
+      {"the same file twice in an area", With(kHeader, {"FILE=N.TXT"}),
+       Crlf(Area("Utilities", With(kEntry, kEntry))),
+       {"UPLOADS.LST:10: warning: file \"ARJ275.ZIP\" is listed again (also "
+        "on line 7 of this area); a re-upload shows twice"},
+       1},
       {"Ctrl-Z before the end", With(kHeader, {"FILE=N.TXT"}),
        kGood + "\x1A" + Crlf({"more"}),
        {"UPLOADS.LST: warning: a Ctrl-Z after line 9 ends the file; the rest "
@@ -268,6 +380,11 @@ TEST(Check, OneMistakeGivesItsFinding) {
                                   "names, so the list is found")) {
       continue;
     }
+    if (c.platform == Platform::kLinux &&
+        SkipCaseOnWindows(c.name, "Windows spells paths another way")) {
+      continue;
+    }
+    if (c.platform == Platform::kWindows && !TestingWindowsBuild()) continue;
     ScratchDir dir;
     WriteFile(dir / "QXLST.CFG", Crlf(c.config));
     WriteFile(dir / "UPLOADS.LST", c.uploads);
