@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "check_prediction.h"
 #include "e2e_support.h"
 
 namespace {
@@ -399,7 +400,46 @@ TEST(Check, OneMistakeGivesItsFinding) {
     EXPECT_EQ(result.output, expected);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(ListDir(dir.path()), (Names{"QXLST.CFG", "UPLOADS.LST"}));
+    // And a run there ends as the check said it would.
+    RunResult verbose = RunQxlst(dir.path(), {"--check", "-v"});
+    ExpectRunAgreesWithCheck(dir.path(), verbose.output);
   }
+}
+
+// With -v, one note per FILE= line says what the job will write; notes are
+// neither counted nor folded into a "more like" line.
+TEST(Check, VerboseNotesSayWhatEachJobWrites) {
+  std::vector<std::string> config = With(
+      kHeader, {"FILE=NEWANSI.TXT /COLOUR /ACK /TOTALS /HEAD=HEAD.ANS",
+                "FILE=NEWMSG.TXT /MESS /FOOT=FOOT.ANS /ALL",
+                "FILE=NEWCOL.TXT /MESS/COLOUR"});
+  for (int i = 0; i < 21; ++i) config.push_back("FILE=P" + std::to_string(i) + ".TXT");
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Crlf(config));
+  WriteFile(dir / "UPLOADS.LST", kGood);
+  WriteFile(dir / "HEAD.ANS", Crlf({"Welcome"}));
+  WriteFile(dir / "FOOT.ANS", Crlf({"Bye"}));
+  std::string expected =
+      "QXLST.CFG:4: note: NEWANSI.TXT: colour style, thanks section, totals, "
+      "header HEAD.ANS\n"
+      "QXLST.CFG:5: note: NEWMSG.TXT: message style, hidden areas too, footer "
+      "FOOT.ANS\n"
+      "QXLST.CFG:6: note: NEWCOL.TXT: colour style\n";
+  for (int i = 0; i < 21; ++i) {
+    expected += "QXLST.CFG:" + std::to_string(7 + i) + ": note: P" +
+                std::to_string(i) + ".TXT: plain style\n";
+  }
+  expected += "0 errors, 0 warnings\n";
+  for (const char* flag : {"-v", "--verbose"}) {
+    SCOPED_TRACE(flag);
+    RunResult before = RunQxlst(dir.path(), {"--check", flag});
+    EXPECT_EQ(before.output, expected);
+    EXPECT_EQ(before.status, 0);
+    RunResult after = RunQxlst(dir.path(), {"--check", "QXLST.CFG", flag});
+    EXPECT_EQ(after.output, expected);
+  }
+  ExpectRunAgreesWithCheck(dir.path(), expected,
+                           {true, "Welcome", "Bye"});
 }
 
 // Past 20 of a kind, one note stands for the rest; the summary counts all.
@@ -452,6 +492,10 @@ TEST(Check, BundledBoardIsCleanAndNothingIsWritten) {
   EXPECT_EQ(plain.output, "0 errors, 0 warnings\n");
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(ListDir(dir.path()), before);
+  RunResult verbose = RunQxlst(dir.path(), {"--check", "-v"});
+  EXPECT_EQ(ListDir(dir.path()), before);
+  ExpectRunAgreesWithCheck(dir.path(), verbose.output);
+  const Names afterRun = ListDir(dir.path());
 
   SKIP_ON_WINDOWS(kNoConsoleHere);
   if (RunShell("/", "command -v script >/dev/null").status != 0) {
@@ -463,7 +507,7 @@ TEST(Check, BundledBoardIsCleanAndNothingIsWritten) {
   EXPECT_EQ(terminal.status, 0);
   EXPECT_EQ(terminal.output.find('\x1b'), std::string::npos);
   EXPECT_NE(terminal.output.find("0 errors, 0 warnings"), std::string::npos);
-  EXPECT_EQ(ListDir(dir.path()), before);
+  EXPECT_EQ(ListDir(dir.path()), afterRun);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// Holds `qxlst --check -v` to what a real run then does: the status that
+// the first error it reports predicts, and what each job wrote.
+#pragma once
+
+#include <string>
+
+// What a board's maker knows of it beyond its files, for the stronger
+// comparisons; without it only what holds for any board is compared.
+struct BoardKnowledge {
+  // Every job that is run lists a file and credits an uploader.
+  bool everyJobCredits = false;
+  // Lines that only the header and footer files hold.
+  std::string headerMarker;
+  std::string footerMarker;
+};
+
+// Runs qxlst on the configuration QXLST.CFG in dir after `--check -v`
+// reported checkOutput there, and expects the run to end with the status
+// that the check predicts and each listing to agree with its job's note.
+// Requires: the check ran in dir on the same files, and the run is the
+// first to write there.
+void ExpectRunAgreesWithCheck(const std::string& dir,
+                              const std::string& checkOutput,
+                              const BoardKnowledge& knowledge = {});
