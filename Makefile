@@ -48,7 +48,11 @@ bench:  ## Time qxlst on generated 1,000,000- and 250,000-entry lists
 SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXLST_SANITIZE=ON \
   -DQXLST_REQUIRE_TESTS=ON
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = text_reader upload_list config_header size_abbreviation
+FUZZ_TARGETS = text_reader upload_list config_header size_abbreviation \
+  check_board
+# The board checker's inputs pad its upload list past the reader's buffer
+# themselves; the rest stay small.
+FUZZ_MAX_LEN = 8192
 
 .PHONY: sanitize fault-sweep fuzz
 
@@ -71,7 +75,7 @@ fuzz:  ## Run each fuzz target FUZZ_SECONDS seconds (default 60; needs clang)
 	  echo "== $$t: $(FUZZ_SECONDS) s"; \
 	  mkdir -p build-fuzz/corpus/$$t; \
 	  build-fuzz/fuzz/$${t}_fuzzer -max_total_time=$(FUZZ_SECONDS) \
-	    -max_len=8192 -timeout=10 -print_final_stats=1 \
+	    -max_len=$(FUZZ_MAX_LEN) -timeout=10 -print_final_stats=1 \
 	    -artifact_prefix=build-fuzz/findings/$$t- \
 	    build-fuzz/corpus/$$t fuzz/corpus/$$t > build-fuzz/$$t.log 2>&1 \
 	    || { tail -60 build-fuzz/$$t.log; exit 1; }; \

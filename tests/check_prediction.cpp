@@ -143,9 +143,9 @@ void ExpectRunAgreesWithCheck(const std::string& dir,
       << "--check said:\n" << checkOutput << "the run said:\n" << run.output;
   // The jobs before the one the run ends on have run; of those naming one
   // listing, the last one's is what is left.
-  std::map<std::string, JobNote> written;
+  std::map<std::string, JobNote> written;  // by the file, however spelt
   for (const JobNote& note : notes) {
-    if (note.line < failingLine) written[note.listing] = note;
+    if (note.line < failingLine) written[ListingFile(dir, note.listing)] = note;
   }
   for (const auto& [path, note] : written) {
     ExpectListingAgrees(dir, note, knowledge);
