@@ -98,7 +98,9 @@ void ExpectListingAgrees(const std::string& dir, const JobNote& note,
   EXPECT_TRUE(note.what.rfind(style, 0) == 0) << "the listing is in " << style;
   const bool thanks = Has(listing, "thanks go to:");
   if (Has(note.what, "thanks section")) {
-    if (knowledge.everyJobCredits) EXPECT_TRUE(thanks);
+    if (knowledge.everyJobCredits) {
+      EXPECT_TRUE(thanks);
+    }
   } else {
     EXPECT_FALSE(thanks);
   }
