@@ -72,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // Kept between inputs, as the driver keeps its readers, so that only the
   // first input pays for the large buffer.
   static TextReader file;
-  Check(file.Open(path) == 0);
+  Check(file.Open(path).opened());
   ReadAndCompare(file, want);
 
   {
     std::string large = AcrossABufferBoundary(bytes, want.crLineEnds);
     fuzz::WriteBytes(path, large);
-    Check(file.Open(path) == 0);
+    Check(file.Open(path).opened());
     ReadAndCompare(file, fuzz::ReadByTheRules(large));
   }
 
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(write(ends[1], data, size) == static_cast<ssize_t>(size));
   close(ends[1]);
   static TextReader piped;
-  Check(piped.Open("/proc/self/fd/" + std::to_string(ends[0])) == 0);
+  Check(piped.Open("/proc/self/fd/" + std::to_string(ends[0])).opened());
   close(ends[0]);
   ReadAndCompare(piped, want);
   return 0;

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   static TextReader uploadList;
   static TextWriter listing, creditFile;
   static TextReader creditReader;
-  Check(uploadList.Open(uploadPath) == 0);
+  Check(uploadList.Open(uploadPath).opened());
   Check(listing.Create(listingPath) == 0);
   Check(creditFile.Create(creditPath) == 0);
   ProgressDisplay display;
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   bool reopened = false;
   auto reopen = [&]() -> TextReader* {
     creditFile.Close();
-    Check(creditReader.Open(creditPath) == 0);
+    Check(creditReader.Open(creditPath).opened());
     reopened = true;
     return &creditReader;
   };

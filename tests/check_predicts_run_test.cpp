@@ -166,7 +166,7 @@ Lines AreaNames(BoardMaker& maker) {
 
 // Boards per shard: each costs two runs, and a run under Wine costs far
 // more than one here.
-int BoardsPerShard() { return TestingWindowsBuild() ? 20 : 400; }
+int BoardsPerShard() { return TestingWindowsBuild() ? 50 : 400; }
 
 class CheckPredictsRun : public ::testing::TestWithParam<unsigned> {};
 

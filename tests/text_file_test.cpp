@@ -45,7 +45,7 @@ Lines ReadAll(TextReader& reader) {
 
 Lines ReadFileLines(const std::string& path, LineEnd* mode = nullptr) {
   TextReader reader;
-  EXPECT_EQ(reader.Open(path), 0);
+  EXPECT_TRUE(reader.Open(path).opened());
   if (mode) *mode = reader.lineEnd();
   return ReadAll(reader);
 }
@@ -112,7 +112,7 @@ TEST(TextReader, DecidesTheLineEndAtEveryOpen) {
   for (const auto& f : files) {
     SCOPED_TRACE(f.bytes);
     WriteFile(dir / "IN.TXT", f.bytes);
-    ASSERT_EQ(reader.Open(dir / "IN.TXT"), 0);
+    ASSERT_TRUE(reader.Open(dir / "IN.TXT").opened());
     EXPECT_EQ(ReadAll(reader), f.expected);
   }
 }
@@ -174,7 +174,7 @@ TEST(TextReader, ViewsOutlastTheEndTest) {
       }
       WriteFile(dir / "VIEW.TXT", bytes);
       TextReader reader;
-      ASSERT_EQ(reader.Open(dir / "VIEW.TXT"), 0);
+      ASSERT_TRUE(reader.Open(dir / "VIEW.TXT").opened());
       for (const std::string& want : expected) {
         std::string_view line = reader.ReadLineView();
         EXPECT_FALSE(reader.AtEnd() && &want != &expected.back());
@@ -239,7 +239,7 @@ TEST(TextReader, ReadsFromAFifo) {
     });
     {
       TextReader reader;
-      EXPECT_EQ(reader.Open(fifo), 0);
+      EXPECT_TRUE(reader.Open(fifo).opened());
       EXPECT_EQ(ReadAll(reader), c.expected);
     }
     writer.join();
@@ -254,7 +254,7 @@ TEST(TextReader, EndlessDeviceWithoutCrOpensInLfMode) {
   GTEST_SKIP() << "Windows has no endless device like /dev/zero";
 #endif
   TextReader reader;
-  ASSERT_EQ(reader.Open("/dev/zero"), 0);
+  ASSERT_TRUE(reader.Open("/dev/zero").opened());
   EXPECT_EQ(reader.lineEnd(), LineEnd::kLineFeed);
   EXPECT_FALSE(reader.AtEnd());
 }
@@ -263,9 +263,9 @@ TEST(TextReader, OpenReportsTheError) {
   ScratchDir dir;
   ASSERT_TRUE(MakeDirectory(dir / "SUB"));
   TextReader reader;
-  EXPECT_EQ(reader.Open(dir / "MISSING.TXT"), ENOENT);
-  EXPECT_EQ(reader.Open(dir / "SUB"), EISDIR);
-  EXPECT_EQ(reader.Open(""), ENOENT);
+  EXPECT_EQ(reader.Open(dir / "MISSING.TXT"), SystemError(ENOENT));
+  EXPECT_EQ(reader.Open(dir / "SUB"), SystemError(EISDIR));
+  EXPECT_EQ(reader.Open(""), SystemError(ENOENT));
   EXPECT_FALSE(reader.IsOpen());
 }
 

@@ -20,10 +20,13 @@ TEST(TextReader, RegularOnlyRefusesEveryOtherKind) {
   ASSERT_EQ(mkfifo((dir / "PIPE").c_str(), 0600), 0);
   const struct {
     std::string path;
-    int regularOnly;  // the result with kRegularOnly
+    OpenResult regularOnly;  // the result with kRegularOnly
   } cases[] = {
-      {dir / "FILE.TXT", 0}, {dir / "PIPE", EINVAL},     {"/dev/null", EINVAL},
-      {dir / "DIR", EISDIR}, {dir / "NOPE.TXT", ENOENT},
+      {dir / "FILE.TXT", {}},
+      {dir / "PIPE", {OpenOutcome::kNotRegular}},
+      {"/dev/null", {OpenOutcome::kNotRegular}},
+      {dir / "DIR", SystemError(EISDIR)},
+      {dir / "NOPE.TXT", SystemError(ENOENT)},
   };
   // An open that waited for the FIFO's writer would hang here: the alarm
   // ends the test binary instead.
@@ -32,7 +35,7 @@ TEST(TextReader, RegularOnlyRefusesEveryOtherKind) {
     SCOPED_TRACE(c.path);
     TextReader reader;
     EXPECT_EQ(reader.Open(c.path, FileKinds::kRegularOnly), c.regularOnly);
-    EXPECT_EQ(reader.IsOpen(), c.regularOnly == 0);
+    EXPECT_EQ(reader.IsOpen(), c.regularOnly.opened());
   }
   alarm(0);
 }
@@ -42,7 +45,7 @@ TEST(TextReader, RegularOnlyReadsAsUsual) {
   ScratchDir dir;
   WriteFile(dir / "FILE.TXT", "one\ntwo\n");
   TextReader reader;
-  ASSERT_EQ(reader.Open(dir / "FILE.TXT", FileKinds::kRegularOnly), 0);
+  ASSERT_TRUE(reader.Open(dir / "FILE.TXT", FileKinds::kRegularOnly).opened());
   EXPECT_EQ(reader.lineEnd(), LineEnd::kLineFeed);
   Text line;
   reader.ReadLine(line);

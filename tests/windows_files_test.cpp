@@ -50,8 +50,9 @@ TEST(WindowsFiles, NulIsWrittenAndNeverDeleted) {
   writer.WriteLine("a listing");
   EXPECT_NO_THROW(writer.Close());
   TextReader reader;
-  EXPECT_EQ(reader.Open("NUL", FileKinds::kRereadable), kNotRereadable);
-  EXPECT_EQ(reader.Open("NUL"), 0);
+  EXPECT_EQ(reader.Open("NUL", FileKinds::kRereadable).outcome,
+            OpenOutcome::kNotRereadable);
+  EXPECT_TRUE(reader.Open("NUL").opened());
   EXPECT_TRUE(reader.AtEnd());
 }
 

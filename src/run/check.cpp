@@ -145,9 +145,10 @@ bool EndsWithBlankOrTab(std::string_view value) {
 
 bool ReadLines(Checker& c) {
   TextReader reader;
-  if (int error = reader.Open(c.configPath)) {
+  if (OpenResult result = reader.Open(c.configPath); !result.opened()) {
     Fail(c, "open", 0,
-         std::string("cannot be opened: ") + std::strerror(error) + "; " +
+         std::string("cannot be opened: ") + std::strerror(result.error) +
+             "; " +
              RunEnds(Refusal::kNoConfiguration, c.configPath));
     return false;
   }
@@ -529,11 +530,11 @@ void CheckBoardFile(Checker& c, const ConfigLine& line, std::string_view path,
                                                        : Refusal::kNoFooterFile;
   TextReader reader;
   std::string reason;
-  if (int error = reader.Open(path, FileKinds::kRegularOnly)) {
-    // kRegularOnly refuses anything else with EINVAL.
-    reason = error == EINVAL ? "is not a regular file"
-                             : std::string("cannot be read: ") +
-                                   std::strerror(error);
+  if (OpenResult result = reader.Open(path, FileKinds::kRegularOnly);
+      !result.opened()) {
+    reason = result.outcome == OpenOutcome::kNotRegular
+                 ? "is not a regular file"
+                 : std::string("cannot be read: ") + std::strerror(result.error);
   } else if (SameAsAny(reader.identity(), {IdentityOfPath(listingPath),
                                            IdentityOfPath(kCreditFileName)})) {
     reason = "is the job's listing or the credit file";
@@ -920,18 +921,18 @@ FileIdentity CheckUploadList(Checker& c) {
     return {};
   }
   TextReader list;
-  int error = list.Open(input, FileKinds::kRereadable);
-  if (error == kNotRereadable) {
+  OpenResult result = list.Open(input, FileKinds::kRereadable);
+  if (result.outcome == OpenOutcome::kNotRereadable) {
     Fail(c, "input", inputLine,
          "upload list " + Shown(input) +
              " is not a regular file, and each listing reads it again from "
              "its start" + refused);
     return {};
   }
-  if (error != 0) {
+  if (!result.opened()) {
     Fail(c, "input", inputLine,
          "upload list " + Shown(input) + " cannot be opened: " +
-             std::strerror(error) + refused);
+             std::strerror(result.error) + refused);
     return {};
   }
   const std::string credit(kCreditFileName);

@@ -182,7 +182,7 @@ ListingJob DecodeJob(std::string_view jobLine) {
 
 std::optional<RunFailure> ReadConfiguration(Settings& settings,
                                             ConfigFile& config) {
-  if (config.reader.Open(settings.configPath) != 0) {
+  if (!config.reader.Open(settings.configPath).opened()) {
     return Refuse(Refusal::kNoConfiguration, settings.configPath);
   }
   if (!ReadHeader(settings, config)) {

@@ -87,15 +87,15 @@ void CreateCreditFile(RunState& run) {
 
 Outcome OpenUploadList(RunState& run) {
   const Text& path = run.settings.inputPath;
-  int error = path.Empty() || run.settings.inputPathCut
-                  ? ENOENT
-                  : run.uploadList.Open(path, FileKinds::kRereadable);
-  if (error == kNotRereadable) {
+  OpenResult result = path.Empty() || run.settings.inputPathCut
+                          ? SystemError(ENOENT)
+                          : run.uploadList.Open(path, FileKinds::kRereadable);
+  if (result.outcome == OpenOutcome::kNotRereadable) {
     TellStandardError(std::string(path.View()) +
                       " is not a regular file: each listing reads it again "
                       "from its start");
   }
-  if (error == 0) return std::nullopt;
+  if (result.opened()) return std::nullopt;
   return Refuse(Refusal::kNoInput, path);
 }
 
@@ -146,8 +146,9 @@ void CloseListing(RunState& run, bool anyFileListed) {
 
 void ReopenUploadList(RunState& run) {
   run.uploadList.Close();
-  if (int error = run.uploadList.Open(run.settings.inputPath); error != 0) {
-    throw IoError(error, "reopening", run.settings.inputPath);
+  if (OpenResult result = run.uploadList.Open(run.settings.inputPath);
+      !result.opened()) {
+    throw IoError(result.error, "reopening", run.settings.inputPath);
   }
 }
 
@@ -163,7 +164,7 @@ void RemoveCreditFile(RunState& run) {
 // file, which the job truncates and writes.
 bool OpenBoardFile(RunState& run, TextReader& reader, std::string_view path,
                    std::string_view listingPath) {
-  if (reader.Open(path, FileKinds::kRegularOnly) != 0) return false;
+  if (!reader.Open(path, FileKinds::kRegularOnly).opened()) return false;
   return !SameFile(reader.identity(), IdentityOfPath(listingPath)) &&
          !SameFile(reader.identity(), run.creditFile.identity());
 }
@@ -202,7 +203,7 @@ Outcome RunJob(RunState& run, const JobLine& line) {
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
   auto reopenCreditFile = [&run]() -> TextReader* {
     run.creditFile.Close();
-    if (run.creditReader.Open(kCreditFileName) != 0) return nullptr;
+    if (!run.creditReader.Open(kCreditFileName).opened()) return nullptr;
     return &run.creditReader;
   };
   ListingResult result =

@@ -68,17 +68,17 @@ void FileHandle::Close(std::string_view path) {
 
 // ---------------------------------------------------------------------------
 
-int TextReader::Open(std::string_view path, FileKinds kinds) {
+OpenResult TextReader::Open(std::string_view path, FileKinds kinds) {
   if (IsOpen()) Close();
   path_ = std::string(path);
   lastLineCut_ = false;
   linesRead_ = 0;
   bytesRead_ = 0;
   ctrlZBeforeEnd_ = false;
-  if (!UsablePath(path)) return ENOENT;
+  if (!UsablePath(path)) return SystemError(ENOENT);
   OpenedSource opened;
-  if (int error = OpenSource(path_, kinds, opened); error != 0) {
-    return error;
+  if (OpenResult result = OpenSource(path_, kinds, opened); !result.opened()) {
+    return result;
   }
   file_.Reset(opened.fd);
   identity_ = opened.identity;
@@ -94,7 +94,7 @@ int TextReader::Open(std::string_view path, FileKinds kinds) {
     DecideLineEndByReadingAhead();
   }
   terminator_ = lineEnd_ == LineEnd::kCarriageReturn ? '\r' : '\n';
-  return 0;
+  return {};
 }
 
 // The first CR or Ctrl-Z decides; a regular file can be looked through

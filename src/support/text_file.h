@@ -5,8 +5,8 @@
 // Ctrl-Z (or none at all) is read with LF as its line end instead, so that
 // files from Unix editors work. Both classes stream through large buffers.
 //
-// Opening and creating return the errno of a path that cannot be opened or
-// created; every other failure (reading, also while an open decides the
+// Opening says why a path cannot be opened, creating returns the errno of
+// a path that cannot be created; every other failure (reading, also while an open decides the
 // line end, writing, closing, deleting) throws IoError.
 #pragma once
 
@@ -80,17 +80,32 @@ class FileHandle {
   int fd_ = -1;
 };
 
-// What TextReader::Open returns for a file that cannot be read twice.
-inline constexpr int kNotRereadable = -1;
+// What TextReader::Open found. A file of a kind that the open refuses is
+// a value of its own, never mixed into the system's error numbers.
+enum class OpenOutcome {
+  kOpened,
+  kSystemError,    // error holds the errno (EISDIR for a directory)
+  kNotRereadable,  // kRereadable: a file that cannot be read twice
+  kNotRegular,     // kRegularOnly: anything but a regular file
+};
+
+struct OpenResult {
+  OpenOutcome outcome = OpenOutcome::kOpened;
+  int error = 0;  // the errno of a system error; 0 otherwise
+  bool opened() const { return outcome == OpenOutcome::kOpened; }
+  bool operator==(const OpenResult&) const = default;
+};
+
+inline OpenResult SystemError(int error) {
+  return {OpenOutcome::kSystemError, error};
+}
 
 class TextReader {
  public:
-  // Opens path for reading from its start and decides its line end.
-  // Returns 0, or the errno (EISDIR for a directory, EINVAL for anything
-  // but a regular file with kRegularOnly, kNotRereadable for a file that
-  // kRereadable refuses); throws IoError when reading fails while the line
+  // Opens path for reading from its start and decides its line end, or
+  // says why it cannot; throws IoError when reading fails while the line
   // end is decided.
-  int Open(std::string_view path, FileKinds kinds = FileKinds::kAny);
+  OpenResult Open(std::string_view path, FileKinds kinds = FileKinds::kAny);
   bool IsOpen() const { return file_.IsOpen(); }
   // True when no character remains or the next byte is Ctrl-Z.
   bool AtEnd() { return pos_ >= end_ && !Fill(); }

@@ -18,7 +18,8 @@ FileIdentity IdentityOf(const struct stat& st) {
 
 }  // namespace
 
-int OpenSource(const std::string& path, FileKinds kinds, OpenedSource& opened) {
+OpenResult OpenSource(const std::string& path, FileKinds kinds,
+                      OpenedSource& opened) {
   // O_NONBLOCK lets the open of a FIFO return at once, to be refused; it
   // is cleared again before anything is read.
   const bool checked = kinds != FileKinds::kAny;
@@ -27,26 +28,30 @@ int OpenSource(const std::string& path, FileKinds kinds, OpenedSource& opened) {
   do {
     fd = QXLST_FAULTABLE(kOpen, path, open(path.c_str(), flags));
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
+  if (fd < 0) return SystemError(errno);
   struct stat st;
-  int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (error == 0 && kinds == FileKinds::kRegularOnly && !S_ISREG(st.st_mode)) {
-    error = EINVAL;
+  OpenResult result;
+  if (fstat(fd, &st) != 0) {
+    result = SystemError(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    result = SystemError(EISDIR);
+  } else if (kinds == FileKinds::kRegularOnly && !S_ISREG(st.st_mode)) {
+    result = {OpenOutcome::kNotRegular};
+  } else if (kinds == FileKinds::kRereadable && !S_ISREG(st.st_mode) &&
+             !S_ISBLK(st.st_mode)) {
+    result = {OpenOutcome::kNotRereadable};
+  } else if (checked && fcntl(fd, F_SETFL, 0) != 0) {
+    result = SystemError(errno);
   }
-  if (error == 0 && kinds == FileKinds::kRereadable && !S_ISREG(st.st_mode) &&
-      !S_ISBLK(st.st_mode)) {
-    error = kNotRereadable;
-  }
-  if (error == 0 && checked && fcntl(fd, F_SETFL, 0) != 0) error = errno;
-  if (error != 0) {
+  if (!result.opened()) {
     close(fd);
-    return error;
+    return result;
   }
   opened.fd = fd;
   opened.identity = IdentityOf(st);
   opened.seekable = S_ISREG(st.st_mode);
   opened.size = opened.seekable ? static_cast<std::uint64_t>(st.st_size) : 0;
-  return 0;
+  return result;
 }
 
 long ReadBytes(int fd, char* into, std::size_t size) {

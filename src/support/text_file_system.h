@@ -18,9 +18,9 @@ struct OpenedSource {
   std::uint64_t size = 0;  // of a regular file, at the open
 };
 
-// Opens path for reading. Returns 0, or the errno (EISDIR for a
-// directory), EINVAL or kNotRereadable as TextReader::Open describes.
-int OpenSource(const std::string& path, FileKinds kinds, OpenedSource& opened);
+// Opens path for reading, as TextReader::Open describes.
+OpenResult OpenSource(const std::string& path, FileKinds kinds,
+                      OpenedSource& opened);
 
 // Reads what is there, up to size bytes: the count, 0 at the end, or -1
 // with errno set.

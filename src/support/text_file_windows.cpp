@@ -74,16 +74,18 @@ bool IsBusyError(DWORD code) {
          code == ERROR_ACCESS_DENIED;
 }
 
-int OpenSource(const std::string& path, FileKinds kinds, OpenedSource& opened) {
+OpenResult OpenSource(const std::string& path, FileKinds kinds,
+                      OpenedSource& opened) {
   int fd = QXLST_FAULTABLE(kOpen, path, OpenForReading(path));
-  if (fd < 0) return errno;
+  if (fd < 0) return SystemError(errno);
   const DWORD type = GetFileType(HandleOf(fd));
   // A named pipe, the console or NUL cannot be read twice, and is no
   // regular file; opening one never waits, so nothing more is needed for a
   // pipe without a writer.
   if (kinds != FileKinds::kAny && type != FILE_TYPE_DISK) {
     _close(fd);
-    return kinds == FileKinds::kRereadable ? kNotRereadable : EINVAL;
+    return {kinds == FileKinds::kRereadable ? OpenOutcome::kNotRereadable
+                                            : OpenOutcome::kNotRegular};
   }
   opened.fd = fd;
   opened.identity = IdentityOfHandle(HandleOf(fd));
@@ -94,7 +96,7 @@ int OpenSource(const std::string& path, FileKinds kinds, OpenedSource& opened) {
       opened.size = static_cast<std::uint64_t>(size.QuadPart);
     }
   }
-  return 0;
+  return {};
 }
 
 // Straight to the handle, so that every failure goes through one mapping

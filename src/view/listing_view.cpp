@@ -250,8 +250,8 @@ int ViewListing(std::string_view path, ViewStyle style) {
   // written out stays unwritten.
   try {
     TextReader reader;
-    if (int error = reader.Open(path)) {
-      WriteStderrLine("cannot read", path, error);
+    if (OpenResult result = reader.Open(path); !result.opened()) {
+      WriteStderrLine("cannot read", path, result.error);
       return 1;
     }
     return ShowListing(reader, path, style);
