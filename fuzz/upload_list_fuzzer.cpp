@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "listing/credit_file.h"
 #include "listing/listing.h"
 #include "support/text_file.h"
 
@@ -66,23 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // Kept between inputs, as the driver keeps its files, so that only the
   // first input pays for the large buffers.
   static TextReader uploadList;
-  static TextWriter listing, creditFile;
-  static TextReader creditReader;
+  static TextWriter listing;
+  static CreditFile creditFile{creditPath};
   Check(uploadList.Open(uploadPath).opened());
   Check(listing.Create(listingPath) == 0);
-  Check(creditFile.Create(creditPath) == 0);
+  Check(creditFile.Create() == 0);
   ProgressDisplay display;
   UploaderTable uploaders;
-  bool reopened = false;
-  auto reopen = [&]() -> TextReader* {
-    creditFile.Close();
-    Check(creditReader.Open(creditPath).opened());
-    reopened = true;
-    return &creditReader;
-  };
   ListingResult result =
       GenerateListing({uploadList, listing, creditFile}, {}, job,
-                      {"John Doe", hidden}, uploaders, display, reopen);
+                      {"John Doe", hidden}, uploaders, display);
+  const bool reopened = creditFile.rewound();
   const WalkResult& walk = result.walk;
   Check(reopened == (walk.someoneCredited && job.acknowledge));
   Check(walk.anyFileListed == (walk.totals.files > 0));
@@ -92,12 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Check(!walk.anyFileListed && !walk.someoneCredited);
   }
   listing.Close();
-  creditFile.Close();
-  creditReader.Close();
+  creditFile.writer().Close();
   uploadList.Close();
 
   Check(WholeCrLfLines(fuzz::ReadBytes(listingPath)));
   std::string credits = fuzz::ReadBytes(creditPath);
+  creditFile.Remove();  // the next input makes it anew, as the driver does
   Check(job.acknowledge ? walk.someoneCredited == !credits.empty()
                         : credits.empty());
   Check(walk.anyFileListed || credits.empty());

@@ -20,8 +20,7 @@ void CopyLines(TextReader* from, TextWriter& listing) {
 ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
                               const ListingJob& job, const BoardRules& rules,
                               UploaderTable& uploaders,
-                              ProgressDisplay& display,
-                              const ReopenCreditFile& reopenCreditFile) {
+                              ProgressDisplay& display) {
   ListingResult result;
   WriteBanner(files.listing, job);
   CopyLines(board.header, files.listing);
@@ -30,7 +29,7 @@ ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
     WriteGrandTotal(files.listing, job, result.walk.totals);
   }
   if (result.walk.someoneCredited && job.acknowledge) {
-    TextReader* credits = reopenCreditFile();
+    TextReader* credits = files.creditFile.Rewind();
     if (credits == nullptr) {
       result.creditFileNotReopened = true;
       return result;

@@ -3,7 +3,6 @@
 // lines, credit line.
 #pragma once
 
-#include <functional>
 #include <string_view>
 
 #include "listing/acknowledgements.h"
@@ -11,12 +10,6 @@
 #include "listing/listing_job.h"
 #include "listing/progress_display.h"
 #include "support/text_file.h"
-
-// The step that falls between the body and the thanks section, which the
-// owner of the files performs: close the credit file's writer and open the
-// file for reading from its start. Returns the reader, or nullptr when the
-// file cannot be opened again.
-using ReopenCreditFile = std::function<TextReader*()>;
 
 // The board's own files of a job ("/HEAD=", "/FOOT="), open for reading at
 // their start; nullptr where the job names none. Their lines go into the
@@ -35,11 +28,11 @@ struct ListingResult {
 
 // Writes the listing for job into files.listing. The grand total comes
 // only with "/TOTALS" and when a file was listed, the thanks section only
-// with "/ACK" and when the walk credited someone.
+// with "/ACK" and when the walk credited someone: then the credit file is
+// rewound and left open for reading.
 // Requires: files as ProcessUploadList requires them; listing empty.
 // The header and footer are read to their end, and left open.
 ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
                               const ListingJob& job, const BoardRules& rules,
                               UploaderTable& uploaders,
-                              ProgressDisplay& display,
-                              const ReopenCreditFile& reopenCreditFile);
+                              ProgressDisplay& display);

@@ -228,7 +228,7 @@ void ListFile(Walk& walk, const FileEntry& entry) {
     // Only a thanks section reads the names back; without "/ACK" the
     // credit file is still made and removed, but nothing is written to it.
     if (walk.job.acknowledge) {
-      TextWriter& credits = walk.files.creditFile;
+      TextWriter& credits = walk.files.creditFile.writer();
       std::memcpy(credits.LineRoom(kUploaderMove), entry.uploader.data(),
                   kUploaderMove);
       credits.CommitLine(entry.uploader.size());

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "listing/credit_file.h"
 #include "listing/listing_job.h"
 #include "listing/progress_display.h"
 #include "listing/totals.h"
@@ -25,7 +26,7 @@ struct WalkResult {
 struct ListingFiles {
   TextReader& uploadList;
   TextWriter& listing;
-  TextWriter& creditFile;
+  CreditFile& creditFile;
 };
 
 // What the configuration's header tells every walk.

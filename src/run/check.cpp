@@ -881,8 +881,9 @@ void WalkList(Checker& c, TextReader& list) {
               Text(c.settings.sysopName.View()),
               UpperCase(TrimmedView(c.settings.sysopName)),
               list.lineEnd() == LineEnd::kCarriageReturn};
-  TextWriter listing, credits;
+  TextWriter listing;
   listing.OpenSink();
+  CreditFile credits{kCreditFileName};
   credits.OpenSink();
   // Every area hidden: the walk reads each line exactly as a job does, and
   // spends nothing on file lines that nobody would see.

@@ -26,14 +26,12 @@ struct RunState {
 
   // Open files
   TextReader uploadList;
-  TextWriter creditFile;    // while the walk appends to it
-  TextReader creditReader;  // while the thanks section reads it back
+  CreditFile creditFile{kCreditFileName};
   TextWriter listing;
   TextReader header;        // "/HEAD=", while the listing is written
   TextReader footer;        // "/FOOT=", likewise
 
   // Progress of the run
-  bool creditFileGone = false;
   UploaderTable uploaders;
   ProgressDisplay display;
 };
@@ -78,11 +76,9 @@ std::string_view ChooseConfigPath(int argc, char** argv) {
 }
 
 void CreateCreditFile(RunState& run) {
-  if (int error = run.creditFile.Create(kCreditFileName, Creation::kExclusive);
-      error != 0) {
+  if (int error = run.creditFile.Create(); error != 0) {
     throw IoError(error, "creating", kCreditFileName);
   }
-  run.creditFileGone = false;
 }
 
 Outcome OpenUploadList(RunState& run) {
@@ -111,11 +107,9 @@ Outcome OpenSources(RunState& run) {
   FileIdentity existing = IdentityOfPath(kCreditFileName);
   if (SameFile(existing, run.uploadList.identity()) ||
       SameFile(existing, run.config.reader.identity()) ||
-      !ClearCreditFileName() ||
-      run.creditFile.Create(kCreditFileName, Creation::kExclusive) != 0) {
+      !ClearCreditFileName() || run.creditFile.Create() != 0) {
     return Refuse(Refusal::kNoCreditFile);
   }
-  run.creditFileGone = false;
   return std::nullopt;
 }
 
@@ -150,13 +144,6 @@ void ReopenUploadList(RunState& run) {
       !result.opened()) {
     throw IoError(result.error, "reopening", run.settings.inputPath);
   }
-}
-
-void RemoveCreditFile(RunState& run) {
-  run.creditFile.Close();
-  run.creditReader.Close();
-  DeleteFile(kCreditFileName);
-  run.creditFileGone = true;
 }
 
 // A header or footer file is only read, but it must be a regular file (a
@@ -201,23 +188,18 @@ Outcome RunJob(RunState& run, const JobLine& line) {
   }
   if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
-  auto reopenCreditFile = [&run]() -> TextReader* {
-    run.creditFile.Close();
-    if (!run.creditReader.Open(kCreditFileName).opened()) return nullptr;
-    return &run.creditReader;
-  };
   ListingResult result =
       GenerateListing({run.uploadList, run.listing, run.creditFile},
                       HeaderAndFooterOf(run, job), job,
                       {run.settings.sysopName, run.settings.hiddenAreas},
-                      run.uploaders, run.display, reopenCreditFile);
+                      run.uploaders, run.display);
   if (result.creditFileNotReopened) {
     return Refuse(Refusal::kCreditFileNotReopened);
   }
   CloseHeaderAndFooter(run);
   CloseListing(run, result.walk.anyFileListed);
   ReopenUploadList(run);
-  RemoveCreditFile(run);
+  run.creditFile.Remove();
   return std::nullopt;
 }
 
@@ -238,7 +220,7 @@ Outcome RunListingJobs(RunState& run) {
 void CleanUp(RunState& run) {
   run.config.reader.Close();
   run.uploadList.Close();
-  if (!run.creditFileGone) RemoveCreditFile(run);
+  if (!run.creditFile.gone()) run.creditFile.Remove();
 }
 
 // Returns the failure that ended the run early, if any; I/O failures are

@@ -1,0 +1,22 @@
+#include "listing/credit_file.h"
+
+int CreditFile::Create() {
+  int error = writer_.Create(path_, Creation::kExclusive);
+  if (error == 0) gone_ = false;
+  return error;
+}
+
+void CreditFile::OpenSink() { writer_.OpenSink(); }
+
+TextReader* CreditFile::Rewind() {
+  writer_.Close();
+  if (!reader_.Open(path_).opened()) return nullptr;
+  return &reader_;
+}
+
+void CreditFile::Remove() {
+  writer_.Close();
+  reader_.Close();
+  DeleteFile(path_);
+  gone_ = true;
+}
