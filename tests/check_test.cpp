@@ -214,6 +214,16 @@ TEST(Check, OneMistakeGivesItsFinding) {
        {"QXLST.CFG:5: warning: listing \"N.TXT\" is also named on line 4; the "
         "later listing replaces the earlier"},
        1},
+      {"same listing spelt twice", With(kHeader, {"FILE=N.TXT", "FILE=./N.TXT"}),
+       kGood,
+       {"QXLST.CFG:5: warning: listing \"./N.TXT\" is also named on line 4; "
+        "the later listing replaces the earlier"},
+       1},
+      {"same listing in another case (Windows)",
+       With(kHeader, {"FILE=N.TXT", "FILE=.\\n.txt"}), kGood,
+       {"QXLST.CFG:5: warning: listing \".\\n.txt\" is also named on line 4; "
+        "the later listing replaces the earlier"},
+       1, Platform::kWindows},
       {"listing is the upload list", With(kHeader, {"FILE=UPLOADS.LST"}),
        kGood,
        {"QXLST.CFG:4: error: listing \"UPLOADS.LST\" is the upload list, the "

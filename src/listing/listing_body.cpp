@@ -284,7 +284,8 @@ WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,
                              const BoardRules& rules, ProgressDisplay& display,
                              const WalkObserver* observer) {
   ShowJob(display, job.outputPath);
-  Walk walk{files, job, PadRight(UpperCase(rules.sysopName), 23), display,
+  Walk walk{files, job, PadRight(UpperCase(rules.sysopName), kUploaderWidth),
+            display,
             job.listHidden ? std::span<const Text>() : rules.hiddenAreas};
   walk.observer = observer;
   WalkUploadList(walk);

@@ -40,6 +40,16 @@ std::string RunEnds(Refusal refusal, std::string_view path = {}) {
 
 std::string Incorrect() { return RunEnds(Refusal::kBadConfiguration); }
 
+// "more than 255 characters": what a line keeps.
+std::string TooLong() {
+  return "more than " + std::to_string(Text::Capacity()) + " characters";
+}
+
+// "79 hyphens"
+std::string SeparatorText() {
+  return std::to_string(kSeparatorLine.size()) + " hyphens";
+}
+
 // "columns 17-39"
 std::string ColumnsText(ListColumns columns) {
   return "columns " + std::to_string(columns.column) + "-" +
@@ -238,7 +248,7 @@ void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
   if (key.id == HeaderKeyId::kInput && line.cut &&
       line.number == c.inputLine) {
     Fail(c, "cut-input", line.number,
-         name + " line has more than 255 characters and was cut; " +
+         name + " line has " + TooLong() + " and was cut; " +
              RunEnds(Refusal::kNoInput, "..."));
   }
 }
@@ -304,7 +314,7 @@ void CheckLineForms(Checker& c) {
     bool counting = line.number == c.inputLine;
     if (line.cut && !StartsWith(line.text, kJobKey) && !counting) {
       Warn(c, "cut-line", line.number,
-           "line has more than 255 characters; the rest is cut off");
+           "line has " + TooLong() + "; the rest is cut off");
     }
     if (line.lfInside) {
       Warn(c, "mixed-line-ends", line.number,
@@ -584,8 +594,7 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
   std::string path(job.outputPath.View());
   if (line.cut) {
     Fail(c, "cut-job", line.number,
-         std::string(kJobKey) + " line has more than 255 characters and was "
-                                "cut; " + RunEnds(Refusal::kNoOutput, path));
+         std::string(kJobKey) + " line has " + TooLong() + " and was cut; " + RunEnds(Refusal::kNoOutput, path));
     return;
   }
   if (c.notes) NoteJob(c, line, job);
@@ -606,8 +615,9 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
     CheckBoardFile(c, line, board, path, option);
   }
   const bool usable = CheckPathForm(c, line, path);
+  const std::string comparable = ComparablePath(path);
   for (const auto& [earlier, number] : seenPaths) {
-    if (earlier == path) {
+    if (earlier == comparable) {
       Warn(c, "same-listing", line.number,
            "listing " + Shown(path) + " is also named on line " +
                std::to_string(number) +
@@ -615,7 +625,7 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
       break;
     }
   }
-  seenPaths.emplace_back(path, line.number);
+  seenPaths.emplace_back(comparable, line.number);
   if (usable) CheckListingPath(c, line, path, uploadList);
 }
 
@@ -728,8 +738,8 @@ void CheckEntryLine1(ListCheck& l, std::size_t number, std::string_view line) {
   ++l.areaFiles;
   if (AlmostSeparator(line)) {
     ListWarning(l, "almost-separator", number,
-                "line is almost a separator line (79 hyphens and nothing "
-                "else); it is read as a file entry");
+                "line is almost a separator line (" + SeparatorText() +
+                    " and nothing else); it is read as a file entry");
   }
   // A line out of step says nothing about its size column.
   const std::size_t beforeUploader = kUploaderColumns.column - 1;
@@ -833,7 +843,7 @@ void OnListLine(ListCheck& l, WalkLine role, std::size_t number,
                 std::string_view line, bool cut) {
   if (cut) {
     ListWarning(l, "cut-line", number,
-                "line has more than 255 characters; the rest is cut off");
+                "line has " + TooLong() + "; the rest is cut off");
   }
   CheckLineEnd(l, number, line);
   switch (role) {
@@ -899,7 +909,8 @@ void WalkList(Checker& c, TextReader& list) {
   c.listWalked = true;
   if (!l.separatorSeen) {
     ListWarning(l, "no-separator", 0,
-                "holds no separator line (79 hyphens); every listing would be "
+                "holds no separator line (" + SeparatorText() +
+                    "); every listing would be "
                 "deleted");
   }
   if (list.CtrlZBeforeEnd()) {

@@ -29,6 +29,11 @@ std::string_view FolderPrefixOf(std::string_view path);
 // a plain name.
 std::string DirectoryOf(std::string_view path);
 
+// path as the platform tells names apart, so that two spellings of one
+// name compare equal: a leading "./" dropped; on Windows "/" as "\" and
+// ASCII letters in one case.
+std::string ComparablePath(std::string_view path);
+
 // What the platform makes of a path's spelling that a sysop may not
 // expect.
 enum class PathQuirk {

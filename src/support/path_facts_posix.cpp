@@ -65,3 +65,8 @@ std::vector<PathFact> PathFactsOf(std::string_view path) {
   }
   return facts;
 }
+
+std::string ComparablePath(std::string_view path) {
+  while (path.size() > 2 && path.substr(0, 2) == "./") path.remove_prefix(2);
+  return std::string(path);
+}

@@ -151,3 +151,13 @@ std::vector<PathFact> PathFactsOf(std::string_view path) {
   }
   return facts;
 }
+
+std::string ComparablePath(std::string_view path) {
+  std::string name = UpperAscii(path);
+  for (char& c : name) {
+    if (c == '/') c = '\\';
+  }
+  std::string_view rest = name;
+  while (rest.size() > 2 && rest.substr(0, 2) == ".\\") rest.remove_prefix(2);
+  return std::string(rest);
+}
