@@ -374,8 +374,9 @@ TEST(Check, OneMistakeGivesItsFinding) {
         "\"BJ\xE2\x94\x9C\xC3\xBFRN HANSEN\""},
        1},
       {"the same file twice in an area", With(kHeader, {"FILE=N.TXT"}),
-       Crlf(Area("Utilities", With(kEntry, kEntry))),
-       {"UPLOADS.LST:10: warning: file \"ARJ275.ZIP\" is listed again (also "
+       Crlf(Area("Utilities",
+                 With(kEntry, {"arj275.zip" + kLine1.substr(10), kLine2, ""}))),
+       {"UPLOADS.LST:10: warning: file \"arj275.zip\" is listed again (also "
         "on line 7 of this area); a re-upload shows twice"},
        1},
       {"Ctrl-Z before the end", With(kHeader, {"FILE=N.TXT"}),

@@ -1,11 +1,12 @@
 #include "run/check.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "listing/area_pattern.h"
@@ -16,6 +17,7 @@
 #include "run/findings.h"
 #include "run/refusals.h"
 #include "support/console.h"
+#include "support/byte_mask.h"
 #include "support/cp437.h"
 #include "support/display_text.h"
 #include "support/file_replacement.h"
@@ -644,6 +646,91 @@ void CheckJobs(Checker& c, const FileIdentity& uploadList) {
 // ---------------------------------------------------------------------------
 // The upload list, walked as a listing job walks it.
 
+// A file name field in upper case and padded with blanks, in a fixed
+// size: names in another case are one file on the board's disk.
+using FileNameKey = std::array<char, 16>;
+static_assert(kFileNameColumns.width <= std::tuple_size_v<FileNameKey>);
+
+// ASCII letters in upper case, eight at a time: a byte's high bit marks
+// it at least "a" and not above "z", and "a" - "A" is 0x80 >> 2.
+std::uint64_t UpperCaseWord(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  const std::uint64_t heptets = w & (kOnes * 0x7F);
+  const std::uint64_t atLeastA = heptets + kOnes * (0x80 - 'a');
+  const std::uint64_t aboveZ = heptets + kOnes * (0x80 - 'z' - 1);
+  const std::uint64_t lower = atLeastA & ~aboveZ & ~w & (kOnes * 0x80);
+  return w ^ (lower >> 2);
+}
+
+FileNameKey KeyOfFileName(std::string_view field) {
+  FileNameKey key;
+  key.fill(' ');
+  std::copy(field.begin(), field.end(), key.begin());
+  std::uint64_t words[2];
+  std::memcpy(words, key.data(), sizeof words);
+  words[0] = UpperCaseWord(words[0]);
+  words[1] = UpperCaseWord(words[1]);
+  std::memcpy(key.data(), words, sizeof words);
+  return key;
+}
+
+// The first line of each file name in one area: open addressing in one
+// reused table, emptied by a new generation, so that a list of a million
+// entries costs no allocation and no sort per entry.
+class FirstLines {
+ public:
+  // The line of the area's earlier entry of this name; 0, after noting
+  // this one, for a name not seen before in the area.
+  std::size_t Note(const FileNameKey& key, std::size_t line) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    std::size_t at = Find(key);
+    if (slots_[at].generation == generation_) return slots_[at].line;
+    slots_[at] = {key, generation_, line};
+    ++count_;
+    return 0;
+  }
+  void Clear() {
+    ++generation_;
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    FileNameKey key;
+    std::uint32_t generation = 0;
+    std::size_t line = 0;
+  };
+
+  static std::size_t HashOf(const FileNameKey& key) {
+    std::uint64_t low, high;
+    std::memcpy(&low, key.data(), 8);
+    std::memcpy(&high, key.data() + 8, 8);
+    std::uint64_t hash = (low ^ (high * 0x9E3779B97F4A7C15u)) *
+                         0xBF58476D1CE4E5B9u;
+    return static_cast<std::size_t>(hash ^ (hash >> 31));
+  }
+  // The key's slot, or the empty one where it would go.
+  std::size_t Find(const FileNameKey& key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = HashOf(key) & mask;
+    while (slots_[at].generation == generation_ && slots_[at].key != key) {
+      at = (at + 1) & mask;
+    }
+    return at;
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+    for (const Slot& slot : old) {
+      if (slot.generation == generation_) slots_[Find(slot.key)] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::uint32_t generation_ = 1;
+  std::size_t count_ = 0;
+};
+
 struct ListCheck {
   Checker& c;
   std::string path;
@@ -657,8 +744,8 @@ struct ListCheck {
   std::string areaName = {};
   std::size_t areaFiles = 0;
   bool inArea = false;
-  // The area's file names, upper case, and the line of each one's entry.
-  std::unordered_map<std::string, std::size_t> areaFileNames = {};
+  FirstLines areaFileNames = {};  // of the area being read
+  ByteSummary lineBytes = {};     // of the line being looked at
 };
 
 void ListWarning(ListCheck& l, std::string_view kind, std::size_t line,
@@ -679,7 +766,7 @@ void EndArea(ListCheck& l) {
                 "area " + Shown(l.areaName) + " has no files");
   }
   l.inArea = false;
-  l.areaFileNames.clear();
+  l.areaFileNames.Clear();
 }
 
 bool AlmostSeparator(std::string_view line) {
@@ -716,22 +803,13 @@ void CheckUtf8(ListCheck& l, std::size_t number, std::string_view what,
 
 // The columns count a tab as one character, wherever an editor shows it.
 void CheckTab(ListCheck& l, std::size_t number, std::string_view line) {
+  if (!l.lineBytes.tab) return;
   std::size_t tab = line.find('\t');
   if (tab == std::string_view::npos) return;
   ListWarning(l, "tab", number,
               "tab in column " + std::to_string(tab + 1) +
                   "; the upload list's columns count it as one character, so "
                   "the fields after it are read from other columns");
-}
-
-void CheckFileName(ListCheck& l, std::size_t number, std::string_view name) {
-  std::string key(UpperCase(TrimmedView(name)).View());
-  auto [at, isNew] = l.areaFileNames.try_emplace(key, number);
-  if (isNew) return;
-  ListWarning(l, "same-file", number,
-              "file " + Shown(TrimmedView(name)) + " is listed again (also on "
-              "line " + std::to_string(at->second) +
-                  " of this area); a re-upload shows twice");
 }
 
 void CheckEntryLine1(ListCheck& l, std::size_t number, std::string_view line) {
@@ -764,9 +842,16 @@ void CheckEntryLine1(ListCheck& l, std::size_t number, std::string_view line) {
                 "size field " + Shown(field) +
                     " is not a number in range; the listing shows 0b");
   }
-  CheckFileName(l, number, name);
-  CheckUtf8(l, number, "file name", name);
-  CheckUtf8(l, number, "description", Field(line, kDescriptionColumns));
+  if (std::size_t first = l.areaFileNames.Note(KeyOfFileName(name), number)) {
+    ListWarning(l, "same-file", number,
+                "file " + Shown(TrimmedView(name)) + " is listed again (also "
+                "on line " + std::to_string(first) +
+                    " of this area); a re-upload shows twice");
+  }
+  if (l.lineBytes.high) {
+    CheckUtf8(l, number, "file name", name);
+    CheckUtf8(l, number, "description", Field(line, kDescriptionColumns));
+  }
 }
 
 // The uploader field as a hand edit leaves it: blank, or moved out of its
@@ -774,26 +859,28 @@ void CheckEntryLine1(ListCheck& l, std::size_t number, std::string_view line) {
 void CheckUploaderField(ListCheck& l, std::size_t number,
                         std::string_view line) {
   const std::string_view uploader = Field(line, kUploaderColumns);
+  constexpr ListColumns left = {kSizeColumns.column,
+                                kUploaderColumns.column - kSizeColumns.column};
+  const bool shiftedLeft = !Blank(Field(line, left));
+  const bool blank = !shiftedLeft && Blank(uploader);
+  const bool shiftedRight = !shiftedLeft && !blank && uploader.front() == ' ';
+  if (!shiftedLeft && !blank && !shiftedRight) return;  // most lines
   const std::string field = ColumnsText(kUploaderColumns);
-  const ListColumns left = {kSizeColumns.column,
-                            kUploaderColumns.column - kSizeColumns.column};
-  auto thanked = [&] {
-    return Shown(ProperCase(TrimmedView(uploader)));
-  };
-  if (!Blank(Field(line, left))) {
+  const std::string thanked = Shown(ProperCase(TrimmedView(uploader)));
+  if (shiftedLeft) {
     ListWarning(l, "uploader", number,
                 "line 2 holds text in " + ColumnsText(left) +
                     ", left of the uploader field (" + field +
-                    "); the name is shifted and is thanked as " + thanked());
-  } else if (Blank(uploader)) {
+                    "); the name is shifted and is thanked as " + thanked);
+  } else if (blank) {
     ListWarning(l, "uploader", number,
                 "the uploader field (" + field +
                     ") is blank; the thanks section shows an empty name");
-  } else if (uploader.front() == ' ') {
+  } else {
     ListWarning(l, "uploader", number,
                 "the uploader field (" + field + ") starts with a blank in "
                 "column " + std::to_string(kUploaderColumns.column) +
-                    "; the name is shifted and is thanked as " + thanked());
+                    "; the name is shifted and is thanked as " + thanked);
   }
 }
 
@@ -806,8 +893,10 @@ void CheckEntryLine2(ListCheck& l, std::size_t number, std::string_view line) {
   }
   std::string_view uploader = Field(line, kUploaderColumns);
   if (!l.slippedInArea) CheckUploaderField(l, number, line);
-  CheckUtf8(l, number, "uploader", uploader);
-  CheckUtf8(l, number, "description", Field(line, kMoreDescriptionColumns));
+  if (l.lineBytes.high) {
+    CheckUtf8(l, number, "uploader", uploader);
+    CheckUtf8(l, number, "description", Field(line, kMoreDescriptionColumns));
+  }
   if (l.sysopName.Empty()) return;
   if (line.size() < kUploaderColumns.last() &&
       PadRight(uploader, kUploaderColumns.width).View() == l.sysopSlot) {
@@ -831,8 +920,8 @@ void CheckEntryLine2(ListCheck& l, std::size_t number, std::string_view line) {
 
 // In a list read by CR, an LF alone is an ordinary character: what it was
 // meant to end runs on into this line.
-void CheckLineEnd(ListCheck& l, std::size_t number, std::string_view line) {
-  if (!l.crMode || line.find('\n') == std::string_view::npos) return;
+void CheckLineEnd(ListCheck& l, std::size_t number) {
+  if (!l.crMode || !l.lineBytes.lineFeed) return;
   ListWarning(l, "mixed-line-ends", number,
               "mixed line ends: the line holds an LF without a CR, while the "
               "list's lines end in CR LF; the lines it ends are read as part "
@@ -845,7 +934,9 @@ void OnListLine(ListCheck& l, WalkLine role, std::size_t number,
     ListWarning(l, "cut-line", number,
                 "line has " + TooLong() + "; the rest is cut off");
   }
-  CheckLineEnd(l, number, line);
+  // One pass tells most lines' checks that they have nothing to find.
+  l.lineBytes = SummarizeBytes(line.data(), line.size());
+  CheckLineEnd(l, number);
   switch (role) {
     case WalkLine::kPreamble:
       if (line == kSeparatorLine) l.separatorSeen = true;
