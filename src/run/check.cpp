@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,8 +16,8 @@
 #include "run/configuration.h"
 #include "run/findings.h"
 #include "run/refusals.h"
-#include "support/console.h"
 #include "support/byte_mask.h"
+#include "support/console.h"
 #include "support/cp437.h"
 #include "support/display_text.h"
 #include "support/file_replacement.h"
@@ -30,8 +30,18 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::string Shown(std::string_view text);
-std::string Plain(std::string_view text);
+std::string Shown(std::string_view text) {
+  std::string out = "\"";
+  AppendDisplayText(out, text);
+  return out + "\"";
+}
+
+// The same without the quotes, for a path inside a quoted message.
+std::string Plain(std::string_view text) {
+  std::string out;
+  AppendDisplayText(out, text);
+  return out;
+}
 
 // What a run ends with on a refusal, as the run's own table gives it.
 std::string RunEnds(Refusal refusal, std::string_view path = {}) {
@@ -70,19 +80,6 @@ std::vector<std::string_view> KnownOptions() {
   std::vector<std::string_view> words;
   for (const OptionWord& option : OptionWords()) words.push_back(option.word);
   return words;
-}
-
-std::string Shown(std::string_view text) {
-  std::string out = "\"";
-  AppendDisplayText(out, text);
-  return out + "\"";
-}
-
-// The same without the quotes, for a path inside a quoted message.
-std::string Plain(std::string_view text) {
-  std::string out;
-  AppendDisplayText(out, text);
-  return out;
 }
 
 struct ConfigLine {
@@ -674,61 +671,68 @@ FileNameKey KeyOfFileName(std::string_view field) {
   return key;
 }
 
-// The first line of each file name in one area: open addressing in one
-// reused table, emptied by a new generation, so that a list of a million
-// entries costs no allocation and no sort per entry.
+// The first line of each file name in one area: the names in the order
+// met, and an open-addressed table of small slots over them, reused and
+// emptied by a new generation, so that a list of a million entries costs
+// no allocation and no sort per entry, and the table stays in the cache.
 class FirstLines {
  public:
   // The line of the area's earlier entry of this name; 0, after noting
   // this one, for a name not seen before in the area.
   std::size_t Note(const FileNameKey& key, std::size_t line) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
-    std::size_t at = Find(key);
-    if (slots_[at].generation == generation_) return slots_[at].line;
-    slots_[at] = {key, generation_, line};
-    ++count_;
-    return 0;
+    if ((names_.size() + 1) * 2 > slots_.size()) Grow();
+    const std::uint32_t hash = HashOf(key);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.generation != generation_) {
+        slot = {hash, generation_, static_cast<std::uint32_t>(names_.size())};
+        names_.push_back({key, line});
+        return 0;
+      }
+      if (slot.hash == hash && names_[slot.index].key == key) {
+        return names_[slot.index].line;
+      }
+    }
   }
   void Clear() {
     ++generation_;
-    count_ = 0;
+    names_.clear();
   }
 
  private:
-  struct Slot {
+  struct Name {
     FileNameKey key;
+    std::size_t line;
+  };
+  struct Slot {
+    std::uint32_t hash = 0;
     std::uint32_t generation = 0;
-    std::size_t line = 0;
+    std::uint32_t index = 0;  // into names_
   };
 
-  static std::size_t HashOf(const FileNameKey& key) {
+  static std::uint32_t HashOf(const FileNameKey& key) {
     std::uint64_t low, high;
     std::memcpy(&low, key.data(), 8);
     std::memcpy(&high, key.data() + 8, 8);
     std::uint64_t hash = (low ^ (high * 0x9E3779B97F4A7C15u)) *
                          0xBF58476D1CE4E5B9u;
-    return static_cast<std::size_t>(hash ^ (hash >> 31));
-  }
-  // The key's slot, or the empty one where it would go.
-  std::size_t Find(const FileNameKey& key) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = HashOf(key) & mask;
-    while (slots_[at].generation == generation_ && slots_[at].key != key) {
-      at = (at + 1) & mask;
-    }
-    return at;
+    return static_cast<std::uint32_t>(hash >> 32);
   }
   void Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
-    for (const Slot& slot : old) {
-      if (slot.generation == generation_) slots_[Find(slot.key)] = slot;
+    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (std::uint32_t i = 0; i < names_.size(); ++i) {
+      const std::uint32_t hash = HashOf(names_[i].key);
+      std::size_t at = hash & mask;
+      while (slots_[at].generation == generation_) at = (at + 1) & mask;
+      slots_[at] = {hash, generation_, i};
     }
   }
 
+  std::vector<Name> names_;
   std::vector<Slot> slots_;
   std::uint32_t generation_ = 1;
-  std::size_t count_ = 0;
 };
 
 struct ListCheck {
@@ -784,9 +788,11 @@ bool Blank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// The columns of line that exist, as the walk reads them; runs for every
+// field of every entry, so without Part's checks of its arguments.
 std::string_view Field(std::string_view line, ListColumns columns) {
-  return Part(line, static_cast<int>(columns.column),
-              static_cast<int>(columns.width));
+  const std::size_t from = std::min(columns.column - 1, line.size());
+  return {line.data() + from, std::min(columns.width, line.size() - from)};
 }
 
 // The listing is CP437: a field written in UTF-8 shows its bytes one by one.
@@ -821,7 +827,7 @@ void CheckEntryLine1(ListCheck& l, std::size_t number, std::string_view line) {
   }
   // A line out of step says nothing about its size column.
   const std::size_t beforeUploader = kUploaderColumns.column - 1;
-  if (Blank(Part(line, 1, static_cast<int>(beforeUploader))) &&
+  if (Blank(Field(line, {1, beforeUploader})) &&
       !Blank(Field(line, kUploaderColumns))) {
     Slipped(l, number,
             "entry line 1 looks like an entry's line 2 (an uploader in " +
@@ -848,7 +854,7 @@ void CheckEntryLine1(ListCheck& l, std::size_t number, std::string_view line) {
                 "on line " + std::to_string(first) +
                     " of this area); a re-upload shows twice");
   }
-  if (l.lineBytes.high) {
+  if (l.lineBytes.utf8Lead) {
     CheckUtf8(l, number, "file name", name);
     CheckUtf8(l, number, "description", Field(line, kDescriptionColumns));
   }
@@ -893,7 +899,7 @@ void CheckEntryLine2(ListCheck& l, std::size_t number, std::string_view line) {
   }
   std::string_view uploader = Field(line, kUploaderColumns);
   if (!l.slippedInArea) CheckUploaderField(l, number, line);
-  if (l.lineBytes.high) {
+  if (l.lineBytes.utf8Lead) {
     CheckUtf8(l, number, "uploader", uploader);
     CheckUtf8(l, number, "description", Field(line, kMoreDescriptionColumns));
   }
@@ -934,8 +940,14 @@ void OnListLine(ListCheck& l, WalkLine role, std::size_t number,
     ListWarning(l, "cut-line", number,
                 "line has " + TooLong() + "; the rest is cut off");
   }
-  // One pass tells most lines' checks that they have nothing to find.
-  l.lineBytes = SummarizeBytes(line.data(), line.size());
+  // One pass tells most lines' checks that they have nothing to find; of
+  // the lines nobody reads, only an LF matters.
+  if (role == WalkLine::kEntryStart || role == WalkLine::kEntryLine2 ||
+      role == WalkLine::kAreaName) {
+    l.lineBytes = SummarizeBytes(line.data(), line.size());
+  } else {
+    l.lineBytes = {line.find('\n') != std::string_view::npos};
+  }
   CheckLineEnd(l, number);
   switch (role) {
     case WalkLine::kPreamble:

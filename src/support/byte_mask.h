@@ -38,11 +38,12 @@ inline std::uint64_t ByteMask(const char* block, char byte) {
 #endif
 }
 
-// Which of an LF, a tab and a byte above 0x7F a text holds.
+// Which of an LF, a tab and a byte that may start a UTF-8 sequence
+// (0xC2-0xF4) a text holds.
 struct ByteSummary {
   bool lineFeed = false;
   bool tab = false;
-  bool high = false;
+  bool utf8Lead = false;
 };
 
 // The same in one pass over text, sixteen bytes at a time where the
@@ -52,24 +53,28 @@ inline ByteSummary SummarizeBytes(const char* text, std::size_t size) {
 #if defined(__SSE2__)
   if (size >= 16) {
     const __m128i lineFeeds = _mm_set1_epi8('\n'), tabs = _mm_set1_epi8('\t');
-    int lineFeed = 0, tab = 0, high = 0;
+    // 0xC2-0xF4 as signed bytes: -62 to -12.
+    const __m128i belowLeads = _mm_set1_epi8(-63), aboveLeads = _mm_set1_epi8(-11);
+    int lineFeed = 0, tab = 0, lead = 0;
     auto sixteen = [&](std::size_t at) {
       __m128i bytes =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
       lineFeed |= _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds));
       tab |= _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tabs));
-      high |= _mm_movemask_epi8(bytes);
+      lead |= _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(bytes, belowLeads),
+                                              _mm_cmplt_epi8(bytes, aboveLeads)));
     };
     std::size_t at = 0;
     for (; at + 16 <= size; at += 16) sixteen(at);
     if (at < size) sixteen(size - 16);  // the last bytes, overlapping
-    return {lineFeed != 0, tab != 0, high != 0};
+    return {lineFeed != 0, tab != 0, lead != 0};
   }
 #endif
   for (std::size_t i = 0; i < size; ++i) {
     summary.lineFeed |= text[i] == '\n';
     summary.tab |= text[i] == '\t';
-    summary.high |= static_cast<unsigned char>(text[i]) >= 0x80;
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    summary.utf8Lead |= b >= 0xC2 && b <= 0xF4;
   }
   return summary;
 }
