@@ -44,10 +44,12 @@ std::string Plain(std::string_view text) {
 }
 
 // What a run ends with on a refusal, as the run's own table gives it.
-std::string RunEnds(Refusal refusal, std::string_view path = {}) {
-  RunFailure failure = Refuse(refusal, path);
+std::string RunEndsWith(const RunFailure& failure) {
   return "a run ends with status " + std::to_string(failure.status) + " (\"" +
          Plain(failure.message) + "\")";
+}
+std::string RunEnds(Refusal refusal, std::string_view path = {}) {
+  return RunEndsWith(Refuse(refusal, path));
 }
 
 std::string Incorrect() { return RunEnds(Refusal::kBadConfiguration); }
@@ -602,8 +604,17 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
          std::string(kJobKey) +
              " line holds a tab; only a blank ends the path or an option");
   }
+  // The run refuses such a job as it reaches it, before its files.
+  if (std::optional<RunFailure> refusal = RefusalOfJob(job, c.settings)) {
+    Fail(c, "job", line.number, "the job is refused; " + RunEndsWith(*refusal));
+  }
   std::vector<std::string_view> words = WordsAfterPath(line.text);
   for (std::string_view word : words) CheckWord(c, line, word);
+  for (const auto& [option, format] : IgnoredOptionsOf(job)) {
+    Warn(c, "option", line.number,
+         std::string(option->word) + " has no effect with " +
+             std::string(format->word) + "; it is ignored");
+  }
   CheckOptionsInPath(c, line, path, "path", words);
   for (OptionId id : {OptionId::kHead, OptionId::kFoot}) {
     const OptionWord& option = OptionOf(id);

@@ -96,6 +96,7 @@ bool ReadHeader(Settings& settings, ConfigFile& config) {
     if (!NextLine(config)) return false;
   }
   for (std::size_t k = 0; k < kKeyCount; ++k) {
+    if (seen[k]) settings.keysGiven |= 1u << k;
     if (kHeaderKeys[k].required && !seen[k]) return false;
   }
   return true;
@@ -178,6 +179,52 @@ ListingJob DecodeJob(std::string_view jobLine) {
     }
   }
   return job;
+}
+
+std::optional<RunFailure> RefusalOfJob(const ListingJob& job,
+                                       const Settings& settings,
+                                       std::span<const OptionWord> options) {
+  for (const OptionWord& option : options) {
+    if (!option.needsKey || !option.isOn(job)) continue;
+    const unsigned bit = 1u << static_cast<int>(*option.needsKey);
+    if (settings.keysGiven & bit) continue;
+    return Refuse(Refusal::kJobNotPossible,
+                  std::string(option.word) + " needs " +
+                      std::string(KeyOf(*option.needsKey).key) +
+                      " in the configuration");
+  }
+  for (const OptionWord& option : options) {
+    if (option.group.empty() || !option.isOn(job)) continue;
+    std::string words;
+    int on = 0;
+    for (const OptionWord& member : options) {
+      if (member.group != option.group) continue;
+      words += (words.empty() ? "" : ", ") + std::string(member.word);
+      if (member.isOn(job)) ++on;
+    }
+    if (on > 1) {
+      return Refuse(Refusal::kJobNotPossible,
+                    "Only one of " + words + " in a " +
+                        std::string(kJobKey) + " line");
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<const OptionWord*, const OptionWord*>> IgnoredOptionsOf(
+    const ListingJob& job, std::span<const OptionWord> options) {
+  std::vector<std::pair<const OptionWord*, const OptionWord*>> ignored;
+  for (const OptionWord& option : options) {
+    if (option.ignoredBy == 0 || !option.isOn(job)) continue;
+    for (const OptionWord& format : options) {
+      const unsigned bit = 1u << static_cast<int>(format.id);
+      if ((option.ignoredBy & bit) && format.isOn(job)) {
+        ignored.emplace_back(&option, &format);
+        break;
+      }
+    }
+  }
+  return ignored;
 }
 
 std::optional<RunFailure> ReadConfiguration(Settings& settings,

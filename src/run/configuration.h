@@ -24,6 +24,7 @@ struct Settings {
   Text inputPath;
   bool inputPathCut = false;  // the INPUT= line that counts was too long
   std::vector<Text> hiddenAreas;  // the HIDE= patterns
+  unsigned keysGiven = 0;  // bits (1 << HeaderKeyId) of the keys given
 };
 
 // The configuration file, open from the header on until the end of the
@@ -114,6 +115,20 @@ std::vector<const OptionWord*> AnywhereOptionsIn(std::string_view text);
 
 // The listing a FILE= line asks for.
 ListingJob DecodeJob(std::string_view jobLine);
+
+// Why the run refuses a decoded job when it reaches it, before anything of
+// the job is written: an option that needs a header key the configuration
+// lacks ("ERROR: /X= needs KEY= in the configuration"), or two options of
+// one group ("ERROR: Only one of /A, /B in a FILE= line"); nothing when the
+// job can be done. options is the table to judge by.
+std::optional<RunFailure> RefusalOfJob(
+    const ListingJob& job, const Settings& settings,
+    std::span<const OptionWord> options = OptionWords());
+
+// The options of a job that another of its options makes pointless, each
+// with the one that does.
+std::vector<std::pair<const OptionWord*, const OptionWord*>> IgnoredOptionsOf(
+    const ListingJob& job, std::span<const OptionWord> options = OptionWords());
 
 // The words after a FILE= line's path, split at blanks, empty ones left out.
 std::vector<std::string_view> WordsAfterPath(std::string_view jobLine);

@@ -186,6 +186,7 @@ Outcome RunJob(RunState& run, const JobLine& line) {
   if (line.cut) {
     return Refuse(Refusal::kNoOutput, job.outputPath);
   }
+  if (Outcome failure = RefusalOfJob(job, run.settings)) return failure;
   if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
   ListingResult result =

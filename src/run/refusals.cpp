@@ -27,6 +27,7 @@ constexpr RefusalRow kRefusals[] = {
      Names::kCreditFile},
     {kStatusNoHeaderFile, "ERROR: Cannot open Header File: ", Names::kPath},
     {kStatusNoFooterFile, "ERROR: Cannot open Footer File: ", Names::kPath},
+    {kStatusBadConfiguration, "ERROR: ", Names::kPath},
 };
 
 }  // namespace

@@ -20,8 +20,11 @@ enum class Refusal {
   kCreditFileNotReopened,  // nor read back for the thanks section
   kNoHeaderFile,           // "/HEAD=" names no file that can be read
   kNoFooterFile,           // "/FOOT=" likewise
+  kJobNotPossible,         // a job's options need a key, or exclude each
+                           // other; path says which
 };
 
 // The failure a refusal ends the run with. path completes the messages
-// that name a file; the credit file's messages name it themselves.
+// that name a file (or, for kJobNotPossible, say why); the credit file's
+// messages name it themselves.
 RunFailure Refuse(Refusal refusal, std::string_view path = {});
