@@ -481,13 +481,10 @@ bool SameAsAny(const FileIdentity& target,
   return false;
 }
 
-// The credit file's name in the current directory, where no credit file
-// exists to compare with while checking.
+// The credit file's name in the current directory, however spelt, where
+// no credit file exists to compare with while checking.
 bool NamesCreditFile(std::string_view path) {
-  std::string_view prefix = FolderPrefixOf(path);
-  const bool here = prefix.empty() || (prefix.size() == 2 && prefix[0] == '.' &&
-                                       IsPathSeparator(prefix[1]));
-  return here && path.substr(prefix.size()) == kCreditFileName;
+  return ComparablePath(path) == ComparablePath(kCreditFileName);
 }
 
 void CheckListingPath(Checker& c, const ConfigLine& line, std::string_view path,
