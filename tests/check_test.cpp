@@ -242,6 +242,12 @@ TEST(Check, OneMistakeGivesItsFinding) {
         "the configuration or the credit file; a run ends with status 2 "
         "(\"ERROR - Cannot open output file: QXLST151.$$$\")"},
        2},
+      {"credit file's name by another road",
+       With(kHeader, {"FILE=././QXLST151.$$$"}), kGood,
+       {"QXLST.CFG:4: error: listing \"././QXLST151.$$$\" is the upload list, "
+        "the configuration or the credit file; a run ends with status 2 "
+        "(\"ERROR - Cannot open output file: ././QXLST151.$$$\")"},
+       2},
       {"credit file's name in another case (Windows)",
        With(kHeader, {"FILE=.\\qxlst151.$$$"}), kGood,
        {"QXLST.CFG:4: error: listing \".\\qxlst151.$$$\" is the upload list, "

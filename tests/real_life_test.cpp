@@ -436,10 +436,13 @@ bool CanRunAsNobody() {
              .status == 0;
 }
 
-RunResult RunAsUser(const ScratchDir& dir) {
-  if (geteuid() != 0) return RunQxlst(dir.path(), {});
+RunResult RunAsUser(const ScratchDir& dir, const std::string& args = "") {
+  if (geteuid() != 0) {
+    return RunShell(dir.path(), ProgramCommand() + " " + args + " 2>&1");
+  }
   return RunShell(dir.path(), "su -s /bin/sh nobody -c '" +
-                                  std::string(QXLST_BINARY) + "' 2>&1");
+                                  std::string(QXLST_BINARY) + " " + args +
+                                  "' 2>&1");
 }
 
 // Gives the scratch directory (not the names given in except) to nobody.
@@ -504,6 +507,29 @@ TEST(RealLife, AnotherUsersListingInAStickyDirectory) {
 
 // ---------------------------------------------------------------------------
 // The credit file.
+
+// A board directory the run's user cannot write: the credit file cannot be
+// made, and the check says so before the run ends on it.
+TEST(RealLife, BoardDirectoryThatTakesNoCreditFile) {
+  SKIP_ON_WINDOWS("Windows has no POSIX permission bits");
+  if (!CanRunAsNobody()) GTEST_SKIP() << "cannot run qxlst as nobody here";
+  ScratchDir dir;
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=out/NEW.TXT"}));
+  ASSERT_TRUE(MakeDirectory(dir / "out"));
+  GiveToNobody(dir);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  RunResult check = RunAsUser(dir, "--check");
+  RunResult run = RunAsUser(dir);
+  chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(check.output,
+            "QXLST.CFG: error: the run cannot make its credit file "
+            "QXLST151.$$$ in the current directory; a run ends with status 5 "
+            "(\"ERROR: Cannot write to Temporary File: QXLST151.$$$\")\n"
+            "1 error, 0 warnings\n");
+  EXPECT_EQ(check.status, 2);
+  EXPECT_EQ(run.status, 5) << run.output;
+}
 
 TEST(RealLife, PlantedCreditFileLinkLeavesItsTargetAlone) {
   SKIP_ON_WINDOWS(kNoUnixLinks);

@@ -250,7 +250,7 @@ void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
       line.number == c.inputLine) {
     Fail(c, "cut-input", line.number,
          name + " line has " + TooLong() + " and was cut; " +
-             RunEnds(Refusal::kNoInput, "..."));
+             RunEnds(Refusal::kNoInput, c.settings.inputPath));
   }
 }
 
@@ -481,10 +481,14 @@ bool SameAsAny(const FileIdentity& target,
   return false;
 }
 
-// The credit file's name in the current directory, however spelt, where
-// no credit file exists to compare with while checking.
+// The credit file's name in the current directory, however spelt or
+// reached, where no credit file exists to compare with while checking.
 bool NamesCreditFile(std::string_view path) {
-  return ComparablePath(path) == ComparablePath(kCreditFileName);
+  const std::string final = FinalPathOf(path);
+  const std::string_view name =
+      std::string_view(final).substr(FolderPrefixOf(final).size());
+  return ComparablePath(name) == ComparablePath(kCreditFileName) &&
+         SameFile(IdentityOfPath(DirectoryOf(final)), IdentityOfPath("."));
 }
 
 void CheckListingPath(Checker& c, const ConfigLine& line, std::string_view path,
@@ -534,8 +538,7 @@ void CheckListingPath(Checker& c, const ConfigLine& line, std::string_view path,
 // A header or footer file, opened as the run opens it before the listing.
 void CheckBoardFile(Checker& c, const ConfigLine& line, std::string_view path,
                     std::string_view listingPath, const OptionWord& option) {
-  const Refusal refusal = option.id == OptionId::kHead ? Refusal::kNoHeaderFile
-                                                       : Refusal::kNoFooterFile;
+  const Refusal refusal = *option.unreadable;
   TextReader reader;
   std::string reason;
   if (OpenResult result = reader.Open(path, FileKinds::kRegularOnly);
@@ -572,7 +575,7 @@ void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
   std::string what = Plain(job.outputPath) + ":";
   const char* separator = " ";
   if (StyleOf(job) == ListingStyle::kPlain) {
-    what += " plain style";
+    what += " " + std::string(kPlainStyle);
     separator = ", ";
   }
   for (const OptionWord& option : OptionWords()) {
@@ -613,8 +616,8 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
              std::string(format->word) + "; it is ignored");
   }
   CheckOptionsInPath(c, line, path, "path", words);
-  for (OptionId id : {OptionId::kHead, OptionId::kFoot}) {
-    const OptionWord& option = OptionOf(id);
+  for (const OptionWord& option : OptionWords()) {
+    if (!option.unreadable) continue;
     const Text& board = *option.valueOf(job);
     if (board.Empty()) continue;
     CheckOptionsInPath(c, line, board,
@@ -834,8 +837,10 @@ void CheckEntryLine1(ListCheck& l, std::size_t number, std::string_view line) {
                     " and nothing else); it is read as a file entry");
   }
   // A line out of step says nothing about its size column.
-  const std::size_t beforeUploader = kUploaderColumns.column - 1;
-  if (Blank(Field(line, {1, beforeUploader})) &&
+  constexpr ListColumns beforeUploader = {
+      kFileNameColumns.column,
+      kUploaderColumns.column - kFileNameColumns.column};
+  if (Blank(Field(line, beforeUploader)) &&
       !Blank(Field(line, kUploaderColumns))) {
     Slipped(l, number,
             "entry line 1 looks like an entry's line 2 (an uploader in " +
@@ -1059,6 +1064,11 @@ FileIdentity CheckUploadList(Checker& c) {
     return {};
   }
   const std::string credit(kCreditFileName);
+  if (!MayWrite(".")) {
+    Fail(c, "credit-file", 0,
+         "the run cannot make its credit file " + credit +
+             " in the current directory; " + RunEnds(Refusal::kNoCreditFile));
+  }
   if (KindOfName(kCreditFileName) == PathKind::kDirectory) {
     Fail(c, "credit-file", 0,
          "a directory has the credit file's name " + credit + "; " +
@@ -1078,7 +1088,7 @@ FileIdentity CheckUploadList(Checker& c) {
     Add(c, "read", std::string(input.View()), 0, Severity::kError,
         "cannot be read: " + std::string(std::strerror(failure.error())) +
             "; a run ends with the I/O report and status " +
-            std::to_string(failure.error()));
+            std::to_string(std::min(failure.error(), 255)));
   }
   return identity;
 }
@@ -1111,6 +1121,8 @@ void CheckHiddenAreas(Checker& c) {
 }  // namespace
 
 CheckReport CheckBoard(std::string_view configPath, CheckDetail detail) {
+  // The walk would draw its progress.
+  SilenceConsole();
   Checker c;
   c.configPath = std::string(configPath);
   c.notes = detail == CheckDetail::kNotes;
@@ -1136,7 +1148,6 @@ CheckReport CheckBoard(std::string_view configPath, CheckDetail detail) {
 }
 
 int RunCheck(std::string_view configPath, CheckDetail detail) {
-  SilenceConsole();
   CheckReport report = CheckBoard(configPath, detail);
   WriteStandardOutput(report.text);
   return report.status;

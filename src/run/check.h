@@ -16,9 +16,9 @@ struct CheckReport {
 };
 
 // Checks the configuration at configPath and its upload list; writes no
-// file.
+// file, and silences the console for good (the walk would draw on it).
 CheckReport CheckBoard(std::string_view configPath, CheckDetail detail);
 
 // The same, printed on standard output; returns the report's status.
-// Requires: InitConsole has run (the check silences it).
+// Requires: InitConsole has run.
 int RunCheck(std::string_view configPath, CheckDetail detail);

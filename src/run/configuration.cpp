@@ -38,6 +38,16 @@ constexpr HeaderKey kHeaderKeys[] = {
 };
 constexpr std::size_t kKeyCount = std::size(kHeaderKeys);
 
+// KeyOf, OptionOf and the keysGiven bits index the tables by their ids.
+template <typename Row, std::size_t N>
+constexpr bool InIdOrder(const Row (&rows)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (static_cast<std::size_t>(rows[i].id) != i) return false;
+  }
+  return true;
+}
+static_assert(InIdOrder(kHeaderKeys));
+
 // In the order of OptionId.
 constexpr OptionWord kOptionWords[] = {
     {OptionId::kColour, "/COLOUR", OptionMatch::kAnywhere, ValueKind::kNone,
@@ -68,15 +78,16 @@ constexpr OptionWord kOptionWords[] = {
      "the board's own lines after the banner",
      [](ListingJob& j, std::string_view path) { j.headerPath = path; },
      [](const ListingJob& j) { return !j.headerPath.Empty(); },
-     [](const ListingJob& j) { return &j.headerPath; }},
+     [](const ListingJob& j) { return &j.headerPath; }, Refusal::kNoHeaderFile},
     {OptionId::kFoot, "/FOOT=", OptionMatch::kWholeWord, ValueKind::kPath,
      "path", "footer", std::nullopt, "", 0,
      "the board's own lines before the credit line",
      [](ListingJob& j, std::string_view path) { j.footerPath = path; },
      [](const ListingJob& j) { return !j.footerPath.Empty(); },
-     [](const ListingJob& j) { return &j.footerPath; }},
+     [](const ListingJob& j) { return &j.footerPath; }, Refusal::kNoFooterFile},
 };
 static_assert(std::size(kOptionWords) == static_cast<int>(OptionId::kFoot) + 1);
+static_assert(InIdOrder(kOptionWords));
 
 // False when the file ends before a "FILE=" line or a key is missing.
 bool ReadHeader(Settings& settings, ConfigFile& config) {

@@ -12,6 +12,7 @@
 
 #include "listing/listing_job.h"
 #include "run/exit_screen.h"
+#include "run/refusals.h"
 #include "support/bounded_text.h"
 #include "support/text_file.h"
 
@@ -102,7 +103,13 @@ struct OptionWord {
   // /COLOUR), and the value it took, for a word that takes one.
   bool (*isOn)(const ListingJob&);
   const Text* (*valueOf)(const ListingJob&);
+  // For a word that names a file the run reads: its refusal when the file
+  // cannot be read.
+  std::optional<Refusal> unreadable = std::nullopt;
 };
+
+// What a job writes without a style option.
+inline constexpr std::string_view kPlainStyle = "plain style";
 
 // Every option word, in the order the help lists them.
 std::span<const OptionWord> OptionWords();

@@ -45,7 +45,7 @@ int CheckCommand(int argc, char** argv) {
   bool pathGiven = false;
   for (int i = 2; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if ((arg == "-v" || arg == "--verbose") && detail == CheckDetail::kFindings) {
+    if (arg == "-v" || arg == "--verbose") {
       detail = CheckDetail::kNotes;
     } else if (!pathGiven) {
       configPath = arg;

@@ -30,8 +30,9 @@ std::string_view FolderPrefixOf(std::string_view path);
 std::string DirectoryOf(std::string_view path);
 
 // path as the platform tells names apart, so that two spellings of one
-// name compare equal: a leading "./" dropped; on Windows "/" as "\" and
-// ASCII letters in one case.
+// name compare equal: a leading "./" dropped; on Windows "/" as "\", ASCII
+// letters in one case and the trailing blanks and dots of the last name
+// dropped.
 std::string ComparablePath(std::string_view path);
 
 // What the platform makes of a path's spelling that a sysop may not

@@ -91,7 +91,8 @@ void AddRefusedCharacters(std::string_view path, std::size_t from,
     const bool control = static_cast<unsigned char>(c) < 0x20;
     const bool refused =
         control || std::string_view("<>\"|?*").find(c) != std::string_view::npos;
-    const bool colon = c == ':' && !(i == 1 && HasDrive(path));
+    const bool colon =
+        c == ':' && !(i == from + 1 && HasDrive(path.substr(from)));
     if (!(refused || colon) || seen.find(c) != std::string::npos) continue;
     seen += c;
     facts.push_back({colon ? PathQuirk::kColon : PathQuirk::kRefusedCharacter,
@@ -128,6 +129,8 @@ std::vector<PathFact> PathFactsOf(std::string_view path) {
     from = 4;
   }
   AddRefusedCharacters(path, from, facts);
+  // Behind "\\?\" names reach the file system as they stand.
+  if (from > 0 && path[2] == '?') return facts;
   std::vector<std::string_view> names =
       NamesOf(path.substr(HasDrive(path) ? 2 : from));
   for (std::string_view name : names) {
@@ -156,6 +159,13 @@ std::string ComparablePath(std::string_view path) {
   std::string name = UpperAscii(path);
   for (char& c : name) {
     if (c == '/') c = '\\';
+  }
+  // The last name's trailing blanks and dots go, as Windows drops them.
+  const std::size_t start = name.rfind('\\') + 1;  // 0 without a separator
+  const std::string_view last = std::string_view(name).substr(start);
+  if (last != "." && last != "..") {
+    const std::size_t keep = last.find_last_not_of(" .");
+    if (keep != std::string_view::npos) name.resize(start + keep + 1);
   }
   std::string_view rest = name;
   while (rest.size() > 2 && rest.substr(0, 2) == ".\\") rest.remove_prefix(2);
