@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "listing/area_pattern.h"
@@ -590,7 +591,7 @@ void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
 // One FILE= line, its refusals in the order the run meets them: the cut
 // line, the header and footer files, then the listing.
 void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList,
-              std::vector<std::pair<std::string, std::size_t>>& seenPaths) {
+              std::unordered_map<std::string, std::size_t>& seenPaths) {
   ListingJob job = DecodeJob(line.text);
   std::string path(job.outputPath.View());
   if (line.cut) {
@@ -625,22 +626,20 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
     CheckBoardFile(c, line, board, path, option);
   }
   const bool usable = CheckPathForm(c, line, path);
-  const std::string comparable = ComparablePath(path);
-  for (const auto& [earlier, number] : seenPaths) {
-    if (earlier == comparable) {
-      Warn(c, "same-listing", line.number,
-           "listing " + Shown(path) + " is also named on line " +
-               std::to_string(number) +
-               "; the later listing replaces the earlier");
-      break;
-    }
+  // The first line that names a listing, looked up in constant time: a
+  // configuration may hold a great many FILE= lines.
+  auto [first, isNew] = seenPaths.try_emplace(ComparablePath(path), line.number);
+  if (!isNew) {
+    Warn(c, "same-listing", line.number,
+         "listing " + Shown(path) + " is also named on line " +
+             std::to_string(first->second) +
+             "; the later listing replaces the earlier");
   }
-  seenPaths.emplace_back(comparable, line.number);
   if (usable) CheckListingPath(c, line, path, uploadList);
 }
 
 void CheckJobs(Checker& c, const FileIdentity& uploadList) {
-  std::vector<std::pair<std::string, std::size_t>> seenPaths;
+  std::unordered_map<std::string, std::size_t> seenPaths;
   for (std::size_t i = c.firstJob; i < c.lines.size(); ++i) {
     const ConfigLine& line = c.lines[i];
     if (StartsWith(line.text, kJobKey)) {
