@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -244,7 +245,14 @@ TEST(RealLife, ShutdownMidListingLeavesYesterdaysListing) {
   const struct {
     const char* name;
     int signal;
-  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  } cases[] = {
+      {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},       {"SIGQUIT", SIGQUIT},
+      {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
+      {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF}, {"SIGXCPU", SIGXCPU},
+  };
+  // SIGQUIT and SIGXCPU dump a core by default: none in the board.
+  const struct rlimit noCore = {0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
@@ -360,6 +368,95 @@ TEST(RealLife, FullDiskLeavesYesterdaysListingAndTheSpace) {
   EXPECT_EQ(left, kYesterday);
   EXPECT_EQ(names, Names{"OUT.TXT"});
   EXPECT_EQ(after.f_bfree, before.f_bfree);
+}
+
+// A file size limit (`ulimit -f`) makes the write fail instead of killing
+// the run: the I/O road, yesterday's listing kept, no temporary left.
+TEST(RealLife, FileSizeLimitTakesTheIoRoad) {
+  SKIP_ON_WINDOWS("a Windows process has no file size limit");
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=OUT.TXT"}));
+  WriteFile(dir / "UPLOADS.LST", ManyAreas(5000));  // about 500 KB listed
+  WriteFile(dir / "OUT.TXT", kYesterday);
+  RunResult result =
+      RunShell(dir.path(), "ulimit -f 200 && " + ProgramCommand() + " 2>&1");
+  EXPECT_EQ(result.status, EFBIG);
+  EXPECT_EQ(LastLine(result.output),
+            std::string("qxlst: I/O error 27 (") + std::strerror(EFBIG) +
+                ") while writing OUT.TXT");
+  EXPECT_EQ(ReadFile(dir / "OUT.TXT"), kYesterday);
+  EXPECT_FALSE(HasTemporaryFile(dir.path()));
+}
+
+// Reads a FIFO's bytes (opened without waiting, before its writer came)
+// until the writer closes it; calls midway once, after the first bytes.
+template <typename Midway>
+std::string ReadFifoWhileRunning(Child& child, int reader, Midway midway) {
+  std::string bytes;
+  bool started = false;
+  WaitUntil(child, [&] {
+    char buffer[65536];
+    ssize_t n = read(reader, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      if (!started) midway();
+      started = true;
+    }
+    return started && n == 0;  // the writer has closed it
+  });
+  return bytes;
+}
+
+// A FIFO at a listing's path never holds the run (nor, with it, the
+// directory's lock): refused at once while nobody reads it, written while
+// a program does.
+TEST(RealLife, FifoListingIsWrittenOnlyWhileRead) {
+  SKIP_ON_WINDOWS("Windows has no FIFOs in its file system");
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=PIPE.TXT"}));
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  ASSERT_EQ(mkfifo((dir / "PIPE.TXT").c_str(), 0600), 0);
+  const std::string log = dir / "LOG";
+  Child alone = Start(dir.path(), Stdout::kToFile, log);
+  Finish(alone);
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(LastLine(ReadFile(log)), "ERROR - Cannot open output file: PIPE.TXT");
+
+  int reader = open((dir / "PIPE.TXT").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Child read = Start(dir.path(), Stdout::kToFile, log);
+  std::string listing = ReadFifoWhileRunning(read, reader, [] {});
+  Finish(read);
+  close(reader);
+  EXPECT_EQ(read.status, 0);
+  EXPECT_NE(listing.find(kFileLine), std::string::npos);
+}
+
+// An upload list swapped between two jobs for something that cannot be
+// read twice (here a link to /dev/zero, which never ends) is refused when
+// it is opened again, as the first open would have refused it.
+TEST(RealLife, UploadListSwappedBetweenJobsIsRefused) {
+  SKIP_ON_WINDOWS("Windows has no FIFOs in its file system");
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=PIPE.TXT", "FILE=NEW.TXT"}));
+  // A listing far larger than the FIFO and the writer's buffer hold: the
+  // first job is still writing when the list is swapped.
+  WriteFile(dir / "UPLOADS.LST", ManyAreas(5000));
+  ASSERT_EQ(mkfifo((dir / "PIPE.TXT").c_str(), 0600), 0);
+  int reader = open((dir / "PIPE.TXT").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::string log = dir / "LOG";
+  Child child = Start(dir.path(), Stdout::kToFile, log);
+  // The first job writes into the FIFO, so the list is open by then.
+  ReadFifoWhileRunning(child, reader, [&] {
+    unlink((dir / "UPLOADS.LST").c_str());
+    EXPECT_EQ(symlink("/dev/zero", (dir / "UPLOADS.LST").c_str()), 0);
+  });
+  Finish(child);
+  close(reader);
+  EXPECT_EQ(child.status, 3);
+  EXPECT_EQ(LastLine(ReadFile(log)), "ERROR: Cannot open Input File: UPLOADS.LST");
+  EXPECT_FALSE(FileExists(dir / "NEW.TXT"));
 }
 
 TEST(RealLife, ReplacedListingKeepsItsPermissions) {

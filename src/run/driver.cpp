@@ -138,12 +138,20 @@ void CloseListing(RunState& run, bool anyFileListed) {
   }
 }
 
-void ReopenUploadList(RunState& run) {
+// With the first open's checks: a list swapped between jobs for a FIFO or
+// a device would hold the run or never end.
+Outcome ReopenUploadList(RunState& run) {
   run.uploadList.Close();
-  if (OpenResult result = run.uploadList.Open(run.settings.inputPath);
-      !result.opened()) {
-    throw IoError(result.error, "reopening", run.settings.inputPath);
+  const Text& path = run.settings.inputPath;
+  OpenResult result = run.uploadList.Open(path, FileKinds::kRereadable);
+  if (result.outcome == OpenOutcome::kNotRereadable) {
+    TellStandardError(std::string(path.View()) +
+                      " is no longer a regular file: each listing reads it "
+                      "again from its start");
+    return Refuse(Refusal::kNoInput, path);
   }
+  if (!result.opened()) throw IoError(result.error, "reopening", path);
+  return std::nullopt;
 }
 
 // A header or footer file is only read, but it must be a regular file (a
@@ -199,7 +207,7 @@ Outcome RunJob(RunState& run, const JobLine& line) {
   }
   CloseHeaderAndFooter(run);
   CloseListing(run, result.walk.anyFileListed);
-  ReopenUploadList(run);
+  if (Outcome failure = ReopenUploadList(run)) return failure;
   run.creditFile.Remove();
   return std::nullopt;
 }

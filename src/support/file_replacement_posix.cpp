@@ -13,6 +13,7 @@
 #include "support/interruption.h"
 #include "support/io_error.h"
 #include "support/path_facts.h"
+#include "support/signals_posix.h"
 
 namespace {
 
@@ -61,13 +62,27 @@ OldFile LookAt(const std::string& finalPath) {
   return old;
 }
 
+// Without waiting: a FIFO that no program reads is refused at once
+// (ENXIO) instead of holding the run, and the directory's lock, forever.
+// Once open, writes block again as they should.
 int OpenInPlace(const std::string& path) {
   int fd;
   do {
-    fd = QXLST_FAULTABLE(
-        kCreate, path,
-        open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    fd = QXLST_FAULTABLE(kCreate, path,
+                         open(path.c_str(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC |
+                                  O_NONBLOCK,
+                              0666));
   } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return -1;
+    }
+  }
   return fd;
 }
 
@@ -131,9 +146,7 @@ int OpenReplacement(std::string_view path, Replacement& replacement) {
   // it behind, so the handler waits until it knows the name.
   sigset_t interruptions, before;
   sigemptyset(&interruptions);
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaddset(&interruptions, signalNumber);
-  }
+  AddInterruptionSignals(interruptions);
   sigprocmask(SIG_BLOCK, &interruptions, &before);
   int fd = QXLST_FAULTABLE(kCreateTemporary, given, mkstemp(temporary.data()));
   if (fd >= 0) {

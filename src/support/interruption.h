@@ -4,12 +4,14 @@
 // here, apart from the run's one road out.
 #pragma once
 
-// Makes SIGINT end the process at once with status 255, and SIGTERM and
-// SIGHUP end it by that same signal (so that the parent sees which), each
-// after removing the registered temporary file and restoring the
-// terminal's colours when the console is live. No exit screen and no
-// clean-up otherwise. A signal that the process inherited as ignored (a
-// shell's background job) stays ignored.
+// Makes SIGINT end the process at once with status 255, and SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF and SIGXCPU
+// end it by that same signal (so that the parent sees which), each after
+// removing the registered temporary file and restoring the terminal's
+// colours when the console is live. No exit screen and no clean-up
+// otherwise. A signal that the process inherited as ignored (a shell's
+// background job) stays ignored. SIGXFSZ is ignored, so that a write past
+// a file size limit fails and takes the I/O road.
 // Requires: InitConsole has run.
 void InstallInterruptionHandler();
 

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "support/console.h"
+#include "support/signals_posix.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ void Install(int signalNumber) {
   action.sa_handler = OnInterruption;
   sigemptyset(&action.sa_mask);
   // Whichever comes first does the removing; the others wait for it.
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGHUP);
+  AddInterruptionSignals(action.sa_mask);
   sigaction(signalNumber, &action, nullptr);
 }
 
@@ -52,7 +51,10 @@ void Install(int signalNumber) {
 
 void InstallInterruptionHandler() {
   resetColours = ConsoleIsLive() ? 1 : 0;
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) Install(signalNumber);
+  for (int signalNumber : kInterruptionSignals) Install(signalNumber);
+  // A file size limit makes the write fail with EFBIG instead, which takes
+  // the I/O road and its clean-up.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void RegisterTemporaryFile(const char* path) { temporaryFile.store(path); }
