@@ -459,6 +459,52 @@ TEST(RealLife, UploadListSwappedBetweenJobsIsRefused) {
   EXPECT_FALSE(FileExists(dir / "NEW.TXT"));
 }
 
+// Memory that runs out (`ulimit -v`) in a thanks section far larger than
+// a small board's takes the I/O road like any failure: status 12, the
+// report saying what was being done, yesterday's listing kept, no
+// temporary left. The limit is found from what a small board needs here.
+TEST(RealLife, OutOfMemoryTakesTheIoRoad) {
+  SKIP_ON_WINDOWS("a Windows process has no address-space limit");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any "
+                  "limit a test can set";
+#endif
+  auto runUnder = [](const ScratchDir& dir, int kilobytes) {
+    return RunShell(dir.path(), "ulimit -v " + std::to_string(kilobytes) +
+                                    " && " + ProgramCommand() + " 2>&1");
+  };
+  ScratchDir small;
+  WriteFile(small / "QXLST.CFG", Config({"FILE=NEW.TXT /ACK"}));
+  WriteFile(small / "UPLOADS.LST", kUploads);
+  int enough = 0;
+  for (int kilobytes = 4000; kilobytes <= 200000 && enough == 0;
+       kilobytes += 1000) {
+    if (runUnder(small, kilobytes).status == 0) enough = kilobytes;
+  }
+  ASSERT_NE(enough, 0) << "no limit up to 200 MB lets a small board run";
+
+  // 300,000 distinct uploaders: over 7 MB of names alone.
+  std::vector<std::string> lines = {kSeparator, "  Utilities", "", "", "", ""};
+  for (int i = 0; i < 300000; ++i) {
+    char name[24];
+    std::snprintf(name, sizeof name, "UPLOADER %06d", i);
+    lines.push_back("FILE" + std::to_string(i % 10000) + ".ZIP        12,345 2026-12-15    A file");
+    lines.push_back(std::string(16, ' ') + name);
+    lines.push_back("");
+  }
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=NEW.TXT /ACK"}));
+  WriteFile(dir / "UPLOADS.LST", Crlf(lines));
+  WriteFile(dir / "NEW.TXT", kYesterday);
+  RunResult result = runUnder(dir, enough + 4000);
+  EXPECT_EQ(result.status, ENOMEM);
+  EXPECT_EQ(LastLine(result.output),
+            std::string("qxlst: I/O error 12 (") + std::strerror(ENOMEM) +
+                ") while writing NEW.TXT");
+  EXPECT_EQ(ReadFile(dir / "NEW.TXT"), kYesterday);
+  EXPECT_FALSE(HasTemporaryFile(dir.path()));
+}
+
 TEST(RealLife, ReplacedListingKeepsItsPermissions) {
   SKIP_ON_WINDOWS("Windows has no POSIX permission bits (the new listing "
                   "takes the old one's attributes instead)");

@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include <cerrno>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -197,11 +198,18 @@ Outcome RunJob(RunState& run, const JobLine& line) {
   if (Outcome failure = RefusalOfJob(job, run.settings)) return failure;
   if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
-  ListingResult result =
-      GenerateListing({run.uploadList, run.listing, run.creditFile},
-                      HeaderAndFooterOf(run, job), job,
-                      {run.settings.sysopName, run.settings.hiddenAreas},
-                      run.uploaders, run.display);
+  ListingResult result;
+  try {
+    result = GenerateListing({run.uploadList, run.listing, run.creditFile},
+                             HeaderAndFooterOf(run, job), job,
+                             {run.settings.sysopName, run.settings.hiddenAreas},
+                             run.uploaders, run.display);
+  } catch (const std::bad_alloc&) {
+    // A thanks section too large for the memory there is: the names go
+    // first, so that the report and the clean-up have room.
+    run.uploaders = UploaderTable();
+    throw IoError(ENOMEM, "writing", job.outputPath);
+  }
   if (result.creditFileNotReopened) {
     return Refuse(Refusal::kCreditFileNotReopened);
   }
@@ -267,6 +275,9 @@ int RunQxlst(int argc, char** argv, const RunOptions& options) {
     }
   } catch (const IoError& failure) {
     return ReportIoFailure(failure);
+  } catch (const std::bad_alloc&) {
+    run.uploaders = UploaderTable();
+    return ReportIoFailure(IoError(ENOMEM, "running from", run.settings.configPath));
   }
   return ShowExitScreen(kStatusOk, kExitTitle, "Returning to OS");
 }
