@@ -75,7 +75,7 @@ struct ListBench {
   std::string dir;
   std::string hidePattern;
   double listMB = 0;
-  Samples cat, plain, terminal, totals, oneJob, check;
+  Samples cat, catFlushed, plain, terminal, totals, oneJob, check;
   CheckFindings findings;
 };
 
@@ -283,13 +283,23 @@ ChildRun RunCheck(const Target& target, const std::string& dir,
   return run;
 }
 
+// Whether a copy is flushed to the disk once written, as qxlst flushes
+// each listing before it replaces yesterday's.
+enum class CopyFlush { kNone, kData };
+
 // `cat` copying the list once per job into a file of the same directory:
-// the least any three-job run over that list can cost.
-ChildRun RunCatCopies(const std::string& dir) {
+// the least any three-job run over that list can cost; with the flush,
+// the same work as the run's.
+ChildRun RunCatCopies(const std::string& dir, CopyFlush flush) {
   ChildRun total;
   for (int copy = 1; copy <= kCatCopies; ++copy) {
-    ChildRun run = RunChild({"cat", "UPLOADS.LST"}, dir,
-                            dir + "/COPY" + std::to_string(copy) + ".LST");
+    const std::string name = "COPY" + std::to_string(copy) + ".LST";
+    ChildRun run =
+        flush == CopyFlush::kData
+            ? RunChild({"sh", "-c", "cat UPLOADS.LST > " + name +
+                                        " && sync -d " + name},
+                       dir, "/dev/null")
+            : RunChild({"cat", "UPLOADS.LST"}, dir, dir + "/" + name);
     if (run.status != 0) Die("cat", "failed");
     total.seconds += run.seconds;
     total.peakRssKiB = std::max(total.peakRssKiB, run.peakRssKiB);
@@ -305,7 +315,9 @@ ChildRun RunCatCopies(const std::string& dir) {
 void RunRound(const Target& target, ListBench& list) {
   const std::string& dir = list.dir;
   sync();
-  list.cat.Add(RunCatCopies(dir));
+  list.cat.Add(RunCatCopies(dir, CopyFlush::kNone));
+  sync();
+  list.catFlushed.Add(RunCatCopies(dir, CopyFlush::kData));
   sync();
   list.plain.Add(RunQxlst(target, dir, PlainCommand(target, kThreeJobsConfig),
                           "PLAIN.OUT"));
@@ -411,18 +423,22 @@ void PrintList(const ListBench& list) {
   PrintColumns("run", "median s", "range", "ratio", "range", "to", "MB/s",
                "RSS MiB");
   std::vector<double> plainToCat =
+      PerRound(list.plain.seconds, list.catFlushed.seconds);
+  std::vector<double> plainToUnflushedCat =
       PerRound(list.plain.seconds, list.cat.seconds);
   std::vector<double> terminalToPlain =
       PerRound(list.terminal.seconds, list.plain.seconds);
   std::vector<double> totalsToCat =
-      PerRound(list.totals.seconds, list.cat.seconds);
+      PerRound(list.totals.seconds, list.catFlushed.seconds);
   std::vector<double> checkToOneJob =
       PerRound(list.check.seconds, list.oneJob.seconds);
   PrintRow("cat x3", list.cat, nullptr, "", list.listMB);
-  PrintRow("3 jobs, plain", list.plain, &plainToCat, "cat", list.listMB);
+  PrintRow("cat x3, flushed", list.catFlushed, nullptr, "", list.listMB);
+  PrintRow("3 jobs, plain", list.plain, &plainToCat, "cat+f", list.listMB);
+  PrintRow("  the same", list.plain, &plainToUnflushedCat, "cat", list.listMB);
   PrintRow("3 jobs, terminal", list.terminal, &terminalToPlain, "plain",
            list.listMB);
-  PrintRow("3 jobs, totals", list.totals, &totalsToCat, "cat", list.listMB);
+  PrintRow("3 jobs, totals", list.totals, &totalsToCat, "cat+f", list.listMB);
   PrintRow("1 job, plain", list.oneJob, nullptr, "", list.listMB);
   PrintRow("--check", list.check, &checkToOneJob, "1 job", list.listMB);
   const CheckFindings& f = list.findings;
@@ -435,8 +451,11 @@ void PrintLegend(const ListBench& list, int runs) {
   std::printf(
       "Each of %d round%s runs, per list and back to back: cat copying the "
       "list\n"
-      "three times, then every qxlst run below. Times are medians of the "
-      "rounds;\n"
+      "three times, the same with each copy flushed (cat+f: sync -d), then "
+      "every\n"
+      "qxlst run below (qxlst flushes each listing before it replaces "
+      "yesterday's).\n"
+      "Times are medians of the rounds;\n"
       "ratios are medians of the per-round ratios; ranges are "
       "lowest-highest.\n"
       "  3 jobs     plain; /MESS /ACK; /COLOUR /ACK (%.*s)\n"
@@ -488,8 +507,10 @@ void PrintTargets(const ListBench& large, const ListBench* small,
       "\nTargets at %s entries (ratios: median of the per-round ratios, "
       "range):\n",
       Grouped(large.shape.entries).c_str());
-  Spread vsCat = SpreadOf(PerRound(large.plain.seconds, large.cat.seconds));
-  PrintRatioTarget("3 jobs, plain <= 2.0 x cat", vsCat,
+  // The baseline does the run's work: each copy flushed once written.
+  Spread vsCat =
+      SpreadOf(PerRound(large.plain.seconds, large.catFlushed.seconds));
+  PrintRatioTarget("3 jobs, plain <= 2.0 x cat, flushed", vsCat,
                    vsCat.median <= kMostTimesCat);
   Spread vsPlain =
       SpreadOf(PerRound(large.terminal.seconds, large.plain.seconds));

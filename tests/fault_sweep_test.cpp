@@ -184,6 +184,8 @@ Outcome Anticipated(const std::vector<Operation>& ops, std::size_t failing,
       {"create-temporary", "creating"},
       {"delete-temporary", "deleting"},
       {"rename", "replacing"},
+      {"flush", "flushing"},
+      {"flush-directory", "flushing the directory of"},
   };
   auto doing = kDoing.find(op.kind);
   std::string what = doing == kDoing.end() ? op.kind : doing->second;

@@ -505,6 +505,74 @@ TEST(RealLife, OutOfMemoryTakesTheIoRoad) {
   EXPECT_FALSE(HasTemporaryFile(dir.path()));
 }
 
+// A file system of the test's own, loop-mounted from an image, unmounted
+// however the test ends.
+class LoopMount {
+ public:
+  LoopMount(const ScratchDir& dir, const std::string& type)
+      : image_(dir / "disk.img"), point_(dir / "disk") {
+    MakeDirectory(point_);
+    reason_ = Shell("truncate -s 320M " + image_ + " && mkfs." + type +
+                    " -q " + image_ + " && mount -o loop " + image_ + " " +
+                    point_);
+    mounted_ = reason_.empty();
+  }
+  ~LoopMount() {
+    if (mounted_) Shell("umount " + point_);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+  const std::string& point() const { return point_; }
+  // Unmounts and mounts again: what the disk holds after a crash.
+  bool Remount() {
+    return Shell("umount " + point_).empty() &&
+           Shell("mount -o loop " + image_ + " " + point_).empty();
+  }
+
+ private:
+  // The command's output when it failed; empty when it worked.
+  static std::string Shell(const std::string& command) {
+    RunResult result = RunShell("/", command + " 2>&1");
+    return result.status == 0 ? "" : command + ": " + result.output;
+  }
+
+  std::string image_, point_, reason_;
+  bool mounted_ = false;
+};
+
+// A power cut right after a good night: on XFS, where a rename reaches the
+// disk before data that was never flushed, the listings must be today's,
+// whole, and never files of no bytes or of NUL bytes.
+TEST(RealLife, PowerCutAfterAGoodNightKeepsTodaysListings) {
+  SKIP_ON_WINDOWS("the Windows build is not run on a Linux file system");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to loop-mount a file system";
+  if (RunShell("/", "command -v mkfs.xfs && command -v xfs_io").status != 0) {
+    GTEST_SKIP() << "xfsprogs (mkfs.xfs, xfs_io) is not installed";
+  }
+  ScratchDir dir;
+  LoopMount disk(dir, "xfs");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot loop-mount XFS here: " << disk.reason();
+  const std::string board = disk.point() + "/board";
+  ASSERT_TRUE(MakeDirectory(board));
+  const std::vector<std::string> jobs = {"FILE=NEW.TXT", "FILE=NEWANSI.TXT /COLOUR /ACK"};
+  for (const std::string& where : {board, dir.path()}) {
+    WriteFile(where + "/QXLST.CFG", Config(jobs));
+    WriteFile(where + "/UPLOADS.LST", ManyAreas(2000));
+    WriteFile(where + "/NEW.TXT", kYesterday);
+    WriteFile(where + "/NEWANSI.TXT", kYesterday);
+  }
+  ASSERT_EQ(RunShell("/", "sync").status, 0);  // yesterday's are on the disk
+  ASSERT_EQ(RunQxlst(dir.path(), {}).status, 0);  // the same night, not cut
+  ASSERT_EQ(RunQxlst(board, {}).status, 0);
+  RunResult cut = RunShell("/", "xfs_io -x -c shutdown " + disk.point() + " 2>&1");
+  ASSERT_EQ(cut.status, 0) << cut.output;
+  ASSERT_TRUE(disk.Remount());
+  for (const char* listing : {"NEW.TXT", "NEWANSI.TXT"}) {
+    SCOPED_TRACE(listing);
+    EXPECT_TRUE(SameBytes(ReadFile(dir / listing), ReadFile(board + "/" + listing)));
+  }
+}
+
 TEST(RealLife, ReplacedListingKeepsItsPermissions) {
   SKIP_ON_WINDOWS("Windows has no POSIX permission bits (the new listing "
                   "takes the old one's attributes instead)");

@@ -60,8 +60,12 @@ std::string_view KindName(FileOperation operation, bool seenBefore) {
       return "create-temporary";
     case FileOperation::kDeleteTemporary:
       return "delete-temporary";
+    case FileOperation::kFlush:
+      return "flush";
     case FileOperation::kRename:
       return "rename";
+    case FileOperation::kFlushDirectory:
+      return "flush-directory";
     case FileOperation::kLock:
       return "lock";
   }

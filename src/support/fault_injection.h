@@ -9,7 +9,8 @@
 //   QXLST_FAULT_TRACE  a file to which every operation is appended as
 //                      "N<TAB>kind<TAB>path", kind being open, reopen,
 //                      create, read, write, close, delete,
-//                      create-temporary, delete-temporary, rename or lock
+//                      create-temporary, delete-temporary, flush, rename,
+//                      flush-directory or lock
 #pragma once
 
 #ifdef QXLST_FAULT_INJECTION
@@ -25,7 +26,9 @@ enum class FileOperation {
   kDelete,
   kCreateTemporary,  // a listing's temporary file, traced by the listing
   kDeleteTemporary,
+  kFlush,            // a listing's temporary file to the disk
   kRename,           // a complete listing over its old self
+  kFlushDirectory,   // the directory that holds the renamed listing
   kLock,             // the lock on the current directory
 };
 

@@ -173,6 +173,26 @@ int OpenReplacement(std::string_view path, Replacement& replacement) {
   return fd;
 }
 
+namespace {
+
+// The rename is durable only once the directory that holds the new name
+// reaches the disk too. A file system that cannot flush a directory
+// (EINVAL) keeps its names in its own way.
+void FlushDirectory(std::string_view path, const std::string& directory) {
+  int fd = QXLST_FAULTABLE(
+      kFlushDirectory, path,
+      open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int result = fd < 0 ? -1 : fsync(fd);
+  while (result != 0 && fd >= 0 && errno == EINTR) result = fsync(fd);
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  if (result != 0 && error != EINVAL) {
+    throw IoError(error, "flushing the directory of", path);
+  }
+}
+
+}  // namespace
+
 void CommitReplacement(std::string_view path, Replacement& replacement) {
   if (replacement.temporaryPath.empty()) return;
   if (QXLST_FAULTABLE(kRename, path,
@@ -182,6 +202,7 @@ void CommitReplacement(std::string_view path, Replacement& replacement) {
   }
   ForgetTemporaryFile();
   replacement.temporaryPath.clear();
+  FlushDirectory(path, DirectoryOf(replacement.finalPath));
 }
 
 void RemoveTemporaryFile(std::string_view path, Replacement& replacement) {

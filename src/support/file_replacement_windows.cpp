@@ -125,8 +125,11 @@ int OpenTemporary(const std::string& finalPath, DWORD attributes,
   return handle == INVALID_HANDLE_VALUE ? -1 : DescriptorOf(handle);
 }
 
+// Write-through: the move has reached the disk when it returns, as the
+// Linux build flushes the directory after its rename.
 BOOL MoveOver(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+  return MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 }  // namespace

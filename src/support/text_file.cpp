@@ -264,6 +264,12 @@ void TextWriter::WriteOut(std::string_view bytes) {
 void TextWriter::Close() {
   if (!IsOpen()) return;
   Flush();
+  // The data first, then the rename: after a crash the name holds either
+  // yesterday's listing or all of today's, never a file of no blocks.
+  if (!replacement_.temporaryPath.empty() &&
+      QXLST_FAULTABLE(kFlush, path_, SyncData(file_.fd())) != 0) {
+    throw IoError(errno, "flushing", path_);
+  }
   file_.Close(path_);
   CommitReplacement(path_, replacement_);
 }

@@ -80,6 +80,14 @@ long WriteBytes(int fd, const char* bytes, std::size_t size) {
 
 int CloseDescriptor(int fd) { return close(fd); }
 
+int SyncData(int fd) {
+  int result;
+  do {
+    result = fdatasync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
 int CreateTarget(const std::string& path, Creation creation) {
   const int flags = creation == Creation::kExclusive
                         ? O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC

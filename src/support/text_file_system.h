@@ -31,6 +31,9 @@ long ReadBytesAt(int fd, char* into, std::size_t size, std::int64_t offset);
 long WriteBytes(int fd, const char* bytes, std::size_t size);
 // 0, or -1 with errno set.
 int CloseDescriptor(int fd);
+// Makes the file's data reach the disk (what a later crash must not lose):
+// 0, or -1 with errno set.
+int SyncData(int fd);
 
 // Creates path for writing as creation says (kTruncate or kExclusive):
 // the descriptor, or -1 with errno set.

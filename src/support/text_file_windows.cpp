@@ -146,6 +146,12 @@ long WriteBytes(int fd, const char* bytes, std::size_t size) {
 
 int CloseDescriptor(int fd) { return _close(fd); }
 
+int SyncData(int fd) {
+  if (FlushFileBuffers(HandleOf(fd))) return 0;
+  errno = ErrnoFromWindowsError(GetLastError());
+  return -1;
+}
+
 namespace {
 
 // O_CREAT | O_TRUNC: an existing file keeps its attributes and security,
