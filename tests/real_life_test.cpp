@@ -716,6 +716,70 @@ TEST(RealLife, AnotherUsersListingInAStickyDirectory) {
   EXPECT_EQ(st.st_uid, 0u);  // still root's
 }
 
+// Another user (nobody) plants a link or a hard link under a listing's
+// name in a directory shared by all (sticky, writable for all, as /tmp),
+// leading to a file of the run's user (root): the listing is refused and
+// the check says so; the file is never written, made or deleted. A link of
+// the run's own user there is followed as anywhere.
+TEST(RealLife, LinksPlantedInASharedDirectoryAreRefused) {
+  SKIP_ON_WINDOWS(kNoUnixLinks);
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's links";
+  enum class Plant { kLink, kHardLink };
+  const struct {
+    const char* name;
+    Plant plant;
+    bool targetExists;
+    bool nothingListed;
+    uid_t owner;  // of the planted link
+    bool refused;
+  } cases[] = {
+      {"link to a file", Plant::kLink, true, false, kNobody, true},
+      {"link to a missing file", Plant::kLink, false, false, kNobody, true},
+      {"link, on a night without files", Plant::kLink, true, true, kNobody, true},
+      {"hard link", Plant::kHardLink, true, false, 0, true},
+      {"the run's own link", Plant::kLink, true, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir home, shared;
+    ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+    const std::string listing = shared / "NEW.TXT";
+    const std::string victim = home / "victim";
+    if (c.targetExists) WriteFile(victim, "precious\n");
+    if (c.plant == Plant::kLink) {
+      ASSERT_EQ(symlink(victim.c_str(), listing.c_str()), 0);
+      ASSERT_EQ(lchown(listing.c_str(), c.owner, c.owner), 0);
+    } else {
+      ASSERT_EQ(link(victim.c_str(), listing.c_str()), 0);
+    }
+    WriteFile(home / "QXLST.CFG", Config({"FILE=" + listing}));
+    WriteFile(home / "UPLOADS.LST", c.nothingListed ? "" : kUploads);
+    RunResult check = RunQxlst(home.path(), {"--check"});
+    RunResult run = RunQxlst(home.path(), {});
+    if (!c.refused) {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(ReadFile(victim).find(kFileLine), std::string::npos);
+      continue;
+    }
+    EXPECT_NE(check.output.find(
+                  "error: listing \"" + listing +
+                  "\" leads through another user's link, or to another "
+                  "user's file or a second name of one, in a directory shared "
+                  "by all (sticky and writable for all); a run ends with "
+                  "status 2"),
+              std::string::npos)
+        << check.output;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(LastLine(run.output), "ERROR - Cannot open output file: " + listing);
+    if (c.targetExists) {
+      EXPECT_EQ(ReadFile(victim), "precious\n");
+    } else {
+      EXPECT_FALSE(FileExists(victim));
+    }
+    EXPECT_TRUE(FileExists(listing));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The credit file.
 

@@ -511,6 +511,12 @@ void CheckListingPath(Checker& c, const ConfigLine& line, std::string_view path,
     return refuse("listing " + Shown(path) +
                   " is the upload list, the configuration or the credit file");
   }
+  if (!SharedDirectoriesAllow(path)) {
+    return refuse("listing " + Shown(path) +
+                  " leads through another user's link, or to another user's "
+                  "file or a second name of one, in a directory shared by all "
+                  "(sticky and writable for all)");
+  }
   // The run writes the file behind the path's symbolic links.
   const std::string final = FinalPathOf(path);
   const PathKind kind = KindOfPath(final);

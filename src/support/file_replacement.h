@@ -16,9 +16,17 @@ struct Replacement {
 // followed one at a time, a missing target included.
 std::string FinalPathOf(std::string_view path);
 
+// False when path reaches its file through a symbolic link that another
+// user made in a directory shared by all with the sticky bit (/tmp), or
+// ends at a file there that another user owns or that has more than one
+// name: a listing there is refused, never written, replaced or deleted.
+// Users here are the run's and the directory's owner.
+bool SharedDirectoriesAllow(std::string_view path);
+
 // Opens a file to write path's new contents into, as a Replacement says.
 // Returns the descriptor, or -1 with errno set when path cannot be written
-// at all (a missing directory, a read-only file). A temporary file that
+// at all (a missing directory, a read-only file, a path that
+// SharedDirectoriesAllow refuses). A temporary file that
 // cannot be made for a reason other than the directory's permissions
 // (a full disk, an I/O error) throws IoError naming path; the temporary
 // file is registered for removal on an interruption.

@@ -20,21 +20,65 @@ namespace {
 // Symbolic links count as loops beyond this many, as the kernel counts.
 constexpr int kMaxLinks = 40;
 
+// Takes one step from a symbolic link to what it names (relative to the
+// link's directory); false, changing nothing, for a name that is no link.
+bool FollowOneLink(std::string& path) {
+  std::vector<char> target(PATH_MAX);
+  ssize_t n = readlink(path.c_str(), target.data(), target.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return false;
+  std::string next(target.data(), static_cast<std::size_t>(n));
+  if (next.front() != '/' && path.find('/') != std::string::npos) {
+    next = DirectoryOf(path) + "/" + next;
+  }
+  path = next;
+  return true;
+}
+
 // Follows path's symbolic links one at a time, so that a link keeps
 // pointing where it points and its target is what gets replaced, even a
 // target that is missing. Stops at the first name that is no link.
 std::string FollowLinks(std::string path) {
-  for (int i = 0; i < kMaxLinks; ++i) {
-    std::vector<char> target(PATH_MAX);
-    ssize_t n = readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
-    std::string next(target.data(), static_cast<std::size_t>(n));
-    if (next.front() != '/' && path.find('/') != std::string::npos) {
-      next = DirectoryOf(path) + "/" + next;
-    }
-    path = next;
+  for (int i = 0; i < kMaxLinks && FollowOneLink(path); ++i) {
   }
   return path;
+}
+
+// A directory that anyone may make names in and only their owners may
+// remove them from (/tmp, a shared web folder): what another user put
+// there must not lead the run to a file of its own, whatever the kernel's
+// settings for such directories are.
+struct Directory {
+  bool shared = false;  // sticky and writable for all
+  uid_t owner = 0;
+};
+
+Directory DirectoryHolding(const std::string& path) {
+  struct stat st;
+  if (stat(DirectoryOf(path).c_str(), &st) != 0) return {};
+  return {(st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0,
+          st.st_uid};
+}
+
+// The kernel's rule for such directories: only a name of the run's user
+// or of the directory's owner counts there.
+bool TrustedIn(const Directory& directory, uid_t owner) {
+  return !directory.shared || owner == geteuid() || owner == directory.owner;
+}
+
+// Every symbolic link named along path, each prefix of it looked at
+// without following its last name.
+bool LinksAlongAreTrusted(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); ;
+       slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    struct stat st;
+    if (!prefix.empty() && lstat(prefix.c_str(), &st) == 0 &&
+        S_ISLNK(st.st_mode) &&
+        !TrustedIn(DirectoryHolding(prefix), st.st_uid)) {
+      return false;
+    }
+    if (slash == std::string::npos) return true;
+  }
 }
 
 mode_t CurrentUmask() {
@@ -122,8 +166,33 @@ std::string FinalPathOf(std::string_view path) {
   return FollowLinks(std::string(path));
 }
 
+bool SharedDirectoriesAllow(std::string_view path) {
+  std::string name(path);
+  for (int i = 0; i <= kMaxLinks; ++i) {
+    if (!LinksAlongAreTrusted(name)) return false;
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0) return true;  // a new file
+    const Directory directory = DirectoryHolding(name);
+    if (S_ISLNK(st.st_mode)) {
+      if (!TrustedIn(directory, st.st_uid)) return false;
+      if (!FollowOneLink(name)) return true;
+      continue;
+    }
+    // Another user's file there, or a second name of some file: never
+    // written in place, and never replaced.
+    if (!TrustedIn(directory, st.st_uid)) return false;
+    return !directory.shared || S_ISDIR(st.st_mode) || st.st_nlink == 1;
+  }
+  return true;
+}
+
 int OpenReplacement(std::string_view path, Replacement& replacement) {
   std::string given(path);
+  if (!SharedDirectoriesAllow(given)) {
+    replacement = {given, ""};
+    errno = EPERM;
+    return -1;
+  }
   // What the path leads to decides first, so that a device, a FIFO or a
   // descriptor link such as /dev/stdout is written where it points.
   struct stat reached;
