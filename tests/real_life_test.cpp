@@ -780,6 +780,48 @@ TEST(RealLife, LinksPlantedInASharedDirectoryAreRefused) {
   }
 }
 
+// A run killed outright (SIGKILL, the OOM killer) leaves its temporary
+// listing; the next run that writes a listing there removes it, and only
+// what is its user's, of this boot and of a process that no longer runs.
+TEST(RealLife, KilledRunsTemporaryIsRemovedByTheNext) {
+  SKIP_ON_WINDOWS("the Windows build names its temporaries otherwise");
+  std::string boot = ReadFile("/proc/sys/kernel/random/boot_id");
+  boot.erase(std::remove(boot.begin(), boot.end(), '-'), boot.end());
+  if (boot.size() < 8) GTEST_SKIP() << "the kernel gives no boot id here";
+  boot.resize(8);
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=OUT.TXT"}));
+  WriteFile(dir / "UPLOADS.LST", ManyAreas(20000));
+  Child killed = Start(dir.path(), Stdout::kStalledPipe);
+  ASSERT_TRUE(WaitUntil(killed, [&] { return HasTemporaryFile(dir.path()); }));
+  kill(killed.pid, SIGKILL);
+  DrainAndFinish(killed);
+  ASSERT_TRUE(HasTemporaryFile(dir.path()));
+  // What stays: another boot's, a running process's (this one), an older
+  // name without either, and (as root) another user's.
+  const std::string dead = std::to_string(killed.pid);
+  const Names kept = {".qxlst-" + dead + "-00000000-aaaaaa",
+                      ".qxlst-" + std::to_string(getpid()) + "-" + boot + "-bbbbbb",
+                      ".qxlst-cccccc"};
+  for (const std::string& name : kept) WriteFile(dir / name, "kept\n");
+  const std::string others = ".qxlst-" + dead + "-" + boot + "-dddddd";
+  if (geteuid() == 0) {
+    WriteFile(dir / others, "kept\n");
+    ASSERT_EQ(chown((dir / others).c_str(), kNobody, kNobody), 0);
+  }
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  RunResult next = RunQxlst(dir.path(), {});
+  EXPECT_EQ(next.status, 0) << next.output;
+  Names left;
+  for (const std::string& name : ListDir(dir.path())) {
+    if (name.rfind(".qxlst-", 0) == 0) left.push_back(name);
+  }
+  Names expected = kept;
+  if (geteuid() == 0) expected.push_back(others);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+}
+
 // ---------------------------------------------------------------------------
 // The credit file.
 

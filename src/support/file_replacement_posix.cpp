@@ -1,11 +1,14 @@
 #include "support/file_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <vector>
 
@@ -79,6 +82,59 @@ bool LinksAlongAreTrusted(const std::string& path) {
     }
     if (slash == std::string::npos) return true;
   }
+}
+
+// This boot of this machine, short: the first eight characters of the
+// kernel's boot id; empty where the system gives none.
+const std::string& BootId() {
+  static const std::string id = [] {
+    char text[64] = {};
+    int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    std::string raw(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+    raw.erase(std::remove(raw.begin(), raw.end(), '-'), raw.end());
+    return raw.size() >= 8 ? raw.substr(0, 8) : std::string();
+  }();
+  return id;
+}
+
+// A temporary file's name: the process and the boot that made it, so that
+// a later run can tell one left by a killed run from one still written.
+std::string TemporaryPrefix() {
+  return ".qxlst-" + std::to_string(getpid()) + "-" + BootId() + "-";
+}
+
+// Removes, in directory, the temporary files of the run's user that a
+// process of this boot left when it was killed (SIGKILL, the OOM killer)
+// and that no longer runs; anything else is left alone. Best effort: a
+// listing does not fail for another run's leftovers.
+void RemoveLeftTemporaries(const std::string& directory) {
+  if (BootId().empty()) return;
+  DIR* d = opendir(directory.c_str());
+  if (!d) return;
+  const std::string boot = "-" + BootId() + "-";
+  while (dirent* entry = readdir(d)) {
+    const std::string_view name = entry->d_name;
+    if (name.rfind(".qxlst-", 0) != 0) continue;
+    const std::size_t bootAt = name.find(boot, 7);
+    if (bootAt == std::string_view::npos || bootAt == 7) continue;
+    const std::string pidText(name.substr(7, bootAt - 7));
+    if (pidText.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::strtol(pidText.c_str(), nullptr, 10);
+    if (pid <= 0 || pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 ||
+        errno != ESRCH) {
+      continue;
+    }
+    struct stat st;
+    if (fstatat(dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+      continue;
+    }
+    unlinkat(dirfd(d), entry->d_name, 0);
+  }
+  closedir(d);
 }
 
 mode_t CurrentUmask() {
@@ -210,7 +266,8 @@ int OpenReplacement(std::string_view path, Replacement& replacement) {
 
   // A dot name that no board file has, unique to this run; one left by a
   // killed run is never read and never in the way of the next.
-  std::string temporary = directory + "/.qxlst-XXXXXX";
+  RemoveLeftTemporaries(directory);
+  std::string temporary = directory + "/" + TemporaryPrefix() + "XXXXXX";
   // A signal between the file's making and its registration would leave
   // it behind, so the handler waits until it knows the name.
   sigset_t interruptions, before;
