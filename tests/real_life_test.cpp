@@ -780,6 +780,41 @@ TEST(RealLife, LinksPlantedInASharedDirectoryAreRefused) {
   }
 }
 
+// Two boards whose listings are one file (a hard link), run at once from
+// their two directories: each writes it in place, one after the other, so
+// that the file ends as one of them writes it alone, never a mix.
+TEST(RealLife, OneListingOfTwoBoardsIsWrittenByOneRunAtATime) {
+  SKIP_ON_WINDOWS("the Windows build replaces a hard-linked listing by a move");
+  ScratchDir a, b, loneA, loneB;
+  const struct {
+    const ScratchDir* board;
+    int areas;
+  } boards[] = {{&a, 20000}, {&loneA, 20000}, {&b, 15000}, {&loneB, 15000}};
+  for (const auto& board : boards) {
+    WriteFile(*board.board / "QXLST.CFG", Config({"FILE=NEW.TXT /ACK"}));
+    WriteFile(*board.board / "UPLOADS.LST", ManyAreas(board.areas));
+  }
+  ASSERT_EQ(RunQxlst(loneA.path(), {}).status, 0);
+  ASSERT_EQ(RunQxlst(loneB.path(), {}).status, 0);
+  const std::string byA = ReadFile(loneA / "NEW.TXT");
+  const std::string byB = ReadFile(loneB / "NEW.TXT");
+  WriteFile(a / "NEW.TXT", kYesterday);
+  ASSERT_EQ(link((a / "NEW.TXT").c_str(), (b / "NEW.TXT").c_str()), 0);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    Child first = Start(a.path(), Stdout::kToFile);
+    Child second = Start(b.path(), Stdout::kToFile);
+    Finish(first);
+    Finish(second);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(second.status, 0);
+    const std::string left = ReadFile(a / "NEW.TXT");
+    EXPECT_TRUE(left == byA || left == byB)
+        << "a listing of " << left.size() << " bytes, neither board's ("
+        << byA.size() << " or " << byB.size() << ")";
+  }
+}
+
 // A run killed outright (SIGKILL, the OOM killer) leaves its temporary
 // listing; the next run that writes a listing there removes it, and only
 // what is its user's, of this boot and of a process that no longer runs.

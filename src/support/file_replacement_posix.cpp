@@ -3,12 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <climits>
 #include <vector>
 
@@ -162,26 +165,52 @@ OldFile LookAt(const std::string& finalPath) {
   return old;
 }
 
+// How long a listing written in place waits for another run that writes
+// the same file (a hard link reached from two boards), as long as a run
+// waits for another in its directory.
+constexpr auto kInPlacePatience = std::chrono::minutes(10);
+
+// Another run may be writing the same file by another name: the file is
+// locked before it is emptied, so that the two never write it at once.
+// Where the file system has no locks, it is written as it always was.
+bool LockForWriting(int fd) {
+  const auto limit = std::chrono::steady_clock::now() + kInPlacePatience;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() > limit) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
 // Without waiting: a FIFO that no program reads is refused at once
 // (ENXIO) instead of holding the run, and the directory's lock, forever.
-// Once open, writes block again as they should.
+// Once open, writes block again as they should. A regular file is emptied
+// only once it is locked.
 int OpenInPlace(const std::string& path) {
   int fd;
   do {
-    fd = QXLST_FAULTABLE(kCreate, path,
-                         open(path.c_str(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC |
-                                  O_NONBLOCK,
-                              0666));
+    fd = QXLST_FAULTABLE(
+        kCreate, path,
+        open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
   } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      const int error = errno;
-      close(fd);
-      errno = error;
-      return -1;
-    }
+  if (fd < 0) return -1;
+  struct stat st;
+  const int flags = fcntl(fd, F_GETFL);
+  bool ready = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
+               fstat(fd, &st) == 0;
+  if (ready && S_ISREG(st.st_mode)) {
+    ready = LockForWriting(fd) && ftruncate(fd, 0) == 0;
+  }
+  if (!ready) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
   }
   return fd;
 }
