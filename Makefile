@@ -49,10 +49,14 @@ SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXLST_SANITIZE=ON \
   -DQXLST_REQUIRE_TESTS=ON
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = text_reader upload_list config_header size_abbreviation \
-  check_board
-# The board checker's inputs pad its upload list past the reader's buffer
-# themselves; the rest stay small.
+  check_board area_pattern
+# The targets that read whole upload lists take inputs past the readers'
+# and writers' 64 KiB buffers, from seeds the bench's generator writes (a
+# list of about 100 KB); the rest stay small.
 FUZZ_MAX_LEN = 8192
+FUZZ_LARGE_TARGETS = upload_list check_board
+FUZZ_LARGE_LEN = 200000
+FUZZ_SEED_CONFIG = SYSOP=LARS TVEDT\r\nBBS=Nordlys BBS\r\nINPUT=UPLOADS.LST\r\nFILE=N.TXT /ACK /TOTALS\r\n
 
 .PHONY: sanitize fault-sweep fuzz
 
@@ -70,12 +74,24 @@ fuzz:  ## Run each fuzz target FUZZ_SECONDS seconds (default 60; needs clang)
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXLST_FUZZ=ON -DQXLST_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
-	@mkdir -p build-fuzz/findings
+	@mkdir -p build-fuzz/findings build-fuzz/corpus/upload_list \
+	  build-fuzz/corpus/check_board
+	@build-fuzz/bench/generate_upload_list --entries 900 --areas 4 \
+	  --uploaders 300 build-fuzz/large.lst
+	@{ printf '\037'; cat build-fuzz/large.lst; } \
+	  > build-fuzz/corpus/upload_list/large-list
+	@config='$(FUZZ_SEED_CONFIG)'; length=$$(printf "$$config" | wc -c); \
+	  { printf "\\$$(printf %o $$((length % 256)))\\$$(printf %o $$((length / 256)))\\000"; \
+	    printf "$$config"; cat build-fuzz/large.lst; } \
+	  > build-fuzz/corpus/check_board/large-list
 	@for t in $(FUZZ_TARGETS); do \
 	  echo "== $$t: $(FUZZ_SECONDS) s"; \
 	  mkdir -p build-fuzz/corpus/$$t; \
+	  len="-max_len=$(FUZZ_MAX_LEN)"; \
+	  case " $(FUZZ_LARGE_TARGETS) " in *" $$t "*) \
+	    len="-max_len=$(FUZZ_LARGE_LEN) -len_control=0";; esac; \
 	  build-fuzz/fuzz/$${t}_fuzzer -max_total_time=$(FUZZ_SECONDS) \
-	    -max_len=$(FUZZ_MAX_LEN) -timeout=10 -print_final_stats=1 \
+	    $$len -timeout=10 -print_final_stats=1 \
 	    -artifact_prefix=build-fuzz/findings/$$t- \
 	    build-fuzz/corpus/$$t fuzz/corpus/$$t > build-fuzz/$$t.log 2>&1 \
 	    || { tail -60 build-fuzz/$$t.log; exit 1; }; \

@@ -138,6 +138,10 @@ BOOL MoveOver(const std::string& from, const std::string& to) {
 // a symbolic link points to.
 std::string FinalPathOf(std::string_view path) { return std::string(path); }
 
+// Windows has no directories where anyone may make names that only their
+// owners may remove: its folders' security decides who may plant a link.
+bool SharedDirectoriesAllow(std::string_view) { return true; }
+
 int OpenReplacement(std::string_view path, Replacement& replacement) {
   std::string given(path);
   replacement = {given, ""};
