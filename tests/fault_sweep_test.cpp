@@ -185,6 +185,7 @@ Outcome Anticipated(const std::vector<Operation>& ops, std::size_t failing,
       {"delete-temporary", "deleting"},
       {"rename", "replacing"},
       {"flush", "flushing"},
+      {"open-directory", "opening the directory of"},
       {"flush-directory", "flushing the directory of"},
   };
   auto doing = kDoing.find(op.kind);

@@ -815,6 +815,29 @@ TEST(RealLife, OneListingOfTwoBoardsIsWrittenByOneRunAtATime) {
   }
 }
 
+// The listing's directory renamed while the listing is written: the
+// replacement and its clean-up act on the directory that was opened, so
+// the listing lands there, whole, and no temporary is left behind.
+TEST(RealLife, ListingsDirectoryRenamedMidRun) {
+  SKIP_ON_WINDOWS("a Windows folder cannot be renamed while a file in it is open");
+  ScratchDir dir, lone;
+  for (const ScratchDir* board : {&dir, &lone}) {
+    WriteFile(*board / "QXLST.CFG", Config({"FILE=out/OUT.TXT"}));
+    WriteFile(*board / "UPLOADS.LST", ManyAreas(20000));
+    ASSERT_TRUE(MakeDirectory(*board / "out"));
+    WriteFile(*board / "out/OUT.TXT", kYesterday);
+  }
+  ASSERT_EQ(RunQxlst(lone.path(), {}).status, 0);
+  Child child = Start(dir.path(), Stdout::kStalledPipe);
+  EXPECT_TRUE(WaitUntil(child, [&] { return HasTemporaryFile(dir / "out"); }));
+  ASSERT_EQ(rename((dir / "out").c_str(), (dir / "moved").c_str()), 0);
+  DrainAndFinish(child);
+  EXPECT_EQ(child.status, 0);
+  EXPECT_FALSE(HasTemporaryFile(dir / "moved"));
+  EXPECT_TRUE(SameBytes(ReadFile(lone / "out/OUT.TXT"),
+                        ReadFile(dir / "moved/OUT.TXT")));
+}
+
 // A run killed outright (SIGKILL, the OOM killer) leaves its temporary
 // listing; the next run that writes a listing there removes it, and only
 // what is its user's, of this boot and of a process that no longer runs.

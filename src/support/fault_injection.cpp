@@ -56,6 +56,8 @@ std::string_view KindName(FileOperation operation, bool seenBefore) {
       return "close";
     case FileOperation::kDelete:
       return "delete";
+    case FileOperation::kOpenDirectory:
+      return "open-directory";
     case FileOperation::kCreateTemporary:
       return "create-temporary";
     case FileOperation::kDeleteTemporary:

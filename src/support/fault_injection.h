@@ -9,8 +9,8 @@
 //   QXLST_FAULT_TRACE  a file to which every operation is appended as
 //                      "N<TAB>kind<TAB>path", kind being open, reopen,
 //                      create, read, write, close, delete,
-//                      create-temporary, delete-temporary, flush, rename,
-//                      flush-directory or lock
+//                      open-directory, create-temporary, delete-temporary,
+//                      flush, rename, flush-directory or lock
 #pragma once
 
 #ifdef QXLST_FAULT_INJECTION
@@ -24,6 +24,7 @@ enum class FileOperation {
   kWrite,
   kClose,
   kDelete,
+  kOpenDirectory,    // the directory of a listing's temporary file
   kCreateTemporary,  // a listing's temporary file, traced by the listing
   kDeleteTemporary,
   kFlush,            // a listing's temporary file to the disk

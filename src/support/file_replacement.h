@@ -10,6 +10,11 @@
 struct Replacement {
   std::string finalPath;      // the file behind the path's symbolic links
   std::string temporaryPath;  // empty when the file is written in place
+  // POSIX: the directory that holds both names, opened once, so that the
+  // rename and every removal act on it whatever becomes of its name; and
+  // the temporary file's name in it.
+  int directory = -1;
+  std::string temporaryName;
 };
 
 // The file a listing at path is written to: path with its symbolic links

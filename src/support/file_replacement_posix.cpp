@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <thread>
 #include <climits>
 #include <vector>
@@ -109,14 +111,19 @@ std::string TemporaryPrefix() {
   return ".qxlst-" + std::to_string(getpid()) + "-" + BootId() + "-";
 }
 
-// Removes, in directory, the temporary files of the run's user that a
-// process of this boot left when it was killed (SIGKILL, the OOM killer)
-// and that no longer runs; anything else is left alone. Best effort: a
-// listing does not fail for another run's leftovers.
-void RemoveLeftTemporaries(const std::string& directory) {
+// Removes, in the open directory, the temporary files of the run's user
+// that a process of this boot left when it was killed (SIGKILL, the OOM
+// killer) and that no longer runs; anything else is left alone. Best
+// effort: a listing does not fail for another run's leftovers.
+void RemoveLeftTemporaries(int directory) {
   if (BootId().empty()) return;
-  DIR* d = opendir(directory.c_str());
-  if (!d) return;
+  const int copy = fcntl(directory, F_DUPFD_CLOEXEC, 0);
+  DIR* d = copy < 0 ? nullptr : fdopendir(copy);
+  if (!d) {
+    if (copy >= 0) close(copy);
+    return;
+  }
+  rewinddir(d);
   const std::string boot = "-" + BootId() + "-";
   while (dirent* entry = readdir(d)) {
     const std::string_view name = entry->d_name;
@@ -131,13 +138,36 @@ void RemoveLeftTemporaries(const std::string& directory) {
       continue;
     }
     struct stat st;
-    if (fstatat(dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (fstatat(directory, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
       continue;
     }
-    unlinkat(dirfd(d), entry->d_name, 0);
+    unlinkat(directory, entry->d_name, 0);
   }
   closedir(d);
+}
+
+// Makes a new file of a name beginning with prefix in the open directory,
+// as mkstemp does by path; name is set to the name it made.
+int CreateTemporaryAt(int directory, const std::string& prefix,
+                      std::string& name) {
+  static std::mt19937_64 random(std::random_device{}() ^
+                                static_cast<std::uint64_t>(getpid()));
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = prefix;
+    for (int i = 0; i < 6; ++i) name += kAlphabet[random() % 36];
+    int fd = openat(directory, name.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void CloseDirectory(Replacement& replacement) {
+  if (replacement.directory >= 0) close(replacement.directory);
+  replacement.directory = -1;
 }
 
 mode_t CurrentUmask() {
@@ -274,7 +304,7 @@ bool SharedDirectoriesAllow(std::string_view path) {
 int OpenReplacement(std::string_view path, Replacement& replacement) {
   std::string given(path);
   if (!SharedDirectoriesAllow(given)) {
-    replacement = {given, ""};
+    replacement = Replacement{given, "", -1, ""};
     errno = EPERM;
     return -1;
   }
@@ -282,7 +312,7 @@ int OpenReplacement(std::string_view path, Replacement& replacement) {
   // descriptor link such as /dev/stdout is written where it points.
   struct stat reached;
   if (stat(given.c_str(), &reached) == 0 && !S_ISREG(reached.st_mode)) {
-    replacement = {given, ""};
+    replacement = Replacement{given, "", -1, ""};
     return OpenInPlace(given);
   }
   replacement.finalPath = FollowLinks(given);
@@ -293,32 +323,45 @@ int OpenReplacement(std::string_view path, Replacement& replacement) {
   const std::string directory = DirectoryOf(replacement.finalPath);
   if (StickyForUs(directory, old)) return OpenInPlace(given);
 
+  // Every later step acts on this directory, whatever becomes of its name.
+  const int dir = QXLST_FAULTABLE(
+      kOpenDirectory, given,
+      open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir < 0) {
+    if (errno == EACCES) return OpenInPlace(given);  // a directory not ours to read
+    if (errno == ENOENT || errno == ENOTDIR) return -1;
+    throw IoError(errno, "opening the directory of", path);
+  }
+  replacement.directory = dir;
+  RemoveLeftTemporaries(dir);
   // A dot name that no board file has, unique to this run; one left by a
-  // killed run is never read and never in the way of the next.
-  RemoveLeftTemporaries(directory);
-  std::string temporary = directory + "/" + TemporaryPrefix() + "XXXXXX";
-  // A signal between the file's making and its registration would leave
-  // it behind, so the handler waits until it knows the name.
+  // killed run is never read and never in the way of the next. A signal
+  // between the file's making and its registration would leave it
+  // behind, so the handler waits until it knows the name.
   sigset_t interruptions, before;
   sigemptyset(&interruptions);
   AddInterruptionSignals(interruptions);
   sigprocmask(SIG_BLOCK, &interruptions, &before);
-  int fd = QXLST_FAULTABLE(kCreateTemporary, given, mkstemp(temporary.data()));
+  std::string name;
+  int fd = QXLST_FAULTABLE(kCreateTemporary, given,
+                           CreateTemporaryAt(dir, TemporaryPrefix(), name));
   if (fd >= 0) {
-    replacement.temporaryPath = temporary;
-    RegisterTemporaryFile(replacement.temporaryPath.c_str());
+    replacement.temporaryName = name;
+    replacement.temporaryPath = directory + "/" + name;
+    RegisterTemporaryFileAt(dir, replacement.temporaryName.c_str());
   }
   const int savedErrno = errno;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   errno = savedErrno;
   if (fd < 0) {
+    CloseDirectory(replacement);
+    errno = savedErrno;
     if (errno == EACCES || errno == EPERM || errno == EROFS) {
       return OpenInPlace(given);  // the directory refuses new names
     }
     if (errno == ENOENT || errno == ENOTDIR) return -1;
     throw IoError(errno, "creating", path);
   }
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
   if (!CopyAttributes(fd, old)) {
     // Never a listing of mkstemp's 0600: written in place instead.
     close(fd);
@@ -333,16 +376,13 @@ namespace {
 // The rename is durable only once the directory that holds the new name
 // reaches the disk too. A file system that cannot flush a directory
 // (EINVAL) keeps its names in its own way.
-void FlushDirectory(std::string_view path, const std::string& directory) {
-  int fd = QXLST_FAULTABLE(
-      kFlushDirectory, path,
-      open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  int result = fd < 0 ? -1 : fsync(fd);
-  while (result != 0 && fd >= 0 && errno == EINTR) result = fsync(fd);
-  const int error = errno;
-  if (fd >= 0) close(fd);
-  if (result != 0 && error != EINVAL) {
-    throw IoError(error, "flushing the directory of", path);
+void FlushDirectory(std::string_view path, int directory) {
+  int result;
+  do {
+    result = QXLST_FAULTABLE(kFlushDirectory, path, fsync(directory));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0 && errno != EINVAL) {
+    throw IoError(errno, "flushing the directory of", path);
   }
 }
 
@@ -350,29 +390,40 @@ void FlushDirectory(std::string_view path, const std::string& directory) {
 
 void CommitReplacement(std::string_view path, Replacement& replacement) {
   if (replacement.temporaryPath.empty()) return;
+  const std::string finalName = replacement.finalPath.substr(
+      FolderPrefixOf(replacement.finalPath).size());
   if (QXLST_FAULTABLE(kRename, path,
-                      rename(replacement.temporaryPath.c_str(),
-                             replacement.finalPath.c_str())) != 0) {
+                      renameat(replacement.directory,
+                               replacement.temporaryName.c_str(),
+                               replacement.directory, finalName.c_str())) != 0) {
     throw IoError(errno, "replacing", path);
   }
   ForgetTemporaryFile();
   replacement.temporaryPath.clear();
-  FlushDirectory(path, DirectoryOf(replacement.finalPath));
+  replacement.temporaryName.clear();
+  FlushDirectory(path, replacement.directory);
+  CloseDirectory(replacement);
 }
 
 void RemoveTemporaryFile(std::string_view path, Replacement& replacement) {
   if (replacement.temporaryPath.empty()) return;
   if (QXLST_FAULTABLE(kDeleteTemporary, path,
-                      unlink(replacement.temporaryPath.c_str())) != 0) {
+                      unlinkat(replacement.directory,
+                               replacement.temporaryName.c_str(), 0)) != 0) {
     throw IoError(errno, "deleting", path);
   }
   ForgetTemporaryFile();
   replacement.temporaryPath.clear();
+  replacement.temporaryName.clear();
+  CloseDirectory(replacement);
 }
 
 void AbandonTemporaryFile(Replacement& replacement) noexcept {
-  if (replacement.temporaryPath.empty()) return;
-  ForgetTemporaryFile();
-  unlink(replacement.temporaryPath.c_str());
-  replacement.temporaryPath.clear();
+  if (!replacement.temporaryPath.empty()) {
+    ForgetTemporaryFile();
+    unlinkat(replacement.directory, replacement.temporaryName.c_str(), 0);
+    replacement.temporaryPath.clear();
+    replacement.temporaryName.clear();
+  }
+  CloseDirectory(replacement);
 }

@@ -144,7 +144,7 @@ bool SharedDirectoriesAllow(std::string_view) { return true; }
 
 int OpenReplacement(std::string_view path, Replacement& replacement) {
   std::string given(path);
-  replacement = {given, ""};
+  replacement = Replacement{given, "", -1, ""};
   OldFile old = LookAt(given);
   // A link that leads somewhere has that file replaced; one that leads
   // nowhere is written through, which makes its target again.

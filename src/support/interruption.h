@@ -18,4 +18,6 @@ void InstallInterruptionHandler();
 // The one temporary file to remove if the run is interrupted now; path
 // must stay valid until ForgetTemporaryFile.
 void RegisterTemporaryFile(const char* path);
+// The same by its name in an open directory (POSIX builds).
+void RegisterTemporaryFileAt(int directory, const char* name);
 void ForgetTemporaryFile();

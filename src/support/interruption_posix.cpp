@@ -1,5 +1,6 @@
 #include "support/interruption.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,11 +14,14 @@ namespace {
 // Decided once at installation, so that the handler reads plain values.
 volatile sig_atomic_t resetColours = 0;
 std::atomic<const char*> temporaryFile{nullptr};
+std::atomic<int> temporaryDirectory{AT_FDCWD};
 static_assert(std::atomic<const char*>::is_always_lock_free);
 
 void OnInterruption(int signalNumber) {
   // Only async-signal-safe calls here.
-  if (const char* path = temporaryFile.load()) unlink(path);
+  if (const char* path = temporaryFile.load()) {
+    unlinkat(temporaryDirectory.load(), path, 0);
+  }
   if (resetColours) {
     static const char kReset[] = "\x1b[0m\n";
     ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
@@ -57,6 +61,13 @@ void InstallInterruptionHandler() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-void RegisterTemporaryFile(const char* path) { temporaryFile.store(path); }
+void RegisterTemporaryFile(const char* path) {
+  RegisterTemporaryFileAt(AT_FDCWD, path);
+}
+
+void RegisterTemporaryFileAt(int directory, const char* name) {
+  temporaryDirectory.store(directory);
+  temporaryFile.store(name);
+}
 
 void ForgetTemporaryFile() { temporaryFile.store(nullptr); }

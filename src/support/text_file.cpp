@@ -216,7 +216,7 @@ int TextWriter::Create(std::string_view path, Creation creation) {
   if (creation == Creation::kReplace) {
     fd = OpenReplacement(path, replacement_);
   } else {
-    replacement_ = {path_, ""};
+    replacement_ = Replacement{path_, "", -1, ""};
     fd = CreateTarget(path_, creation);
   }
   if (fd < 0) return errno;
