@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -571,6 +572,38 @@ TEST(RealLife, PowerCutAfterAGoodNightKeepsTodaysListings) {
     SCOPED_TRACE(listing);
     EXPECT_TRUE(SameBytes(ReadFile(dir / listing), ReadFile(board + "/" + listing)));
   }
+}
+
+// A listing with an access ACL (a named user who may read it) and an
+// extended attribute of its own: the new listing keeps both, so the named
+// user keeps his access and the owning group gains none.
+TEST(RealLife, ReplacedListingKeepsItsAclAndAttributes) {
+  SKIP_ON_WINDOWS("Windows listings keep their folder's security");
+  if (RunShell("/", "command -v setfacl && command -v getfacl").status != 0) {
+    GTEST_SKIP() << "setfacl and getfacl (Debian: acl) are not installed";
+  }
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=NEW.TXT"}));
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  WriteFile(dir / "NEW.TXT", kYesterday);
+  ASSERT_EQ(chmod((dir / "NEW.TXT").c_str(), 0640), 0);
+  RunResult set = RunShell(dir.path(), "setfacl -m u:nobody:r NEW.TXT 2>&1");
+  if (set.status != 0) GTEST_SKIP() << "no ACLs on this file system: " << set.output;
+  if (setxattr((dir / "NEW.TXT").c_str(), "user.board", "night", 5, 0) != 0) {
+    GTEST_SKIP() << "no user attributes on this file system: "
+                 << std::strerror(errno);
+  }
+  const std::string before = RunShell(dir.path(), "getfacl -c NEW.TXT").output;
+  const mode_t modeBefore = ModeOf(dir / "NEW.TXT");
+  RunResult run = RunQxlst(dir.path(), {});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(ReadFile(dir / "NEW.TXT").find(kYesterday), std::string::npos);
+  EXPECT_EQ(RunShell(dir.path(), "getfacl -c NEW.TXT").output, before);
+  EXPECT_EQ(ModeOf(dir / "NEW.TXT"), modeBefore);
+  char value[16] = {};
+  EXPECT_EQ(getxattr((dir / "NEW.TXT").c_str(), "user.board", value, sizeof value), 5);
+  EXPECT_EQ(std::string(value), "night");
+  EXPECT_FALSE(HasTemporaryFile(dir.path()));
 }
 
 TEST(RealLife, ReplacedListingKeepsItsPermissions) {

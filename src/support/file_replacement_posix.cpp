@@ -1,5 +1,6 @@
 #include "support/file_replacement.h"
 
+#include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -264,6 +265,35 @@ bool CopyAttributes(int fd, const OldFile& old) {
   return fchmod(fd, mode) == 0;
 }
 
+// Which of the old file's attributes the new one takes: all but those
+// that libattr's rules skip (file-system internals), the ACLs included,
+// since the mode is kept too; not the security labels, which the new
+// file takes from its directory's policy as any new file does.
+int CopiedAttribute(const char* name, struct error_context* context) {
+  return std::string_view(name).rfind("security.", 0) != 0 &&
+         attr_copy_action(name, context) != ATTR_ACTION_SKIP;
+}
+
+// The old file's extended attributes, its access ACL among them (whose
+// mask the group bits of the mode are): without them a named user would
+// lose access and the owning group would gain the mask's rights. False
+// when they cannot be read or set.
+bool CopyExtendedAttributes(int fd, const std::string& finalPath,
+                            const std::string& temporaryPath) {
+  const int from = open(finalPath.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (from < 0) {
+    // A file the run may write but not read: its names are read by path.
+    return attr_copy_file(finalPath.c_str(), temporaryPath.c_str(),
+                          CopiedAttribute, nullptr) == 0;
+  }
+  const int result =
+      attr_copy_fd(finalPath.c_str(), from, temporaryPath.c_str(), fd,
+                   CopiedAttribute, nullptr);
+  close(from);
+  return result == 0;
+}
+
 // In a directory with the sticky bit only the owners of the file or the
 // directory may rename over the file: for anyone else it is written in
 // place, as it always was.
@@ -362,8 +392,11 @@ int OpenReplacement(std::string_view path, Replacement& replacement) {
     if (errno == ENOENT || errno == ENOTDIR) return -1;
     throw IoError(errno, "creating", path);
   }
-  if (!CopyAttributes(fd, old)) {
-    // Never a listing of mkstemp's 0600: written in place instead.
+  if (!CopyAttributes(fd, old) ||
+      (old.exists && !CopyExtendedAttributes(fd, replacement.finalPath,
+                                             replacement.temporaryPath))) {
+    // Never a listing of mkstemp's 0600, nor one with less of the old
+    // file's ACL: written in place instead.
     close(fd);
     AbandonTemporaryFile(replacement);
     return OpenInPlace(given);
