@@ -3,7 +3,9 @@
 // predicted and write what the check said of each job.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,13 @@ Lines AreaNames(BoardMaker& maker) {
   return chosen;
 }
 
+// The check's last line: "N errors, M warnings" (or "1 error", "1 warning").
+bool HasSummaryLine(const std::string& output) {
+  static const std::regex kSummary(
+      R"((^|\n)\d+ errors?, \d+ warnings?\n$)");
+  return std::regex_search(output, kSummary);
+}
+
 // Boards per shard: each costs two runs, and a run under Wine costs far
 // more than one here.
 int BoardsPerShard() { return TestingWindowsBuild() ? 50 : 400; }
@@ -186,6 +195,17 @@ TEST_P(CheckPredictsRun, OnGeneratedBoards) {
     WriteFile(dir / "FOOT.ANS", Crlf({kFooterMarker}));
     if (maker.Chance(0.7)) MakeDirectory(dir / "SUB");
     RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
+    // Under Wine a program now and then starts with nothing on its output
+    // (Wine's own start failing, seen once in thousands of runs): that is
+    // no answer of the check's, which always ends with its summary.
+    for (int retry = 0; TestingWindowsBuild() && retry < 2 &&
+                        !HasSummaryLine(check.output);
+         ++retry) {
+      std::cout << "Wine gave no summary line (status " << check.status
+                << "); checking again\n";
+      check = RunQxlst(dir.path(), {"--check", "-v"});
+    }
+    ASSERT_TRUE(HasSummaryLine(check.output)) << check.output;
     ASSERT_GE(check.status, 0);
     ASSERT_LE(check.status, 2);
     ExpectRunAgreesWithCheck(dir.path(), check.output,
