@@ -194,17 +194,7 @@ TEST_P(CheckPredictsRun, OnGeneratedBoards) {
     WriteFile(dir / "HEAD.ANS", Crlf({kHeaderMarker}));
     WriteFile(dir / "FOOT.ANS", Crlf({kFooterMarker}));
     if (maker.Chance(0.7)) MakeDirectory(dir / "SUB");
-    RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
-    // Under Wine a program now and then starts with nothing on its output
-    // (Wine's own start failing, seen once in thousands of runs): that is
-    // no answer of the check's, which always ends with its summary.
-    for (int retry = 0; TestingWindowsBuild() && retry < 2 &&
-                        !HasSummaryLine(check.output);
-         ++retry) {
-      std::cout << "Wine gave no summary line (status " << check.status
-                << "); checking again\n";
-      check = RunQxlst(dir.path(), {"--check", "-v"});
-    }
+    RunResult check = RunCheckCommand(dir.path(), {"-v"});
     ASSERT_TRUE(HasSummaryLine(check.output)) << check.output;
     ASSERT_GE(check.status, 0);
     ASSERT_LE(check.status, 2);

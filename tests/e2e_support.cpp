@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <regex>
 #include <string_view>
 
 extern char** environ;
@@ -144,4 +146,21 @@ std::string ProgramCommand(Program program) {
     command += ShellQuote(word);
   }
   return command;
+}
+
+RunResult RunCheckCommand(const std::string& dir,
+                          const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"--check"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  // The check's last line: "N errors, M warnings" (or "1 error", ...).
+  static const std::regex kSummary(R"((^|\n)\d+ errors?, \d+ warnings?\n$)");
+  RunResult result = RunQxlst(dir, argv);
+  for (int retry = 0; TestingWindowsBuild() && retry < 2 &&
+                      !std::regex_search(result.output, kSummary);
+       ++retry) {
+    std::cout << "Wine gave the check no summary line (status "
+              << result.status << "); checking again\n";
+    result = RunQxlst(dir, argv);
+  }
+  return result;
 }

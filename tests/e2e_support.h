@@ -22,6 +22,13 @@ struct RunResult {
 RunResult RunQxlst(const std::string& dir, const std::vector<std::string>& args,
                    const std::vector<std::string>& env = {});
 
+// Runs `qxlst --check` with args in dir. Under Wine a program now and then
+// starts with nothing on its output at all (seen with the check a few
+// times in thousands of runs): a check without its summary line is then
+// run again, at most twice, and the log says so. On Linux it runs once.
+RunResult RunCheckCommand(const std::string& dir,
+                          const std::vector<std::string>& args);
+
 // Runs a shell command line in dir (for `script`, which gives a terminal).
 RunResult RunShell(const std::string& dir, const std::string& command);
 
