@@ -114,7 +114,17 @@ RunResult RunQxlst(const std::string& dir, const std::vector<std::string>& args,
                    const std::vector<std::string>& env) {
   std::vector<std::string> argv = ProgramArgv();
   argv.insert(argv.end(), args.begin(), args.end());
-  return Spawn(dir, argv, env);
+  RunResult result = Spawn(dir, argv, env);
+  // Under load Wine now and then fails to start a program at all: status 1
+  // and not a byte of output, which qxlst never gives (every road writes a
+  // line). Nothing ran, so the start is tried again, at most twice.
+  for (int retry = 0; TestingWindowsBuild() && retry < 2 &&
+                      result.status == 1 && result.output.empty();
+       ++retry) {
+    std::cout << "Wine did not start the program; starting it again\n";
+    result = Spawn(dir, argv, env);
+  }
+  return result;
 }
 
 RunResult RunShell(const std::string& dir, const std::string& command) {

@@ -18,7 +18,8 @@ struct RunResult {
 
 // Runs qxlst with args in dir, standard input from /dev/null, standard
 // output captured. env entries "NAME=VALUE" are added; "NAME=" alone
-// removes NAME.
+// removes NAME. Under Wine a start that ran nothing (status 1, no output)
+// is tried again, at most twice.
 RunResult RunQxlst(const std::string& dir, const std::vector<std::string>& args,
                    const std::vector<std::string>& env = {});
 
