@@ -3,7 +3,6 @@
 // predicted and write what the check said of each job.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <random>
 #include <regex>
 #include <string>
@@ -194,7 +193,7 @@ TEST_P(CheckPredictsRun, OnGeneratedBoards) {
     WriteFile(dir / "HEAD.ANS", Crlf({kHeaderMarker}));
     WriteFile(dir / "FOOT.ANS", Crlf({kFooterMarker}));
     if (maker.Chance(0.7)) MakeDirectory(dir / "SUB");
-    RunResult check = RunCheckCommand(dir.path(), {"-v"});
+    RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
     ASSERT_TRUE(HasSummaryLine(check.output)) << check.output;
     ASSERT_GE(check.status, 0);
     ASSERT_LE(check.status, 2);

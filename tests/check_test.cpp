@@ -412,7 +412,7 @@ TEST(Check, OneMistakeGivesItsFinding) {
     ScratchDir dir;
     WriteFile(dir / "QXLST.CFG", Crlf(c.config));
     WriteFile(dir / "UPLOADS.LST", c.uploads);
-    RunResult result = RunCheckCommand(dir.path(), {});
+    RunResult result = RunQxlst(dir.path(), {"--check"});
     int errors = 0, warnings = 0;
     std::string expected;
     for (const std::string& finding : c.findings) {
@@ -424,7 +424,7 @@ TEST(Check, OneMistakeGivesItsFinding) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(ListDir(dir.path()), (Names{"QXLST.CFG", "UPLOADS.LST"}));
     // And a run there ends as the check said it would.
-    RunResult verbose = RunCheckCommand(dir.path(), {"-v"});
+    RunResult verbose = RunQxlst(dir.path(), {"--check", "-v"});
     ExpectRunAgreesWithCheck(dir.path(), verbose.output);
   }
 }
@@ -455,10 +455,10 @@ TEST(Check, VerboseNotesSayWhatEachJobWrites) {
   expected += "0 errors, 0 warnings\n";
   for (const char* flag : {"-v", "--verbose"}) {
     SCOPED_TRACE(flag);
-    RunResult before = RunCheckCommand(dir.path(), {flag});
+    RunResult before = RunQxlst(dir.path(), {"--check", flag});
     EXPECT_EQ(before.output, expected);
     EXPECT_EQ(before.status, 0);
-    RunResult after = RunCheckCommand(dir.path(), {"QXLST.CFG", flag});
+    RunResult after = RunQxlst(dir.path(), {"--check", "QXLST.CFG", flag});
     EXPECT_EQ(after.output, expected);
   }
   ExpectRunAgreesWithCheck(dir.path(), expected,
@@ -477,7 +477,7 @@ TEST(Check, RepeatsAreGrouped) {
   ScratchDir dir;
   WriteFile(dir / "QXLST.CFG", Crlf(With(kHeader, {"FILE=N.TXT"})));
   WriteFile(dir / "UPLOADS.LST", Crlf(Area("Utilities", entries)));
-  RunResult result = RunCheckCommand(dir.path(), {});
+  RunResult result = RunQxlst(dir.path(), {"--check"});
   std::string expected;
   const std::string text =
       "size field \"         n/a\" is not a number in range; the listing "
@@ -494,7 +494,7 @@ TEST(Check, RepeatsAreGrouped) {
 
 TEST(Check, ConfigurationThatCannotBeOpened) {
   ScratchDir dir;
-  RunResult result = RunCheckCommand(dir.path(), {"NONE.CFG"});
+  RunResult result = RunQxlst(dir.path(), {"--check", "NONE.CFG"});
   EXPECT_EQ(result.output,
             "NONE.CFG: error: cannot be opened: No such file or directory; a "
             "run ends with status 1 (\"ERROR: Cannot Open Configuration File: "
@@ -511,11 +511,11 @@ TEST(Check, BundledBoardIsCleanAndNothingIsWritten) {
     WriteFile(dir / name, ReadFile(std::string(QXLST_EXAMPLES) + "/" + name));
   }
   const Names before = ListDir(dir.path());
-  RunResult plain = RunCheckCommand(dir.path(), {});
+  RunResult plain = RunQxlst(dir.path(), {"--check"});
   EXPECT_EQ(plain.output, "0 errors, 0 warnings\n");
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(ListDir(dir.path()), before);
-  RunResult verbose = RunCheckCommand(dir.path(), {"-v"});
+  RunResult verbose = RunQxlst(dir.path(), {"--check", "-v"});
   EXPECT_EQ(ListDir(dir.path()), before);
   ExpectRunAgreesWithCheck(dir.path(), verbose.output);
   const Names afterRun = ListDir(dir.path());

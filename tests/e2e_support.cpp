@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <regex>
 #include <string_view>
 
 extern char** environ;
@@ -115,12 +114,12 @@ RunResult RunQxlst(const std::string& dir, const std::vector<std::string>& args,
   std::vector<std::string> argv = ProgramArgv();
   argv.insert(argv.end(), args.begin(), args.end());
   RunResult result = Spawn(dir, argv, env);
-  // Under load Wine now and then fails to start a program at all: status 1
-  // and not a byte of output, which qxlst never gives (every road writes a
-  // line). Nothing ran, so the start is tried again, at most twice.
-  for (int retry = 0; TestingWindowsBuild() && retry < 2 &&
-                      result.status == 1 && result.output.empty();
-       ++retry) {
+  // Under load Wine now and then fails to start a program at all: not a
+  // byte of output, which qxlst never gives but for an empty listing shown
+  // off a terminal, whose second showing changes nothing. Nothing ran, so
+  // the start is tried again, at most twice.
+  for (int retry = 0;
+       TestingWindowsBuild() && retry < 2 && result.output.empty(); ++retry) {
     std::cout << "Wine did not start the program; starting it again\n";
     result = Spawn(dir, argv, env);
   }
@@ -156,21 +155,4 @@ std::string ProgramCommand(Program program) {
     command += ShellQuote(word);
   }
   return command;
-}
-
-RunResult RunCheckCommand(const std::string& dir,
-                          const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"--check"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  // The check's last line: "N errors, M warnings" (or "1 error", ...).
-  static const std::regex kSummary(R"((^|\n)\d+ errors?, \d+ warnings?\n$)");
-  RunResult result = RunQxlst(dir, argv);
-  for (int retry = 0; TestingWindowsBuild() && retry < 2 &&
-                      !std::regex_search(result.output, kSummary);
-       ++retry) {
-    std::cout << "Wine gave the check no summary line (status "
-              << result.status << "); checking again\n";
-    result = RunQxlst(dir, argv);
-  }
-  return result;
 }

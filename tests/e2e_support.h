@@ -18,17 +18,10 @@ struct RunResult {
 
 // Runs qxlst with args in dir, standard input from /dev/null, standard
 // output captured. env entries "NAME=VALUE" are added; "NAME=" alone
-// removes NAME. Under Wine a start that ran nothing (status 1, no output)
-// is tried again, at most twice.
+// removes NAME. Under Wine a start that gave no output at all is tried
+// again, at most twice.
 RunResult RunQxlst(const std::string& dir, const std::vector<std::string>& args,
                    const std::vector<std::string>& env = {});
-
-// Runs `qxlst --check` with args in dir. Under Wine a program now and then
-// starts with nothing on its output at all (seen with the check a few
-// times in thousands of runs): a check without its summary line is then
-// run again, at most twice, and the log says so. On Linux it runs once.
-RunResult RunCheckCommand(const std::string& dir,
-                          const std::vector<std::string>& args);
 
 // Runs a shell command line in dir (for `script`, which gives a terminal).
 RunResult RunShell(const std::string& dir, const std::string& command);

@@ -787,7 +787,7 @@ TEST(RealLife, LinksPlantedInASharedDirectoryAreRefused) {
     }
     WriteFile(home / "QXLST.CFG", Config({"FILE=" + listing}));
     WriteFile(home / "UPLOADS.LST", c.nothingListed ? "" : kUploads);
-    RunResult check = RunCheckCommand(home.path(), {});
+    RunResult check = RunQxlst(home.path(), {"--check"});
     RunResult run = RunQxlst(home.path(), {});
     if (!c.refused) {
       EXPECT_EQ(run.status, 0) << run.output;
