@@ -133,3 +133,35 @@ bool WriteAll(int fd, std::string_view bytes) {
   return write(fd, bytes.data(), bytes.size()) ==
          static_cast<ssize_t>(bytes.size());
 }
+
+LockHolder::LockHolder(const std::string& dir)
+    : log_(dir + "-holder" + std::to_string(++count_)) {
+  StartOptions options;
+  options.program = Program::kLockHolder;
+  options.logPath = log_;
+  child_ = Start(dir, Stdout::kToFile, options);
+  pid_ = child_.pid;
+  // One line, in a text-mode standard output under Wine.
+  std::string line;
+  WaitUntil(child_, [&] { return (line = ReadFile(log_)).ends_with('\n'); });
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+    line.pop_back();
+  }
+  said_ = line;
+  locked_ = said_ == "locked";
+}
+
+LockHolder::~LockHolder() {
+  Kill();
+  unlink(log_.c_str());
+}
+
+void LockHolder::Stop() {
+  if (child_.pid > 0) kill(child_.pid, SIGTERM);
+  Finish(child_);
+}
+
+void LockHolder::Kill() {
+  if (child_.pid > 0) kill(child_.pid, SIGKILL);
+  Finish(child_);
+}

@@ -71,3 +71,30 @@ bool WaitUntil(Child& child, Ready ready) {
 int OpenFifoWriter(Child& child, const std::string& fifo);
 
 bool WriteAll(int fd, std::string_view bytes);
+
+// The helper qxlst_lock_holder, holding dir's lock as a run does until it
+// is stopped or killed.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& dir);
+  ~LockHolder();
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool locked() const { return locked_; }
+  // What it said on taking the lock: "locked", or "not locked: why".
+  const std::string& said() const { return said_; }
+  pid_t pid() const { return pid_; }
+  // Ends it as a run ends (POSIX: SIGTERM), the lock given up.
+  void Stop();
+  // Ends it without its giving up the lock, as a run is killed: the
+  // Windows mutex is left abandoned, the POSIX lock file left behind.
+  void Kill();
+
+ private:
+  static inline int count_ = 0;  // a log of its own for each holder
+  std::string log_;
+  Child child_;
+  pid_t pid_ = -1;
+  std::string said_;
+  bool locked_ = false;
+};

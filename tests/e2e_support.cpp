@@ -43,6 +43,9 @@ std::string LinuxBinary(Program program) {
 #ifdef QXLST_SHORT_PATIENCE_BINARY
   if (program == Program::kShortPatience) return QXLST_SHORT_PATIENCE_BINARY;
 #endif
+#ifdef QXLST_LOCK_HOLDER_BINARY
+  if (program == Program::kLockHolder) return QXLST_LOCK_HOLDER_BINARY;
+#endif
   (void)program;
   return QXLST_BINARY;
 }

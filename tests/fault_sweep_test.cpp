@@ -164,8 +164,11 @@ Outcome Anticipated(const std::vector<Operation>& ops, std::size_t failing,
     return {6, "ERROR: Cannot re-open Temporary File: QXLST151.$$$",
             "status 6"};
   }
-  // A directory that cannot be locked is run in without a lock.
-  if (op.kind == "lock") return {0, "Returning to OS", "no lock"};
+  // A directory that cannot be locked against a second run is not run in.
+  if (op.kind == "lock") {
+    return {5, "ERROR: Cannot write to Temporary File: QXLST151.$$$",
+            "no lock"};
+  }
   // Every job that names them opens them anew.
   bool opening = op.kind == "open" || op.kind == "reopen";
   if (opening && op.path == kHeaderFile) {
@@ -309,11 +312,9 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
     EXPECT_EQ(run.status, want.status);
     EXPECT_EQ(LastLine(run.output), want.lastLine);
 
-    // The run does the same operations up to the failing one, then stops;
-    // only a failed lock lets it go on as a normal run.
+    // The run does the same operations up to the failing one, then stops.
     std::vector<Operation> ops = ReadTrace(dir / "trace");
-    const bool goesOn = op.kind == "lock";
-    ASSERT_EQ(ops.size(), goesOn ? normal.ops.size() : failing + 1);
+    ASSERT_EQ(ops.size(), failing + 1);
     for (std::size_t i = 0; i < ops.size(); ++i) {
       EXPECT_EQ(ops[i].kind + " " + ops[i].path,
                 normal.ops[i].kind + " " + normal.ops[i].path);
@@ -328,7 +329,7 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
           << source;
     }
     std::map<std::string, Holds> left =
-        FilesLeft(normal.ops, goesOn ? normal.ops.size() : failing);
+        FilesLeft(normal.ops, failing);
     std::vector<std::string> expectedNames = {
         std::string(kConfigFile), std::string(kUploadList),
         std::string(kHeaderFile), std::string(kFooterFile), "trace"};

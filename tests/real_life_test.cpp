@@ -6,17 +6,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +32,7 @@
 namespace {
 
 using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 const std::string kCreditFile = "QXLST151.$$$";
 const std::string kSeparator(79, '-');
@@ -116,11 +121,13 @@ std::map<std::string, std::string> Listings(const ScratchDir& dir,
 // Starts every run at once, each with its own configuration, and checks
 // that each ends 0 and the directory ends as one lone run of each leaves it.
 void RunTogether(const ScratchDir& dir, const Names& configs,
-                 const Names& expectedNames) {
+                 const Names& expectedNames,
+                 const std::vector<std::string>& env = {}) {
   std::vector<Child> children;
   for (const std::string& config : configs) {
     StartOptions options;
     options.args = {config};
+    options.env = env;
     children.push_back(Start(dir.path(), Stdout::kClosed, options));
   }
   for (Child& child : children) {
@@ -144,6 +151,13 @@ void PutGenerated(const ScratchDir& dir, const std::string& list,
   ASSERT_EQ(std::fclose(out), 0);
 }
 
+// The run preloaded with a file system that refuses every lock, as some
+// network file systems do (the sanitizers let a preloaded library come
+// first).
+const std::vector<std::string> kNoLocks = {
+    "LD_PRELOAD=" QXLST_NO_LOCKS_SHIM,
+    "ASAN_OPTIONS=verify_asan_link_order=0"};
+
 TEST(RealLife, RunsAtOnceInOneDirectoryGiveALoneRunsListings) {
   const Names listings = {"NEWALL.TXT", "NEWANSI.TXT", "NEWFILES.TXT",
                           "NEWMSG.TXT"};
@@ -151,6 +165,10 @@ TEST(RealLife, RunsAtOnceInOneDirectoryGiveALoneRunsListings) {
     const char* name;
     std::uint64_t entries;  // 0: the bundled example
   } lists[] = {{"example", 0}, {"100,000 entries", 100'000}};
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+  } fileSystems[] = {{"locks", {}}, {"no locks", kNoLocks}};
   for (const auto& list : lists) {
     auto prepare = [&](const ScratchDir& dir) {
       PutExample(dir);
@@ -160,18 +178,25 @@ TEST(RealLife, RunsAtOnceInOneDirectoryGiveALoneRunsListings) {
     prepare(lone);
     ASSERT_EQ(RunQxlst(lone.path(), {}).status, 0);
     const auto expected = Listings(lone, listings);
-    for (int runs : {2, 8}) {
-      SCOPED_TRACE(std::string(list.name) + ", " + std::to_string(runs) +
-                   " runs");
-      ScratchDir dir;
-      prepare(dir);
-      Names expectedNames = ExampleFiles();
-      expectedNames.insert(expectedNames.end(), listings.begin(),
-                           listings.end());
-      std::sort(expectedNames.begin(), expectedNames.end());
-      RunTogether(dir, Names(runs, "QXLST.CFG"), expectedNames);
-      for (const auto& [name, bytes] : expected) {
-        EXPECT_TRUE(SameBytes(bytes, ReadFile(dir / name))) << name;
+    for (const auto& fileSystem : fileSystems) {
+      if (!fileSystem.env.empty() &&
+          SkipCaseOnWindows(fileSystem.name, "a preloaded library is Linux's")) {
+        continue;
+      }
+      for (int runs : {2, 8}) {
+        SCOPED_TRACE(std::string(fileSystem.name) + ", " + list.name + ", " +
+                     std::to_string(runs) + " runs");
+        ScratchDir dir;
+        prepare(dir);
+        Names expectedNames = ExampleFiles();
+        expectedNames.insert(expectedNames.end(), listings.begin(),
+                             listings.end());
+        std::sort(expectedNames.begin(), expectedNames.end());
+        RunTogether(dir, Names(runs, "QXLST.CFG"), expectedNames,
+                    fileSystem.env);
+        for (const auto& [name, bytes] : expected) {
+          EXPECT_TRUE(SameBytes(bytes, ReadFile(dir / name))) << name;
+        }
       }
     }
   }
@@ -204,38 +229,170 @@ TEST(RealLife, TwoBoardsAtOnceInOneDirectory) {
   }
 }
 
-TEST(RealLife, RunThatWaitsTooLongGivesUpTouchingNothing) {
-  SKIP_ON_WINDOWS("the test holds the lock with flock; the Windows lock is "
-                  "a named mutex, held by the WindowsLock tests instead");
-  ScratchDir dir;
-  WriteFile(dir / "QXLST.CFG", Config({"FILE=OUT.TXT"}));
-  WriteFile(dir / "UPLOADS.LST", kUploads);
-  WriteFile(dir / "OUT.TXT", kYesterday);
-  // Held as another run would hold it.
-  int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+const char kWaiting[] = "Waiting for another qxlst run in this directory...";
+const char kNoCreditFile[] =
+    "ERROR: Cannot write to Temporary File: QXLST151.$$$";
+const std::string kLockFile = ".qxlst.lock";
+
+std::string ThisUser() {
+  const passwd* entry = getpwuid(geteuid());
+  return entry ? entry->pw_name : std::to_string(geteuid());
+}
+
+std::string ThisHost() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// The boot as a lock file's record names it: the kernel's boot id without
+// its dashes, cut to eight characters.
+std::string ThisBoot() {
+  std::string id = ReadFile("/proc/sys/kernel/random/boot_id");
+  id.erase(std::remove_if(id.begin(), id.end(),
+                          [](char c) { return c == '-' || c == '\n'; }),
+           id.end());
+  return id.substr(0, 8);
+}
+
+// A lock file's record, as a run without locks writes it.
+std::string LockRecord(long pid, const std::string& host) {
+  return "qxlst's lock on this directory: remove it only when no qxlst run "
+         "is going on\npid " +
+         std::to_string(pid) + "\nhost " + host + "\nboot " + ThisBoot() +
+         "\nheld-by file\n";
+}
+
+// The number of a process that has ended.
+long EndedProcess() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// What a run waiting for the holder says when it gives up.
+std::string GaveUp(const std::string& holder) {
+  return "qxlst: gave up after 2 seconds waiting for another qxlst run in "
+         "this directory (" +
+         holder + ")\n";
+}
+
+std::string HolderOf(long pid) {
+  return "process " + std::to_string(pid) + " of user " + ThisUser() +
+         " on host " + ThisHost() + ", in .qxlst.lock";
+}
+
+RunResult RunShortPatience(const ScratchDir& dir,
+                           const std::vector<std::string>& env = {}) {
   std::string log = dir.path() + "-log";
   StartOptions options;
   options.program = Program::kShortPatience;
   options.logPath = log;
+  options.env = env;
   Child child = Start(dir.path(), Stdout::kToFile, options);
   Finish(child);
-  close(held);
-  std::string output = ReadFile(log);
+  RunResult result;
+  result.status = child.status;
+  result.signal = child.signal;
+  result.output = ReadFile(log);
   unlink(log.c_str());
-  EXPECT_EQ(child.status, 5);
-  EXPECT_NE(output.find("Waiting for another qxlst run in this directory..."),
-            std::string::npos)
-      << output;
-  EXPECT_NE(output.find("qxlst: gave up after 2 seconds waiting for another "
-                        "qxlst run in this directory\n"),
-            std::string::npos)
-      << output;
-  EXPECT_EQ(LastLine(output),
-            "ERROR: Cannot write to Temporary File: QXLST151.$$$");
+  return result;
+}
+
+void PutOneJobBoard(const ScratchDir& dir) {
+  WriteFile(dir / "QXLST.CFG", Config({"FILE=OUT.TXT"}));
+  WriteFile(dir / "UPLOADS.LST", kUploads);
+  WriteFile(dir / "OUT.TXT", kYesterday);
+}
+
+TEST(RealLife, RunThatWaitsTooLongGivesUpTouchingNothing) {
+  SKIP_ON_WINDOWS("the Windows lock is a named mutex, held by the "
+                  "WindowsLock tests instead");
+  ScratchDir dir;
+  PutOneJobBoard(dir);
+  LockHolder holder(dir.path());
+  ASSERT_TRUE(holder.locked()) << holder.said();
+  RunResult run = RunShortPatience(dir);
+  holder.Stop();
+  EXPECT_EQ(run.status, 5);
+  EXPECT_NE(run.output.find(kWaiting), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(GaveUp(HolderOf(holder.pid()))), std::string::npos)
+      << run.output;
+  EXPECT_EQ(LastLine(run.output), kNoCreditFile);
+  // The holder, ended as a run ends, took its lock file with it.
   EXPECT_EQ(ListDir(dir.path()), (Names{"OUT.TXT", "QXLST.CFG", "UPLOADS.LST"}));
   EXPECT_EQ(ReadFile(dir / "OUT.TXT"), kYesterday);
+}
+
+// What a killed run, a run without locks or a stray link leaves under the
+// lock file's name: taken over when it is known to be a killed run's, a
+// live lock otherwise, and never followed.
+TEST(RealLife, WhatIsFoundUnderTheLockFilesName) {
+  SKIP_ON_WINDOWS("the Windows lock is a named mutex, with no file");
+  enum class Ends { kWritten, kGaveUp, kNoLock };
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+    std::function<void(const ScratchDir&)> plant;
+    Ends ends;
+    std::string said;  // on standard error, for a run that ends with 5
+  } cases[] = {
+      {"a killed run's, with locks", {},
+       [](const ScratchDir& dir) {
+         LockHolder holder(dir.path());
+         ASSERT_TRUE(holder.locked()) << holder.said();
+         holder.Kill();
+         ASSERT_TRUE(fs::exists(dir / kLockFile));
+       },
+       Ends::kWritten, ""},
+      {"a killed run's on this machine, without locks", kNoLocks,
+       [](const ScratchDir& dir) {
+         WriteFile(dir / kLockFile, LockRecord(EndedProcess(), ThisHost()));
+       },
+       Ends::kWritten, ""},
+      {"a live process's, without locks", kNoLocks,
+       [](const ScratchDir& dir) {
+         WriteFile(dir / kLockFile, LockRecord(getpid(), ThisHost()));
+       },
+       Ends::kGaveUp, GaveUp(HolderOf(getpid()))},
+      {"another machine's, without locks", kNoLocks,
+       [](const ScratchDir& dir) {
+         WriteFile(dir / kLockFile, LockRecord(EndedProcess(), "elsewhere"));
+       },
+       Ends::kGaveUp, "on host elsewhere, in .qxlst.lock)\n"},
+      {"a symbolic link", {},
+       [](const ScratchDir& dir) {
+         WriteFile(dir / "ELSEWHERE", kYesterday);
+         ASSERT_EQ(symlink("ELSEWHERE", (dir / kLockFile).c_str()), 0);
+       },
+       Ends::kNoLock,
+       "qxlst: cannot keep a second run out of this directory: .qxlst.lock "
+       "is a link, a folder or a device, not qxlst's lock file: remove it\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    PutOneJobBoard(dir);
+    c.plant(dir);
+    const std::string planted = ReadFile(dir / kLockFile);
+    RunResult run = RunShortPatience(dir, c.env);
+    if (c.ends == Ends::kWritten) {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(dir / kLockFile)));
+      EXPECT_NE(ReadFile(dir / "OUT.TXT").find(kFileLine), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.output.find(kWaiting) != std::string::npos,
+              c.ends == Ends::kGaveUp)
+        << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    EXPECT_EQ(LastLine(run.output), kNoCreditFile);
+    EXPECT_EQ(ReadFile(dir / kLockFile), planted);
+    EXPECT_EQ(ReadFile(dir / "OUT.TXT"), kYesterday);
+    EXPECT_FALSE(fs::exists(dir / kCreditFile));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -680,12 +837,13 @@ bool CanRunAsNobody() {
              .status == 0;
 }
 
-RunResult RunAsUser(const ScratchDir& dir, const std::string& args = "") {
+RunResult RunAsUser(const ScratchDir& dir, const std::string& args = "",
+                    Program program = Program::kShipped) {
   if (geteuid() != 0) {
-    return RunShell(dir.path(), ProgramCommand() + " " + args + " 2>&1");
+    return RunShell(dir.path(), ProgramCommand(program) + " " + args + " 2>&1");
   }
   return RunShell(dir.path(), "su -s /bin/sh nobody -c '" +
-                                  std::string(QXLST_BINARY) + " " + args +
+                                  ProgramCommand(program) + " " + args +
                                   "' 2>&1");
 }
 
@@ -696,6 +854,99 @@ void GiveToNobody(const ScratchDir& dir, const Names& except = {}) {
   for (const std::string& name : ListDir(dir.path())) {
     if (std::find(except.begin(), except.end(), name) != except.end()) continue;
     ASSERT_EQ(lchown((dir / name).c_str(), kNobody, kNobody), 0);
+  }
+}
+
+// A user who may only read the board's directory holds every lock he can
+// get on it, and on the lock file a killed run left: the run goes on.
+TEST(RealLife, ReaderOfTheDirectoryCannotHoldUpItsRun) {
+  SKIP_ON_WINDOWS("the Windows lock is a named mutex");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+  ScratchDir dir;
+  PutOneJobBoard(dir);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  {
+    LockHolder killed(dir.path());
+    ASSERT_TRUE(killed.locked()) << killed.said();
+    killed.Kill();
+  }
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t reader = fork();
+  if (reader == 0) {
+    // What nobody got, as a byte: 'd' the directory, 'f' the lock file.
+    std::string got;
+    if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+      int directory = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+      if (directory >= 0 && flock(directory, LOCK_EX | LOCK_NB) == 0) {
+        got += 'd';
+      }
+      int file = open((dir / kLockFile).c_str(), O_RDONLY);
+      struct flock shared = {};
+      shared.l_type = F_RDLCK;
+      if (file >= 0 && (flock(file, LOCK_SH | LOCK_NB) == 0 ||
+                        fcntl(file, F_OFD_SETLK, &shared) == 0)) {
+        got += 'f';
+      }
+    }
+    got += '\n';
+    ssize_t ignored = write(ready[1], got.data(), got.size());
+    (void)ignored;
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char got[8] = {};
+  ssize_t n = read(ready[0], got, sizeof got);
+  close(ready[0]);
+  RunResult run = RunShortPatience(dir);
+  kill(reader, SIGKILL);
+  waitpid(reader, nullptr, 0);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(got, static_cast<std::size_t>(n)), "d\n")
+      << "nobody could lock the lock file";
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find(kWaiting), std::string::npos) << run.output;
+  EXPECT_NE(ReadFile(dir / "OUT.TXT").find(kFileLine), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / kLockFile));
+}
+
+// The sysop ran qxlst by hand as root and killed it: the board's own user
+// takes the lock file over. One he cannot even read may be a live run's:
+// his run waits, then names it.
+TEST(RealLife, AnotherUsersLockFileInTheBoardsDirectory) {
+  SKIP_ON_WINDOWS("the Windows lock is a named mutex");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+  if (!CanRunAsNobody()) GTEST_SKIP() << "cannot run qxlst as nobody here";
+  {
+    SCOPED_TRACE("root's killed run");
+    ScratchDir dir;
+    PutOneJobBoard(dir);
+    GiveToNobody(dir);
+    LockHolder root(dir.path());
+    ASSERT_TRUE(root.locked()) << root.said();
+    root.Kill();
+    ASSERT_TRUE(fs::exists(dir / kLockFile));
+    RunResult run = RunAsUser(dir, "", Program::kShortPatience);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(fs::exists(dir / kLockFile));
+    EXPECT_NE(ReadFile(dir / "OUT.TXT").find(kFileLine), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("a file that nobody cannot read");
+    ScratchDir dir;
+    PutOneJobBoard(dir);
+    WriteFile(dir / kLockFile, LockRecord(EndedProcess(), ThisHost()));
+    ASSERT_EQ(chmod((dir / kLockFile).c_str(), 0600), 0);
+    GiveToNobody(dir, {kLockFile});
+    RunResult run = RunAsUser(dir, "", Program::kShortPatience);
+    EXPECT_EQ(run.status, 5) << run.output;
+    EXPECT_NE(run.output.find(GaveUp(".qxlst.lock of user root, which this "
+                                     "user cannot read")),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(fs::exists(dir / kLockFile));
+    EXPECT_EQ(ReadFile(dir / "OUT.TXT"), kYesterday);
   }
 }
 

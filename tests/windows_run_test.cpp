@@ -68,38 +68,6 @@ std::string WindowsPath(const std::string& unixPath) {
   return path;
 }
 
-// A helper holding dir's lock until it is killed.
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& dir)
-      : log_(dir + "-holder" + std::to_string(++count_)) {
-    StartOptions options;
-    options.program = Program::kLockHolder;
-    options.logPath = log_;
-    child_ = Start(dir, Stdout::kToFile, options);
-    // "locked" or "not locked", in a text-mode standard output.
-    std::string said;
-    WaitUntil(child_, [&] { return (said = ReadFile(log_)).ends_with('\n'); });
-    locked_ = said == "locked\r\n";
-  }
-  ~LockHolder() {
-    Kill();
-    unlink(log_.c_str());
-  }
-  bool locked() const { return locked_; }
-  // Ends the holder without its releasing the mutex: it is left abandoned.
-  void Kill() {
-    if (child_.pid > 0) kill(child_.pid, SIGKILL);
-    Finish(child_);
-  }
-
- private:
-  static inline int count_ = 0;  // a log of its own for each holder
-  std::string log_;
-  Child child_;
-  bool locked_ = false;
-};
-
 struct BackgroundRun {
   Child child;
   std::string log;

@@ -57,19 +57,35 @@ std::string Duration(std::chrono::milliseconds span) {
 }
 
 // Two runs in one directory would share the credit file and the listings'
-// names; the second waits for the first to end.
+// names; the second waits for the first to end. A run that cannot lock
+// its directory at all does not go on unprotected.
 Outcome TakeDirectoryLock(RunState& run, std::chrono::milliseconds patience) {
   auto showWait = [&run] {
     ShowNotice(run.display,
                "Waiting for another qxlst run in this directory...");
   };
-  if (LockCurrentDirectory(patience, showWait) != LockResult::kGaveUp) {
-    return std::nullopt;
+  LockOutcome lock = LockCurrentDirectory(patience, showWait);
+  switch (lock.result) {
+    case LockResult::kLocked:
+      return std::nullopt;
+    case LockResult::kGaveUp:
+      TellStandardError("gave up after " + Duration(patience) +
+                        " waiting for another qxlst run in this directory" +
+                        (lock.detail.empty() ? "" : " (" + lock.detail + ")"));
+      break;
+    case LockResult::kNoLock:
+      TellStandardError("cannot keep a second run out of this directory: " +
+                        lock.detail);
+      break;
   }
-  TellStandardError("gave up after " + Duration(patience) +
-                    " waiting for another qxlst run in this directory");
   return Refuse(Refusal::kNoCreditFile);
 }
+
+// The lock goes with the run, on every road out but a signal's, which the
+// interruption handler takes care of.
+struct DirectoryLockRelease {
+  ~DirectoryLockRelease() { ReleaseDirectoryLock(); }
+};
 
 // The configuration path: the first argument, or "QXLST.CFG" without one.
 std::string_view ChooseConfigPath(int argc, char** argv) {
@@ -267,6 +283,7 @@ int ReportIoFailure(const IoError& failure) {
 }  // namespace
 
 int RunQxlst(int argc, char** argv, const RunOptions& options) {
+  DirectoryLockRelease releaseLock;
   RunState run;
   run.settings.configPath = ChooseConfigPath(argc, argv);
   try {

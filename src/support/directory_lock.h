@@ -1,18 +1,32 @@
-// One run at a time in a directory: an advisory lock (flock) on the
-// current directory itself, so that no file is left in the board's
-// directory and the lock vanishes with the process, however it ends.
+// One run at a time in a directory. POSIX builds hold a write lock on a
+// lock file in the directory (".qxlst.lock"), which only a user who may
+// write the directory can make, and fall back to the file's exclusive
+// making where the file system refuses locks; Windows builds hold a named
+// mutex of the directory. The protocol is in ARCHITECTURE.md.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kLockFileName = ".qxlst.lock";
 
 enum class LockResult {
-  kLocked,      // held until the process ends
-  kNoLock,      // the directory cannot be opened or refuses locks: run without
-  kGaveUp,      // another run held it for the whole patience
+  kLocked,  // held until ReleaseDirectoryLock or the process's end
+  kNoLock,  // no lock of any kind can be had here: the run must not go on
+  kGaveUp,  // another run held it for the whole patience
+};
+
+struct LockOutcome {
+  LockResult result;
+  std::string detail;  // kNoLock: why; kGaveUp: the holder, where known
 };
 
 // Takes the lock on the current directory, calling onWait once when
 // another process holds it, and waiting at most patience for it.
-LockResult LockCurrentDirectory(std::chrono::milliseconds patience,
-                                const std::function<void()>& onWait);
+LockOutcome LockCurrentDirectory(std::chrono::milliseconds patience,
+                                 const std::function<void()>& onWait);
+
+// Gives the lock up and removes what it left in the directory.
+void ReleaseDirectoryLock();

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "support/fault_injection.h"
@@ -69,13 +70,15 @@ bool Acquired(DWORD waitResult) {
 
 }  // namespace
 
-LockResult LockCurrentDirectory(std::chrono::milliseconds patience,
-                                const std::function<void()>& onWait) {
-  if (heldMutex != nullptr) return LockResult::kLocked;
+LockOutcome LockCurrentDirectory(std::chrono::milliseconds patience,
+                                 const std::function<void()>& onWait) {
+  if (heldMutex != nullptr) return {LockResult::kLocked, {}};
   HANDLE mutex = nullptr;
   if (QXLST_FAULTABLE(kLock, ".", OpenMutexOfCurrentDirectory(mutex)) != 0) {
+    const int error = errno;
     if (mutex != nullptr) CloseHandle(mutex);
-    return LockResult::kNoLock;
+    return {LockResult::kNoLock, "cannot make the directory's mutex: " +
+                                     std::string(std::strerror(error))};
   }
   DWORD result = WaitForSingleObject(mutex, 0);
   if (result == WAIT_TIMEOUT) {
@@ -84,8 +87,16 @@ LockResult LockCurrentDirectory(std::chrono::milliseconds patience,
   }
   if (Acquired(result)) {
     heldMutex = mutex;
-    return LockResult::kLocked;
+    return {LockResult::kLocked, {}};
   }
   CloseHandle(mutex);
-  return result == WAIT_TIMEOUT ? LockResult::kGaveUp : LockResult::kNoLock;
+  if (result == WAIT_TIMEOUT) return {LockResult::kGaveUp, {}};
+  return {LockResult::kNoLock, "cannot wait for the directory's mutex"};
+}
+
+void ReleaseDirectoryLock() {
+  if (heldMutex == nullptr) return;
+  ReleaseMutex(heldMutex);
+  CloseHandle(heldMutex);
+  heldMutex = nullptr;
 }

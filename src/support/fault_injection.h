@@ -30,7 +30,8 @@ enum class FileOperation {
   kFlush,            // a listing's temporary file to the disk
   kRename,           // a complete listing over its old self
   kFlushDirectory,   // the directory that holds the renamed listing
-  kLock,             // the lock on the current directory
+  kLock,             // the current directory's lock file: made, locked,
+                     // its record written (Windows: its mutex)
 };
 
 // Counts one operation on path; true (with errno set) when it is the one

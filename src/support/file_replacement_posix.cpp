@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,10 +18,12 @@
 #include <vector>
 
 #include "support/fault_injection.h"
+#include "support/file_lock_posix.h"
 #include "support/interruption.h"
 #include "support/io_error.h"
 #include "support/path_facts.h"
 #include "support/signals_posix.h"
+#include "support/this_machine_posix.h"
 
 namespace {
 
@@ -90,22 +91,6 @@ bool LinksAlongAreTrusted(const std::string& path) {
   }
 }
 
-// This boot of this machine, short: the first eight characters of the
-// kernel's boot id; empty where the system gives none.
-const std::string& BootId() {
-  static const std::string id = [] {
-    char text[64] = {};
-    int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::string();
-    ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    std::string raw(text, n > 0 ? static_cast<std::size_t>(n) : 0);
-    raw.erase(std::remove(raw.begin(), raw.end(), '-'), raw.end());
-    return raw.size() >= 8 ? raw.substr(0, 8) : std::string();
-  }();
-  return id;
-}
-
 // A temporary file's name: the process and the boot that made it, so that
 // a later run can tell one left by a killed run from one still written.
 std::string TemporaryPrefix() {
@@ -134,10 +119,7 @@ void RemoveLeftTemporaries(int directory) {
     const std::string pidText(name.substr(7, bootAt - 7));
     if (pidText.find_first_not_of("0123456789") != std::string::npos) continue;
     const long pid = std::strtol(pidText.c_str(), nullptr, 10);
-    if (pid <= 0 || pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 ||
-        errno != ESRCH) {
-      continue;
-    }
+    if (pid == getpid() || !ProcessHasEnded(pid)) continue;
     struct stat st;
     if (fstatat(directory, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
@@ -206,9 +188,11 @@ constexpr auto kInPlacePatience = std::chrono::minutes(10);
 // Where the file system has no locks, it is written as it always was.
 bool LockForWriting(int fd) {
   const auto limit = std::chrono::steady_clock::now() + kInPlacePatience;
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+  for (;;) {
+    const LockAttempt attempt = LockAttemptOf(SetWriteLock(fd));
+    if (attempt == LockAttempt::kTaken) return true;
+    if (attempt == LockAttempt::kUnsupported) return true;
+    if (attempt == LockAttempt::kFailed) return false;
     if (std::chrono::steady_clock::now() > limit) {
       errno = ETIMEDOUT;
       return false;

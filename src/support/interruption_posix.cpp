@@ -15,6 +15,7 @@ namespace {
 volatile sig_atomic_t resetColours = 0;
 std::atomic<const char*> temporaryFile{nullptr};
 std::atomic<int> temporaryDirectory{AT_FDCWD};
+std::atomic<const char*> lockFile{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free);
 
 void OnInterruption(int signalNumber) {
@@ -22,6 +23,7 @@ void OnInterruption(int signalNumber) {
   if (const char* path = temporaryFile.load()) {
     unlinkat(temporaryDirectory.load(), path, 0);
   }
+  if (const char* name = lockFile.load()) unlink(name);
   if (resetColours) {
     static const char kReset[] = "\x1b[0m\n";
     ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
@@ -71,3 +73,7 @@ void RegisterTemporaryFileAt(int directory, const char* name) {
 }
 
 void ForgetTemporaryFile() { temporaryFile.store(nullptr); }
+
+void RegisterLockFile(const char* name) { lockFile.store(name); }
+
+void ForgetLockFile() { lockFile.store(nullptr); }
