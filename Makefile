@@ -49,12 +49,12 @@ SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXLST_SANITIZE=ON \
   -DQXLST_REQUIRE_TESTS=ON
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = text_reader upload_list config_header size_abbreviation \
-  check_board area_pattern
+  check_board area_pattern listing_view listing_job
 # The targets that read whole upload lists take inputs past the readers'
 # and writers' 64 KiB buffers, from seeds the bench's generator writes (a
 # list of about 100 KB); the rest stay small.
 FUZZ_MAX_LEN = 8192
-FUZZ_LARGE_TARGETS = upload_list check_board
+FUZZ_LARGE_TARGETS = upload_list check_board listing_view
 FUZZ_LARGE_LEN = 200000
 FUZZ_SEED_CONFIG = SYSOP=LARS TVEDT\r\nBBS=Nordlys BBS\r\nINPUT=UPLOADS.LST\r\nFILE=N.TXT /ACK /TOTALS\r\n
 
@@ -80,6 +80,8 @@ fuzz:  ## Run each fuzz target FUZZ_SECONDS seconds (default 60; needs clang)
 	  --uploaders 300 build-fuzz/large.lst
 	@{ printf '\037'; cat build-fuzz/large.lst; } \
 	  > build-fuzz/corpus/upload_list/large-list
+	@mkdir -p build-fuzz/corpus/listing_view
+	@cp build-fuzz/large.lst build-fuzz/corpus/listing_view/large-list
 	@config='$(FUZZ_SEED_CONFIG)'; length=$$(printf "$$config" | wc -c); \
 	  { printf "\\$$(printf %o $$((length % 256)))\\$$(printf %o $$((length / 256)))\\000"; \
 	    printf "$$config"; cat build-fuzz/large.lst; } \

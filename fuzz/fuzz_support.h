@@ -80,8 +80,10 @@ inline std::string ReadBytes(const std::string& path) {
 // Progress logs go to standard output; the fuzzer's own output is on
 // standard error.
 inline void SilenceStandardOutput() {
-  int devNull = open("/dev/null", O_WRONLY);
-  if (devNull >= 0) dup2(devNull, STDOUT_FILENO);
+  int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (devNull < 0) return;
+  dup2(devNull, STDOUT_FILENO);
+  if (devNull != STDOUT_FILENO) close(devNull);
 }
 
 // A file read by the text-file rules: what comes after the first Ctrl-Z

@@ -214,9 +214,15 @@ int SplitListingLine(std::string_view line, int attribute,
 namespace {
 
 int ShowListing(TextReader& reader, std::string_view path, ViewStyle style) {
-  Output output = style == ViewStyle::kHtml ? Output::kHtml
-                  : ConsoleHasColour()      ? Output::kColourTerminal
-                                            : Output::kPlainText;
+  Output output = Output::kPlainText;
+  switch (style) {
+    case ViewStyle::kScreen:
+      if (ConsoleHasColour()) output = Output::kColourTerminal;
+      break;
+    case ViewStyle::kHtml: output = Output::kHtml; break;
+    case ViewStyle::kColour: output = Output::kColourTerminal; break;
+    case ViewStyle::kText: break;
+  }
   std::string out;
   if (output == Output::kHtml) WriteHtmlHead(path, out);
   std::vector<ListingRun> runs;

@@ -31,6 +31,8 @@ int SplitListingLine(std::string_view line, int attribute,
 enum class ViewStyle {
   kScreen,  // colours on a terminal that takes them, plain text elsewhere
   kHtml,    // one self-contained HTML page
+  kColour,  // the terminal's colours wherever the output goes
+  kText,    // plain text wherever the output goes
 };
 
 // Writes the listing at path to standard output in style. Returns the exit
