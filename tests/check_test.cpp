@@ -2,6 +2,7 @@
 // clean board; and nothing written, on a terminal or off one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -501,6 +502,32 @@ TEST(Check, ConfigurationThatCannotBeOpened) {
             "NONE.CFG\")\n1 error, 0 warnings\n");
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(ListDir(dir.path()), Names{});
+}
+
+// Something other than a lock file under the lock file's name stops every
+// run at once; the check says so, and a run there ends as it says.
+TEST(Check, LockFileNameTakenByALinkOrAFolder) {
+  SKIP_ON_WINDOWS("the Windows lock is a named mutex, with no file");
+  const std::string finding =
+      "QXLST.CFG: error: the run cannot keep a second run out of this "
+      "directory: .qxlst.lock is a link, a folder or a device, not qxlst's "
+      "lock file: remove it; a run ends with status 5 (\"ERROR: Cannot write "
+      "to Temporary File: QXLST151.$$$\")\n1 error, 0 warnings\n";
+  for (bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a symbolic link" : "a folder");
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG", Crlf(With(kHeader, {"FILE=OUT.TXT"})));
+    WriteFile(dir / "UPLOADS.LST", kGood);
+    const std::string name = dir / ".qxlst.lock";
+    ASSERT_EQ(link ? symlink("ELSEWHERE", name.c_str())
+                   : mkdir(name.c_str(), 0755),
+              0);
+    RunResult result = RunQxlst(dir.path(), {"--check"});
+    EXPECT_EQ(result.output, finding);
+    EXPECT_EQ(result.status, 2);
+    RunResult verbose = RunQxlst(dir.path(), {"--check", "-v"});
+    ExpectRunAgreesWithCheck(dir.path(), verbose.output);
+  }
 }
 
 // The bundled board is clean, and checking it writes nothing: no credit

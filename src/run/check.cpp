@@ -20,6 +20,7 @@
 #include "support/byte_mask.h"
 #include "support/console.h"
 #include "support/cp437.h"
+#include "support/directory_lock.h"
 #include "support/display_text.h"
 #include "support/file_replacement.h"
 #include "support/io_error.h"
@@ -1078,6 +1079,11 @@ FileIdentity CheckUploadList(Checker& c) {
     Fail(c, "credit-file", 0,
          "a directory has the credit file's name " + credit + "; " +
              RunEnds(Refusal::kNoCreditFile));
+  }
+  if (std::string why = ForeseenLockFailure(); !why.empty()) {
+    Fail(c, "lock", 0,
+         "the run cannot keep a second run out of this directory: " + why +
+             "; " + RunEnds(Refusal::kNoCreditFile));
   }
   if (SameAsAny(IdentityOfPath(kCreditFileName),
                 {list.identity(), IdentityOfPath(c.configPath)})) {

@@ -30,3 +30,8 @@ LockOutcome LockCurrentDirectory(std::chrono::milliseconds patience,
 
 // Gives the lock up and removes what it left in the directory.
 void ReleaseDirectoryLock();
+
+// Why no run can lock the current directory, foreseen without taking the
+// lock (a link, a folder or a device under the lock file's name); empty
+// when nothing stands in the way.
+std::string ForeseenLockFailure();

@@ -145,12 +145,14 @@ Step NoLock(std::string_view doing, int error) {
 
 Step Busy(const Holder& holder) { return {Step::kBusy, Describe(holder)}; }
 
-Step NotALockFile() {
+std::string NotALockFileDetail() {
   std::string detail(kLockFileName);
   detail.append(" is a link, a folder or a device, not qxlst's lock file: "
                 "remove it");
-  return {Step::kNoLock, detail};
+  return detail;
 }
+
+Step NotALockFile() { return {Step::kNoLock, NotALockFileDetail()}; }
 
 Step Hold(int fd, std::string_view way) {
   if (QXLST_FAULTABLE(kLock, kName, WriteRecord(fd, way)) != 0) {
@@ -323,4 +325,10 @@ void ReleaseDirectoryLock() {
   if (SameAsName(lockFd)) unlinkat(AT_FDCWD, kName, 0);
   close(lockFd);
   lockFd = -1;
+}
+
+std::string ForeseenLockFailure() {
+  struct stat st;
+  if (lstat(kName, &st) != 0 || S_ISREG(st.st_mode)) return "";
+  return NotALockFileDetail();
 }

@@ -100,3 +100,6 @@ void ReleaseDirectoryLock() {
   CloseHandle(heldMutex);
   heldMutex = nullptr;
 }
+
+// The mutex has no name in the directory that anything could take.
+std::string ForeseenLockFailure() { return ""; }
