@@ -42,6 +42,7 @@ struct FileEntry {
   std::string_view description;      // line 1's part, trimmed, at most 40
   std::string_view moreDescription;  // line 2's part, at most 20
   std::string_view uploader;         // at most 23
+  std::string_view dateColumns;      // at most 15
 };
 // The two parts joined by a blank keep at most 60 characters.
 constexpr std::size_t kJoinedDescriptionWidth = 60;
@@ -92,6 +93,8 @@ struct Walk {
   AreaTotals area = {};       // of the area being read
   WalkResult result = {};
   const WalkObserver* observer = nullptr;
+  WalkMode mode = {};
+  std::string joined = {};  // a sink's description, reused
 };
 
 // Reads a line and tells the observer, if any, what it was taken for; a
@@ -144,7 +147,13 @@ Text WriteAreaHeader(Walk& walk) {
 
   walk.areaHidden = MatchesAnyAreaPattern(walk.hiddenAreas, areaName);
   Text colourHeader = ColourAreaHeader(areaName);
-  if (!walk.areaHidden) WriteHeaderLines(walk, areaName, colourHeader);
+  if (!walk.areaHidden) {
+    if (walk.mode.sink) {
+      walk.mode.sink->Area(areaName);
+    } else {
+      WriteHeaderLines(walk, areaName, colourHeader);
+    }
+  }
   for (int i = 0; i < kAreaHeadingSkippedLines; ++i) {
     ReadLine(walk, WalkLine::kAreaHeading);
   }
@@ -163,6 +172,7 @@ void DecodeFileEntry(Walk& walk, FileEntry& entry) {
   entry.sizeText = SizeColumn(entry.bytes);
   entry.description =
       TrimmedView(Columns(line1, kDescriptionColumn, kDescriptionWidth));
+  entry.dateColumns = Columns(line1, kDateColumns.column, kDateColumns.width);
   std::string_view line2 = ReadObserved(walk, WalkLine::kEntryLine2);
   entry.uploader = Columns(line2, kUploaderColumn, kUploaderWidth);
   entry.moreDescription =
@@ -218,12 +228,28 @@ bool IsOperator(const Walk& walk, std::string_view uploader) {
   return uploader == slot;
 }
 
+// Hands the entry to the walk's sink, its description joined as
+// WriteFileLine joins it.
+void HandFileToSink(Walk& walk, const FileEntry& entry) {
+  std::size_t room = kJoinedDescriptionWidth - entry.description.size() - 1;
+  walk.joined.assign(entry.description);
+  walk.joined += ' ';
+  walk.joined.append(entry.moreDescription.substr(0, room));
+  walk.mode.sink->File({entry.fileName, entry.sizeText, walk.joined,
+                        entry.uploader, entry.dateColumns, entry.bytes,
+                        !IsOperator(walk, entry.uploader)});
+}
+
 // Lists the entry: its file line, its share of the area's totals, and its
 // uploader's credit-file line unless he is the operator.
 void ListFile(Walk& walk, const FileEntry& entry) {
-  WriteFileLine(walk, entry);
   walk.result.anyFileListed = true;
   CountFile(walk.area, entry.bytes);
+  if (walk.mode.sink) {
+    HandFileToSink(walk, entry);
+    return;
+  }
+  WriteFileLine(walk, entry);
   if (!IsOperator(walk, entry.uploader)) {
     // Only a thanks section reads the names back; without "/ACK" the
     // credit file is still made and removed, but nothing is written to it.
@@ -242,7 +268,9 @@ void ListFile(Walk& walk, const FileEntry& entry) {
 void CloseArea(Walk& walk) {
   if (walk.area.files == 0) return;
   AddArea(walk.result.totals, walk.area);
-  if (walk.job.totals) WriteAreaTotals(walk.files.listing, walk.job, walk.area);
+  if (walk.job.totals && !walk.mode.sink) {
+    WriteAreaTotals(walk.files.listing, walk.job, walk.area);
+  }
   walk.area = {};
 }
 
@@ -252,7 +280,7 @@ void WalkUploadList(Walk& walk) {
     if (AtEnd(walk)) return;
     Text colourHeader = WriteAreaHeader(walk);
     if (AtEnd(walk)) return;
-    ShowArea(walk.display, StripAreaFrame(colourHeader));
+    if (!walk.mode.quiet) ShowArea(walk.display, StripAreaFrame(colourHeader));
     ReadLine(walk, WalkLine::kEntryStart);
     // Entries come strictly three lines at a time: a separator closes the
     // area only where an entry's first line is due.
@@ -265,7 +293,7 @@ void WalkUploadList(Walk& walk) {
         DecodeFileEntry(walk, entry);
         ListFile(walk, entry);
       }
-      StepSpinner(walk.display, SpinnerTurn::kForward);
+      if (!walk.mode.quiet) StepSpinner(walk.display, SpinnerTurn::kForward);
       walk.atStart = false;
       ReadLine(walk, WalkLine::kEntryLine3);  // unused
       ReadLine(walk, WalkLine::kEntryStart);  // the next line 1, or a separator
@@ -282,13 +310,14 @@ void WalkUploadList(Walk& walk) {
 
 WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,
                              const BoardRules& rules, ProgressDisplay& display,
-                             const WalkObserver* observer) {
-  ShowJob(display, job.outputPath);
+                             const WalkObserver* observer, WalkMode mode) {
+  if (!mode.quiet) ShowJob(display, job.outputPath);
   Walk walk{files, job, PadRight(UpperCase(rules.sysopName), kUploaderWidth),
             display,
             job.listHidden ? std::span<const Text>() : rules.hiddenAreas};
   walk.observer = observer;
+  walk.mode = mode;
   WalkUploadList(walk);
-  FlushProgress(display);
+  if (!mode.quiet) FlushProgress(display);
   return walk.result;
 }

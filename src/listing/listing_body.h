@@ -3,6 +3,7 @@
 // for the thanks section on the way.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -49,6 +50,34 @@ enum class WalkLine {
 // for a check that reads the list exactly as a listing job does.
 using WalkObserver = std::function<void(WalkLine role, std::string_view line)>;
 
+// A listed file as the walk decoded it, for a format other than the
+// listing's own lines. The views are good until the next entry.
+struct ListedFile {
+  std::string_view fileName;     // as the file line has it, at most 12
+  std::string_view sizeText;     // the size column, 4 characters
+  std::string_view description;  // both parts joined as the file line joins them
+  std::string_view uploader;     // the list's 23 columns, untrimmed
+  std::string_view dateColumns;  // the list's date columns, untrimmed
+  std::int32_t bytes = 0;        // the size field's number
+  bool credited = false;         // a thanks section would name the uploader
+};
+
+// Takes the walk's areas and files in place of the listing's lines; the
+// CP437 listing has none.
+class EntrySink {
+ public:
+  virtual ~EntrySink() = default;
+  // An area that is listed begins; the one before it, if any, has ended.
+  virtual void Area(std::string_view name) = 0;
+  virtual void File(const ListedFile& file) = 0;
+};
+
+// How a walk goes about its work.
+struct WalkMode {
+  EntrySink* sink = nullptr;  // null: the listing's own lines
+  bool quiet = false;         // nothing shown: a walk before the real one
+};
+
 // Writes every area header and file line of the upload list into the
 // listing (with "/TOTALS", a totals line under each area's last file
 // line), and, with "/ACK", one credit-file line per credited upload,
@@ -59,4 +88,5 @@ using WalkObserver = std::function<void(WalkLine role, std::string_view line)>;
 // creditFile open for writing.
 WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,
                              const BoardRules& rules, ProgressDisplay& display,
-                             const WalkObserver* observer = nullptr);
+                             const WalkObserver* observer = nullptr,
+                             WalkMode mode = {});

@@ -3,6 +3,15 @@
 
 #include "support/bounded_text.h"
 
+// What a job writes: a listing for the board's callers, or one of the
+// board's web site's files.
+enum class ListingFormat {
+  kListing,  // CP437 text with CR LF line ends
+  kHtml,     // "/HTML": the listing as a web page
+  kJson,     // "/JSON": the night's files as data
+  kAtom,     // "/ATOM": a feed with one entry per file
+};
+
 struct ListingJob {
   Text outputPath;
   bool colour = false;        // "/COLOUR"
@@ -12,7 +21,28 @@ struct ListingJob {
   bool listHidden = false;    // "/ALL": the areas that HIDE= hides, too
   Text headerPath;            // "/HEAD=PATH"; empty without one
   Text footerPath;            // "/FOOT=PATH"; empty without one
+  // Each format word sets its bit; a job with more than one is refused.
+  unsigned formats = 0;       // bits (1 << ListingFormat)
 };
+
+// The one format a job asks for; kListing without a format word.
+inline ListingFormat FormatOf(const ListingJob& job) {
+  for (ListingFormat f :
+       {ListingFormat::kHtml, ListingFormat::kJson, ListingFormat::kAtom}) {
+    if (job.formats & (1u << static_cast<int>(f))) return f;
+  }
+  return ListingFormat::kListing;
+}
+
+inline bool AsksFor(const ListingJob& job, ListingFormat format) {
+  return (job.formats & (1u << static_cast<int>(format))) != 0;
+}
+
+// JSON and Atom carry the files' data; they have no style, header or
+// thanks section, and are written on every night.
+inline bool IsDataFormat(ListingFormat format) {
+  return format == ListingFormat::kJson || format == ListingFormat::kAtom;
+}
 
 enum class ListingStyle { kPlain, kMessage, kColour };
 

@@ -22,6 +22,8 @@ struct ListColumns {
 
 inline constexpr ListColumns kFileNameColumns = {1, 12};         // line 1
 inline constexpr ListColumns kSizeColumns = {14, 12};            // line 1
+// The upload date, which only the web site's data formats read.
+inline constexpr ListColumns kDateColumns = {26, 15};            // line 1
 inline constexpr ListColumns kDescriptionColumns = {41, 40};     // line 1
 inline constexpr ListColumns kUploaderColumns = {17, 23};        // line 2
 inline constexpr ListColumns kMoreDescriptionColumns = {41, 20}; // line 2

@@ -35,6 +35,14 @@ constexpr HeaderKey kHeaderKeys[] = {
      "optional, any number: areas kept out of listings\n(\"*\" any run, "
      "\"?\" one character, letters in either\ncase)",
      AddHiddenArea},
+    {HeaderKeyId::kUrl, "URL=", false, ValueKind::kUrl, "address", 0, false,
+     "optional: the web address of the folder that\n/ATOM feeds are "
+     "published in",
+     [](Settings& s, std::string_view v, bool cut) {
+       // A cut address would name another place.
+       s.site = cut ? std::nullopt : ParseWebAddress(v);
+     },
+     [](const Settings& s) { return s.site.has_value(); }},
 };
 constexpr std::size_t kKeyCount = std::size(kHeaderKeys);
 
@@ -48,25 +56,36 @@ constexpr bool InIdOrder(const Row (&rows)[N]) {
 }
 static_assert(InIdOrder(kHeaderKeys));
 
+// The formats that have no style, header, footer or thanks section.
+constexpr unsigned kDataFormats = 1u << static_cast<int>(OptionId::kJson) |
+                                  1u << static_cast<int>(OptionId::kAtom);
+// A job writes one file, in one format.
+constexpr std::string_view kFormatGroup = "format";
+
+void SetFormat(ListingJob& job, ListingFormat format) {
+  job.formats |= 1u << static_cast<int>(format);
+}
+
 // In the order of OptionId.
 constexpr OptionWord kOptionWords[] = {
     {OptionId::kColour, "/COLOUR", OptionMatch::kAnywhere, ValueKind::kNone,
-     "", "colour style", std::nullopt, "", 0, "colour codes",
+     "", "colour style", std::nullopt, "", kDataFormats, "colour codes",
      [](ListingJob& j, std::string_view) { j.colour = true; },
      [](const ListingJob& j) { return StyleOf(j) == ListingStyle::kColour; },
      nullptr},
     {OptionId::kMessage, "/MESS", OptionMatch::kAnywhere, ValueKind::kNone, "",
-     "message style", std::nullopt, "", 0, "short heading",
+     "message style", std::nullopt, "", kDataFormats, "short heading",
      [](ListingJob& j, std::string_view) { j.messageStyle = true; },
      [](const ListingJob& j) { return StyleOf(j) == ListingStyle::kMessage; },
      nullptr},
     {OptionId::kAcknowledge, "/ACK", OptionMatch::kAnywhere, ValueKind::kNone,
-     "", "thanks section", std::nullopt, "", 0,
+     "", "thanks section", std::nullopt, "", kDataFormats,
      "thanks section naming the uploaders",
      [](ListingJob& j, std::string_view) { j.acknowledge = true; },
      [](const ListingJob& j) { return j.acknowledge; }, nullptr},
     {OptionId::kTotals, "/TOTALS", OptionMatch::kWholeWord, ValueKind::kNone,
-     "", "totals", std::nullopt, "", 0, "files and bytes per area and in all",
+     "", "totals", std::nullopt, "", kDataFormats,
+     "files and bytes per area and in all",
      [](ListingJob& j, std::string_view) { j.totals = true; },
      [](const ListingJob& j) { return j.totals; }, nullptr},
     {OptionId::kAll, "/ALL", OptionMatch::kWholeWord, ValueKind::kNone, "",
@@ -74,19 +93,37 @@ constexpr OptionWord kOptionWords[] = {
      [](ListingJob& j, std::string_view) { j.listHidden = true; },
      [](const ListingJob& j) { return j.listHidden; }, nullptr},
     {OptionId::kHead, "/HEAD=", OptionMatch::kWholeWord, ValueKind::kPath,
-     "path", "header", std::nullopt, "", 0,
+     "path", "header", std::nullopt, "", kDataFormats,
      "the board's own lines after the banner",
      [](ListingJob& j, std::string_view path) { j.headerPath = path; },
      [](const ListingJob& j) { return !j.headerPath.Empty(); },
      [](const ListingJob& j) { return &j.headerPath; }, Refusal::kNoHeaderFile},
     {OptionId::kFoot, "/FOOT=", OptionMatch::kWholeWord, ValueKind::kPath,
-     "path", "footer", std::nullopt, "", 0,
+     "path", "footer", std::nullopt, "", kDataFormats,
      "the board's own lines before the credit line",
      [](ListingJob& j, std::string_view path) { j.footerPath = path; },
      [](const ListingJob& j) { return !j.footerPath.Empty(); },
      [](const ListingJob& j) { return &j.footerPath; }, Refusal::kNoFooterFile},
+    {OptionId::kHtml, "/HTML", OptionMatch::kWholeWord, ValueKind::kNone, "",
+     "web page", std::nullopt, kFormatGroup, 0,
+     "the listing as a web page, as --html shows it",
+     [](ListingJob& j, std::string_view) { SetFormat(j, ListingFormat::kHtml); },
+     [](const ListingJob& j) { return AsksFor(j, ListingFormat::kHtml); },
+     nullptr},
+    {OptionId::kJson, "/JSON", OptionMatch::kWholeWord, ValueKind::kNone, "",
+     "JSON document", std::nullopt, kFormatGroup, 0,
+     "the night's files as JSON, on every night",
+     [](ListingJob& j, std::string_view) { SetFormat(j, ListingFormat::kJson); },
+     [](const ListingJob& j) { return AsksFor(j, ListingFormat::kJson); },
+     nullptr},
+    {OptionId::kAtom, "/ATOM", OptionMatch::kWholeWord, ValueKind::kNone, "",
+     "Atom feed", HeaderKeyId::kUrl, kFormatGroup, 0,
+     "an Atom feed of the night's files (needs URL=)",
+     [](ListingJob& j, std::string_view) { SetFormat(j, ListingFormat::kAtom); },
+     [](const ListingJob& j) { return AsksFor(j, ListingFormat::kAtom); },
+     nullptr},
 };
-static_assert(std::size(kOptionWords) == static_cast<int>(OptionId::kFoot) + 1);
+static_assert(std::size(kOptionWords) == static_cast<int>(OptionId::kAtom) + 1);
 static_assert(InIdOrder(kOptionWords));
 
 // False when the file ends before a "FILE=" line or a key is missing.
@@ -96,10 +133,10 @@ bool ReadHeader(Settings& settings, ConfigFile& config) {
   while (!StartsWith(config.line, kJobKey)) {
     for (std::size_t k = 0; k < kKeyCount; ++k) {
       if (StartsWith(config.line, kHeaderKeys[k].key)) {
-        kHeaderKeys[k].store(
-            settings, config.line.View().substr(kHeaderKeys[k].key.size()),
-            config.reader.LastLineCut());
-        seen[k] = true;
+        const HeaderKey& key = kHeaderKeys[k];
+        key.store(settings, config.line.View().substr(key.key.size()),
+                  config.reader.LastLineCut());
+        seen[k] = key.counts == nullptr || key.counts(settings);
       }
     }
     // Testing before each read accepts a file whose last line is its

@@ -15,6 +15,7 @@
 #include "run/refusals.h"
 #include "support/bounded_text.h"
 #include "support/text_file.h"
+#include "support/web_address.h"
 
 inline constexpr std::string_view kDefaultConfigPath = "QXLST.CFG";
 
@@ -25,6 +26,7 @@ struct Settings {
   Text inputPath;
   bool inputPathCut = false;  // the INPUT= line that counts was too long
   std::vector<Text> hiddenAreas;  // the HIDE= patterns
+  std::optional<WebAddress> site;  // URL=, when it is a usable address
   unsigned keysGiven = 0;  // bits (1 << HeaderKeyId) of the keys given
 };
 
@@ -54,7 +56,7 @@ enum class ValueKind { kNone, kName, kPath, kPattern, kTag, kAddress, kUrl };
 // The header's keys. They count only at the very start of a line, in
 // upper case; each value is the rest of the line, untrimmed (but for a
 // pattern) and cut to its field's capacity.
-enum class HeaderKeyId { kSysop, kBoard, kInput, kHide };
+enum class HeaderKeyId { kSysop, kBoard, kInput, kHide, kUrl };
 
 struct HeaderKey {
   HeaderKeyId id;
@@ -66,6 +68,9 @@ struct HeaderKey {
   bool repeats;             // each line adds a value; else the last wins
   std::string_view help;    // lines after the first indented by the help
   void (*store)(Settings&, std::string_view value, bool lineCut);
+  // For a key whose value may be unusable: whether the one stored counts
+  // as the key given. Null when any value does.
+  bool (*counts)(const Settings&) = nullptr;
 };
 
 // Every header key, in the order the help lists them.
@@ -84,7 +89,7 @@ inline constexpr std::string_view kJobKey = "FILE=";
 // one changes nothing. A word that takes a value needs at least one
 // character after its "="; given twice, the last one counts.
 enum class OptionId { kColour, kMessage, kAcknowledge, kTotals, kAll, kHead,
-                      kFoot };
+                      kFoot, kHtml, kJson, kAtom };
 enum class OptionMatch { kAnywhere, kWholeWord };
 
 struct OptionWord {

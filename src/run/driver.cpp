@@ -1,6 +1,8 @@
 #include "run/driver.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <string>
@@ -17,6 +19,8 @@
 #include "support/directory_lock.h"
 #include "support/io_error.h"
 #include "support/text_file.h"
+#include "view/data_feeds.h"
+#include "view/web_page.h"
 
 namespace {
 
@@ -35,6 +39,7 @@ struct RunState {
   // Progress of the run
   UploaderTable uploaders;
   ProgressDisplay display;
+  UtcSeconds startTime = 0;  // what the web site's data formats call now
 };
 
 using Outcome = std::optional<RunFailure>;
@@ -205,6 +210,55 @@ void CloseHeaderAndFooter(RunState& run) {
   run.footer.Close();
 }
 
+// The run's time for the data formats; SOURCE_DATE_EPOCH, as reproducible
+// builds set it, makes the files of a night reproducible.
+UtcSeconds RunStartTime() {
+  if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    long long seconds = std::strtoll(fixed, &end, 10);
+    if (end != fixed && *end == '\0' && seconds >= 0 &&
+        seconds < 253402300800) {  // up to the end of year 9999
+      return seconds;
+    }
+  }
+  using namespace std::chrono;
+  return duration_cast<seconds>(system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A JSON document or an Atom feed: the walk's areas and files go to the
+// format, not into lines. Written on every night, with no files too, so
+// that a page reading it or a feed reader following it finds it.
+Outcome RunDataJob(RunState& run, const ListingJob& job) {
+  if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
+  FeedContext context{run.settings.boardName.View(),
+                      run.settings.sysopName.View(), run.startTime,
+                      run.settings.site ? &*run.settings.site : nullptr,
+                      job.outputPath.View()};
+  BoardRules rules{run.settings.sysopName, run.settings.hiddenAreas};
+  ListingFiles files{run.uploadList, run.listing, run.creditFile};
+  if (FormatOf(job) == ListingFormat::kJson) {
+    JsonListing json(run.listing, context);
+    ProcessUploadList(files, job, rules, run.display, nullptr, {&json});
+    json.Finish();
+  } else {
+    // The feed names its newest entry's time before its first entry.
+    NewestEntryTime newest(run.startTime);
+    TextWriter nowhere;
+    nowhere.OpenSink();
+    ProcessUploadList({run.uploadList, nowhere, run.creditFile}, job, rules,
+                      run.display, nullptr, {&newest, true});
+    if (Outcome failure = ReopenUploadList(run)) return failure;
+    AtomFeed feed(run.listing, context, newest.Newest());
+    ProcessUploadList(files, job, rules, run.display, nullptr, {&feed});
+    feed.Finish();
+  }
+  run.listing.Close();
+  if (Outcome failure = ReopenUploadList(run)) return failure;
+  run.creditFile.Remove();
+  return std::nullopt;
+}
+
 Outcome RunJob(RunState& run, const JobLine& line) {
   const ListingJob& job = line.job;
   // A cut line would write to a file of another name, or lose an option.
@@ -212,8 +266,12 @@ Outcome RunJob(RunState& run, const JobLine& line) {
     return Refuse(Refusal::kNoOutput, job.outputPath);
   }
   if (Outcome failure = RefusalOfJob(job, run.settings)) return failure;
+  if (IsDataFormat(FormatOf(job))) return RunDataJob(run, job);
   if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
+  // The page is the listing as the viewer's --html shows it once written.
+  HtmlPageFilter page(job.outputPath);
+  if (FormatOf(job) == ListingFormat::kHtml) run.listing.SetFilter(&page);
   ListingResult result;
   try {
     result = GenerateListing({run.uploadList, run.listing, run.creditFile},
@@ -227,10 +285,12 @@ Outcome RunJob(RunState& run, const JobLine& line) {
     throw IoError(ENOMEM, "writing", job.outputPath);
   }
   if (result.creditFileNotReopened) {
+    run.listing.SetFilter(nullptr);
     return Refuse(Refusal::kCreditFileNotReopened);
   }
   CloseHeaderAndFooter(run);
   CloseListing(run, result.walk.anyFileListed);
+  run.listing.SetFilter(nullptr);
   if (Outcome failure = ReopenUploadList(run)) return failure;
   run.creditFile.Remove();
   return std::nullopt;
@@ -262,6 +322,7 @@ Outcome Run(RunState& run, const RunOptions& options) {
   if (Outcome failure = ReadConfiguration(run.settings, run.config)) {
     return failure;
   }
+  run.startTime = RunStartTime();
   if (Outcome failure = TakeDirectoryLock(run, options.lockPatience)) {
     return failure;
   }

@@ -210,6 +210,7 @@ TextWriter::~TextWriter() { AbandonTemporaryFile(replacement_); }
 int TextWriter::Create(std::string_view path, Creation creation) {
   if (IsOpen()) Close();
   sink_ = false;
+  filter_ = nullptr;
   path_ = std::string(path);
   if (!UsablePath(path)) return ENOENT;
   int fd;
@@ -244,6 +245,7 @@ void TextWriter::OpenSink() {
   buffer_.resize(kBufferSize);
   used_ = 0;
   sink_ = true;
+  filter_ = nullptr;
 }
 
 void TextWriter::Flush() {
@@ -252,6 +254,16 @@ void TextWriter::Flush() {
 }
 
 void TextWriter::WriteOut(std::string_view bytes) {
+  if (filter_ == nullptr) {
+    WriteRaw(bytes);
+    return;
+  }
+  filtered_.clear();
+  filter_->Convert(bytes, filtered_);
+  WriteRaw(filtered_);
+}
+
+void TextWriter::WriteRaw(std::string_view bytes) {
   while (!bytes.empty()) {
     long n = QXLST_FAULTABLE(kWrite, path_,
                              WriteBytes(file_.fd(), bytes.data(), bytes.size()));
@@ -264,6 +276,12 @@ void TextWriter::WriteOut(std::string_view bytes) {
 void TextWriter::Close() {
   if (!IsOpen()) return;
   Flush();
+  if (filter_ != nullptr) {
+    filtered_.clear();
+    filter_->Finish(filtered_);
+    WriteRaw(filtered_);
+    filter_ = nullptr;
+  }
   // The data first, then the rename: after a crash the name holds either
   // yesterday's listing or all of today's, never a file of no blocks.
   if (!replacement_.temporaryPath.empty() &&

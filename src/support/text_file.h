@@ -204,6 +204,17 @@ enum class Creation {
   kReplace,    // written aside and renamed over path's file when complete
 };
 
+// Turns what a writer is given into what it writes out, a buffer at a
+// time: for a listing that leaves as another format.
+class OutputFilter {
+ public:
+  virtual ~OutputFilter() = default;
+  // Appends to out what bytes become; bytes may end inside a line.
+  virtual void Convert(std::string_view bytes, std::string& out) = 0;
+  // Appends what ends the output, once every byte has been given.
+  virtual void Finish(std::string& out) = 0;
+};
+
 class TextWriter {
  public:
   TextWriter() = default;
@@ -218,6 +229,9 @@ class TextWriter {
   // path, never a temporary name.
   int Create(std::string_view path, Creation creation = Creation::kTruncate);
   bool IsOpen() const { return file_.IsOpen(); }
+  // From now until Close, everything written goes out through filter,
+  // which must outlive the writer's use of it. Create drops it.
+  void SetFilter(OutputFilter* filter) { filter_ = filter; }
   // Writes bytes unchanged. A piece that fits the buffer is copied right
   // here: this runs for every piece of every line of a listing.
   void Write(std::string_view bytes) {
@@ -266,6 +280,7 @@ class TextWriter {
   void WriteAfterFlush(std::string_view bytes);
   void Flush();
   void WriteOut(std::string_view bytes);
+  void WriteRaw(std::string_view bytes);
 
   FileHandle file_;
   std::string path_;
@@ -274,6 +289,8 @@ class TextWriter {
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   bool sink_ = false;
+  OutputFilter* filter_ = nullptr;
+  std::string filtered_;  // what the filter made of the last buffer
 };
 
 // Deletes the file at path; throws IoError when that fails.

@@ -10,6 +10,7 @@
 #include "support/display_text.h"
 #include "support/io_error.h"
 #include "support/text_file.h"
+#include "view/web_page.h"
 
 namespace {
 
@@ -18,13 +19,6 @@ constexpr std::string_view kClearScreenEscape = "\x1b[2J\x1b[H";
 constexpr std::string_view kResetEscape = "\x1b[0m";
 constexpr int kNothingShown = -1;
 constexpr std::size_t kFlushSize = 64 * 1024;
-
-// The sixteen DOS text colours as a VGA card draws them.
-constexpr std::string_view kDosRgb[16] = {
-    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
-    "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
-    "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
-};
 
 enum class Output { kColourTerminal, kPlainText, kHtml };
 
@@ -98,81 +92,6 @@ void WriteLineAsText(const std::vector<ListingRun>& runs, std::string& out) {
   out += '\n';
 }
 
-// Appends c escaped for HTML text and attribute values; true when it was
-// one of the characters that need it.
-bool AppendHtmlEscape(std::string& out, char c) {
-  switch (c) {
-    case '&': out += "&amp;"; return true;
-    case '<': out += "&lt;"; return true;
-    case '>': out += "&gt;"; return true;
-    case '"': out += "&quot;"; return true;
-    case '\'': out += "&#39;"; return true;
-    default: return false;
-  }
-}
-
-void AppendCp437AsHtml(std::string& out, std::string_view text) {
-  for (char c : text) {
-    if (!AppendHtmlEscape(out, c)) {
-      AppendUtf8(out, Cp437ToUnicode(static_cast<unsigned char>(c)));
-    }
-  }
-}
-
-// File names are often UTF-8 already; the console's rule tells them apart.
-// The characters that HTML escapes are ASCII, the same in CP437 and UTF-8,
-// so escaping after the translation escapes the same characters.
-void AppendNameAsHtml(std::string& out, std::string_view name) {
-  std::string shown;
-  AppendDisplayText(shown, name);
-  for (char c : shown) {
-    if (!AppendHtmlEscape(out, c)) out += c;
-  }
-}
-
-void WriteLineAsHtml(const std::vector<ListingRun>& runs, std::string& out) {
-  for (const ListingRun& run : runs) {
-    if (run.kind == RunKind::kClearScreen) continue;
-    // The page's own colours are the start attribute's.
-    bool plain = run.attribute == kStartAttribute;
-    if (!plain) {
-      out += "<span class=\"f" + std::to_string(run.attribute & 15);
-      int background = run.attribute >> 4;
-      if (background != 0) out += " b" + std::to_string(background);
-      out += "\">";
-    }
-    AppendCp437AsHtml(out, run.text);
-    if (!plain) out += "</span>";
-  }
-  out += '\n';
-}
-
-void WriteHtmlHead(std::string_view path, std::string& out) {
-  std::size_t slash = path.rfind('/');
-  std::string_view name =
-      slash == std::string_view::npos ? path : path.substr(slash + 1);
-  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n";
-  out += "<meta charset=\"utf-8\">\n<title>";
-  AppendNameAsHtml(out, name);
-  out += "</title>\n<style>\n";
-  out += "body { margin: 0; background: #000000; }\n";
-  out += "pre { margin: 0; padding: 1em; background: #000000; color: ";
-  out += kDosRgb[kStartAttribute];
-  out += ";\n      font: 16px/1.2 \"DejaVu Sans Mono\", Consolas, ";
-  out += "\"Courier New\", monospace; }\n";
-  for (int colour = 0; colour < 16; ++colour) {
-    out += ".f" + std::to_string(colour) + " { color: ";
-    out.append(kDosRgb[colour]).append("; }\n");
-  }
-  for (int colour = 0; colour < 16; ++colour) {
-    out += ".b" + std::to_string(colour) + " { background: ";
-    out.append(kDosRgb[colour]).append("; }\n");
-  }
-  // A parser drops the newline straight after <pre>, so a listing's own
-  // first line survives even when it is empty.
-  out += "</style>\n</head>\n<body>\n<pre>\n";
-}
-
 }  // namespace
 
 int SplitListingLine(std::string_view line, int attribute,
@@ -224,7 +143,7 @@ int ShowListing(TextReader& reader, std::string_view path, ViewStyle style) {
     case ViewStyle::kText: break;
   }
   std::string out;
-  if (output == Output::kHtml) WriteHtmlHead(path, out);
+  if (output == Output::kHtml) AppendHtmlHead(path, out);
   std::vector<ListingRun> runs;
   int attribute = kStartAttribute;
   int shown = kNothingShown;
@@ -235,7 +154,7 @@ int ShowListing(TextReader& reader, std::string_view path, ViewStyle style) {
     switch (output) {
       case Output::kColourTerminal: DrawLineInColour(runs, shown, out); break;
       case Output::kPlainText: WriteLineAsText(runs, out); break;
-      case Output::kHtml: WriteLineAsHtml(runs, out); break;
+      case Output::kHtml: AppendLineAsHtml(runs, out); break;
     }
     if (out.size() >= kFlushSize) {
       if (int error = FlushOut(out)) return ReportWriteFailure(error);
@@ -243,7 +162,7 @@ int ShowListing(TextReader& reader, std::string_view path, ViewStyle style) {
   }
   reader.Close();
   if (output == Output::kColourTerminal) out += kResetEscape;
-  if (output == Output::kHtml) out += "</pre>\n</body>\n</html>\n";
+  if (output == Output::kHtml) out += kHtmlTail;
   if (int error = FlushOut(out)) return ReportWriteFailure(error);
   return 0;
 }

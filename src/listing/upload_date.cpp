@@ -1,0 +1,70 @@
+#include "listing/upload_date.h"
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether text at from has the shape of pattern, "9" standing for a digit,
+// with no digit on either side.
+bool HasShape(std::string_view text, std::size_t from,
+              std::string_view pattern) {
+  if (from + pattern.size() > text.size()) return false;
+  if (from > 0 && IsDigit(text[from - 1])) return false;
+  std::size_t end = from + pattern.size();
+  if (end < text.size() && IsDigit(text[end])) return false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char c = text[from + i];
+    if (pattern[i] == '9' ? !IsDigit(c) : c != pattern[i]) return false;
+  }
+  return true;
+}
+
+int Number(std::string_view text, std::size_t from, std::size_t count) {
+  int n = 0;
+  for (std::size_t i = 0; i < count; ++i) n = n * 10 + (text[from + i] - '0');
+  return n;
+}
+
+int DaysIn(int year, int month) {
+  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+std::optional<UploadDate> Valid(UploadDate date) {
+  if (date.month < 1 || date.month > 12 || date.day < 1 ||
+      date.day > DaysIn(date.year, date.month)) {
+    return std::nullopt;
+  }
+  return date;
+}
+
+}  // namespace
+
+std::optional<UploadDate> ReadUploadDate(std::string_view columns) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (HasShape(columns, i, "9999-99-99")) {
+      return Valid({Number(columns, i, 4), Number(columns, i + 5, 2),
+                    Number(columns, i + 8, 2)});
+    }
+    if (HasShape(columns, i, "99-99-99")) {
+      int year = Number(columns, i + 6, 2);
+      return Valid({year >= 80 ? 1900 + year : 2000 + year,
+                    Number(columns, i, 2), Number(columns, i + 3, 2)});
+    }
+  }
+  return std::nullopt;
+}
+
+std::string IsoDate(const UploadDate& date) {
+  std::string text = "0000-00-00";
+  auto put = [&text](std::size_t at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) {
+      text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    }
+  };
+  put(0, date.year, 4);
+  put(5, date.month, 2);
+  put(8, date.day, 2);
+  return text;
+}
