@@ -248,6 +248,14 @@ void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
          name + " value is UTF-8, not CP437: the upload list writes names in "
                 "CP437, so the operator's own uploads would be thanked");
   }
+  if (key.value == ValueKind::kUrl &&
+      (line.cut || !ParseWebAddress(value).has_value())) {
+    Warn(c, "url", line.number,
+         name + " value " + Shown(value) +
+             " is not an http or https address with a DNS host name (no IP "
+             "address, blank, quote, query or fragment); it does not count, "
+             "so an /ATOM job is refused");
+  }
   if (key.id == HeaderKeyId::kInput && line.cut &&
       line.number == c.inputLine) {
     Fail(c, "cut-input", line.number,
@@ -582,12 +590,14 @@ void CheckSkippedLine(Checker& c, const ConfigLine& line) {
 void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
   std::string what = Plain(job.outputPath) + ":";
   const char* separator = " ";
-  if (StyleOf(job) == ListingStyle::kPlain) {
+  const bool data = IsDataFormat(FormatOf(job));
+  if (StyleOf(job) == ListingStyle::kPlain && !data) {
     what += " " + std::string(kPlainStyle);
     separator = ", ";
   }
   for (const OptionWord& option : OptionWords()) {
     if (!option.isOn(job)) continue;
+    if (data && option.ignoredBy != 0) continue;
     what += separator + std::string(option.switchesOn);
     if (option.valueOf) what += " " + Plain(*option.valueOf(job));
     separator = ", ";
@@ -625,7 +635,8 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
   }
   CheckOptionsInPath(c, line, path, "path", words);
   for (const OptionWord& option : OptionWords()) {
-    if (!option.unreadable) continue;
+    // A format without header and footer never opens them.
+    if (!option.unreadable || IsDataFormat(FormatOf(job))) continue;
     const Text& board = *option.valueOf(job);
     if (board.Empty()) continue;
     CheckOptionsInPath(c, line, board,

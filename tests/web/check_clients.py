@@ -33,13 +33,13 @@ class Missing(Exception):
 
 
 class Objection(Exception):
-    """A client rejected a file: (client, file, lines of what it said)."""
+    """A client rejected a file; lines holds what it said, or (file, what) pairs."""
 
     def __init__(self, client, file, lines):
         super().__init__(client)
         self.client = client
-        self.file = file
-        self.lines = [lines] if isinstance(lines, str) else list(lines)
+        lines = [lines] if isinstance(lines, str) else lines
+        self.lines = [line if isinstance(line, tuple) else (file, line) for line in lines]
 
 
 def need_program(name):
@@ -77,26 +77,29 @@ def check_html(files):
     java = need_program("java")
     html5lib = need_module("html5lib")
 
+    names = " ".join(map(str, files))
     result = run([java, "-jar", str(vnu), "--format", "json", "--stdout",
                   "--also-check-css", *map(str, files)])
     try:
         messages = json.loads(result.stdout)["messages"]
     except (ValueError, KeyError, TypeError):
-        raise Objection("vnu", " ".join(map(str, files)), said(result)) from None
+        raise Objection("vnu", names, said(result)) from None
     objections = []
     for m in messages:
         # Plain "info" messages are hints, not faults; anything else the
         # checker says (errors, warnings, "non-document-error") fails.
         if m.get("type") == "info" and m.get("subType") != "warning":
             continue
-        where = m.get("url", "?").removeprefix("file:")
-        line = m.get("lastLine", m.get("firstLine", "?"))
+        where = m.get("url", names).removeprefix("file:")
         kind = m.get("subType") or m.get("type")
-        objections.append(f"{where}:{line}: {kind}: {m.get('message')}")
+        # The extract too: with --also-check-css vnu gives HTML files' line
+        # numbers one too low.
+        near = f" (near {json.dumps(m['extract'], ensure_ascii=False)})" if m.get("extract") else ""
+        objections.append((where, f"line {m.get('lastLine', '?')}: {kind}: {m.get('message')}{near}"))
     if objections:
-        raise Objection("vnu", " ".join(map(str, files)), objections)
+        raise Objection("vnu", names, objections)
     if result.returncode != 0:
-        raise Objection("vnu", " ".join(map(str, files)), said(result))
+        raise Objection("vnu", names, said(result))
 
     for file in files:
         parser = html5lib.HTMLParser(strict=False, namespaceHTMLElements=False)
@@ -241,6 +244,11 @@ def main():
     args = parser.parse_args()
 
     me = "check_clients"
+    # vnu passes a file it cannot read without a word.
+    for file in getattr(args, "files", None) or [args.file]:
+        if not file.is_file():
+            print(f"{me}: {file}: no such file", file=sys.stderr)
+            return 1
     try:
         if args.command == "html":
             check_html(args.files)
@@ -255,8 +263,8 @@ def main():
         print(f"{me}: missing {missing}; skipping", file=sys.stderr)
         return 77
     except Objection as objection:
-        for line in objection.lines:
-            print(f"{me}: {objection.client} objected to {objection.file}: {line}", file=sys.stderr)
+        for file, line in objection.lines:
+            print(f"{me}: {objection.client} objected to {file}: {line}", file=sys.stderr)
         return 1
     except OSError as error:
         print(f"{me}: {error}", file=sys.stderr)

@@ -1,0 +1,122 @@
+// The fields that only the web site's formats read: the upload date in the
+// list's date columns, and the web address that URL= gives.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "listing/upload_date.h"
+#include "support/web_address.h"
+
+namespace {
+
+struct DateCase {
+  const char* columns;  // the list's columns 26-40
+  const char* date;     // "YYYY-MM-DD", or nullptr for none
+};
+
+TEST(UploadDate, ReadsTheFirstDateOfEitherForm) {
+  const DateCase cases[] = {
+      {" 2026-12-15    ", "2026-12-15"},
+      {"2026-12-15     ", "2026-12-15"},
+      {"     2026-12-15", "2026-12-15"},
+      {" 12-15-26      ", "2026-12-15"},
+      {" 01-02-79      ", "2079-01-02"},  // 00-79: this century
+      {" 01-02-80      ", "1980-01-02"},  // 80-99: the last
+      {" 12-31-99      ", "1999-12-31"},
+      {" 02-29-00      ", "2000-02-29"},
+      {" 2024-02-29    ", "2024-02-29"},
+      // The first date decides, even when a later one would do.
+      {" 2026-13-01 2026-12-01", nullptr},
+      {"12-15-26 2026-12-01", "2026-12-15"},
+      // Days the calendar has not.
+      {" 2026-02-29    ", nullptr},
+      {" 1900-02-29    ", nullptr},
+      {" 2026-04-31    ", nullptr},
+      {" 2026-00-10    ", nullptr},
+      {" 2026-10-00    ", nullptr},
+      {" 13-01-26      ", nullptr},
+      // Digits run on: not a date of either form.
+      {" 12026-12-15   ", nullptr},
+      {" 2026-12-150   ", nullptr},
+      {" 112-15-26     ", nullptr},
+      // Other forms and nothing at all.
+      {" 15.12.2026    ", nullptr},
+      {" 2026/12/15    ", nullptr},
+      {" 26-12-1       ", nullptr},
+      {"               ", nullptr},
+      {"", nullptr},
+  };
+  for (const DateCase& c : cases) {
+    std::optional<UploadDate> date = ReadUploadDate(c.columns);
+    if (c.date == nullptr) {
+      EXPECT_FALSE(date.has_value()) << "\"" << c.columns << "\"";
+    } else {
+      ASSERT_TRUE(date.has_value()) << "\"" << c.columns << "\"";
+      EXPECT_EQ(IsoDate(*date), c.date) << "\"" << c.columns << "\"";
+    }
+  }
+}
+
+TEST(UploadDate, IsoDatePadsEveryPart) {
+  EXPECT_EQ(IsoDate({987, 1, 2}), "0987-01-02");
+  EXPECT_EQ(IsoDate({2026, 12, 31}), "2026-12-31");
+}
+
+struct AddressCase {
+  const char* value;
+  const char* folder;  // nullptr when the value is refused
+  const char* host;
+};
+
+TEST(WebAddress, TakesHttpAddressesWithADnsHost) {
+  const AddressCase cases[] = {
+      {"https://bbs.example.org/files/", "https://bbs.example.org/files/",
+       "bbs.example.org"},
+      // The folder's files are named after it: the "/" is added.
+      {"https://bbs.example.org/files", "https://bbs.example.org/files/",
+       "bbs.example.org"},
+      {"http://bbs.example.org", "http://bbs.example.org/",
+       "bbs.example.org"},
+      // The tag's host is lower-case and has no port.
+      {"HTTPS://BBS.Example.ORG:8443/New/", "HTTPS://BBS.Example.ORG:8443/New/",
+       "bbs.example.org"},
+      {"https://localhost/", "https://localhost/", "localhost"},
+      {"https://bbs.example.org./x/", "https://bbs.example.org./x/",
+       "bbs.example.org"},
+      {"https://my-bbs.example/%7Esysop/", "https://my-bbs.example/%7Esysop/",
+       "my-bbs.example"},
+      // Refused: no DNS host, another scheme, what a feed cannot carry.
+      {"https://192.168.1.10/files/", nullptr, nullptr},
+      {"https://[::1]/files/", nullptr, nullptr},
+      {"https://sysop@bbs.example.org/", nullptr, nullptr},
+      {"https://-bbs.example.org/", nullptr, nullptr},
+      {"https://bbs..example.org/", nullptr, nullptr},
+      {"https://bbs_1.example.org/", nullptr, nullptr},
+      {"https:///files/", nullptr, nullptr},
+      {"https://bbs.example.org:/", nullptr, nullptr},
+      {"https://bbs.example.org:http/", nullptr, nullptr},
+      {"ftp://bbs.example.org/files/", nullptr, nullptr},
+      {"bbs.example.org/files/", nullptr, nullptr},
+      {"https://bbs.example.org/new files/", nullptr, nullptr},
+      {"https://bbs.example.org/files/?page=1", nullptr, nullptr},
+      {"https://bbs.example.org/files/#new", nullptr, nullptr},
+      {"https://bbs.example.org/\"x\"/", nullptr, nullptr},
+      {"https://bbs.example.org/100%/", nullptr, nullptr},
+      {"https://bbs.example.org/f\x81r/", nullptr, nullptr},
+      {" https://bbs.example.org/", nullptr, nullptr},
+      {"", nullptr, nullptr},
+  };
+  for (const AddressCase& c : cases) {
+    std::optional<WebAddress> address = ParseWebAddress(c.value);
+    if (c.folder == nullptr) {
+      EXPECT_FALSE(address.has_value()) << c.value;
+    } else {
+      ASSERT_TRUE(address.has_value()) << c.value;
+      EXPECT_EQ(address->folder, c.folder);
+      EXPECT_EQ(address->host, c.host);
+    }
+  }
+}
+
+}  // namespace
