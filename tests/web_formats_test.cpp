@@ -1,0 +1,439 @@
+// The board's web site from the nightly run: "/HTML" (the listing as the
+// viewer's page of it), "/JSON" and "/ATOM" (the night's files as data),
+// their refusals, and the clients that read them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "listing_fixtures.h"
+
+namespace {
+
+using fixture::AreaStart;
+using fixture::Entry;
+using fixture::Join;
+using fixture::Line1;
+using fixture::Line2;
+using fixture::Lines;
+using fixture::Preamble;
+
+// 2026-12-24 06:30:00 UTC: the run's time, so that a night's files are
+// known to the byte.
+const std::string kRunTime = "SOURCE_DATE_EPOCH=1798093800";
+const std::string kRunTimeText = "2026-12-24T06:30:00Z";
+
+// An entry whose date columns (26-40) hold date.
+Lines DatedEntry(std::string_view name, std::string_view size,
+                 std::string_view date, std::string_view description,
+                 std::string_view uploader, std::string_view more = "") {
+  std::string line1 = Line1(name, size, description);
+  std::string columns = " " + std::string(date);
+  columns.resize(15, ' ');
+  line1.replace(25, 15, columns);
+  return {line1, Line2(uploader, more), ""};
+}
+
+// Three areas: one with markup in its name, a repeated name on one day, an
+// old board's date, the operator's own file and colour codes; a hidden
+// one; one in CP437 with a file that has no date, a negative size and no
+// uploader.
+std::string BoardList() {
+  return Crlf(Join({
+      Preamble(),
+      AreaStart("Utilities & <Tools>"),
+      DatedEntry("ARJ275.ZIP", "312,874", "2026-12-15",
+                 "ARJ archiver \"v2.75\"", "KARI NORDMANN", "with docs"),
+      DatedEntry("OWN.ZIP", "900", "2026-12-16", "The sysop's own",
+                 "LARS TVEDT"),
+      DatedEntry("OLD.ZIP", "2,048", "12-15-96", "@0E@Yellow@07@ and plain",
+                 "OLE BRUM"),
+      DatedEntry("ARJ275.ZIP", "45,000", "2026-12-15", "Second upload",
+                 "OLE BRUM"),
+      AreaStart("Sysop only"),
+      DatedEntry("SECRET.ZIP", "1,000", "2026-12-17", "Hidden", "LARS TVEDT"),
+      AreaStart("M\x81sic"),
+      DatedEntry("NODATE.TXT", "-5", "unknown", "\x01 smile", ""),
+  }));
+}
+
+Lines Header(bool withSite = true) {
+  Lines header = {"SYSOP=Lars Tvedt", "BBS=Nordlys & <Friends> BBS",
+                  "INPUT=UPLOADS.LST", "HIDE=Sysop*"};
+  if (withSite) header.push_back("URL=https://BBS.Example.org:8443/files");
+  return header;
+}
+
+RunResult RunBoard(const ScratchDir& dir, const std::string& list,
+                   const Lines& jobs, bool withSite = true,
+                   const std::string& time = kRunTime) {
+  WriteFile(dir / "QXLST.CFG", Crlf(Join({Header(withSite), jobs})));
+  WriteFile(dir / "UPLOADS.LST", list);
+  return RunQxlst(dir.path(), {}, {time});
+}
+
+std::string JsonFile(std::string_view name, std::string_view bytes,
+                     std::string_view size, std::string_view date,
+                     std::string_view description, std::string_view uploader,
+                     bool credited) {
+  return "        {\n          \"name\": \"" + std::string(name) +
+         "\",\n          \"bytes\": " + std::string(bytes) +
+         ",\n          \"size\": \"" + std::string(size) +
+         "\",\n          \"date\": " + std::string(date) +
+         ",\n          \"description\": \"" + std::string(description) +
+         "\",\n          \"uploader\": \"" + std::string(uploader) +
+         "\",\n          \"credited\": " + (credited ? "true" : "false") +
+         "\n        }";
+}
+
+std::string Totals(std::string_view indent, std::string_view files,
+                   std::string_view bytes) {
+  return "\"totals\": {\n" + std::string(indent) + "  \"files\": " +
+         std::string(files) + ",\n" + std::string(indent) + "  \"bytes\": " +
+         std::string(bytes) + "\n" + std::string(indent) + "}";
+}
+
+const std::string kJsonHead =
+    "{\n  \"board\": \"Nordlys & <Friends> BBS\",\n  \"sysop\": \"Lars "
+    "Tvedt\",\n  \"generated\": \"" + kRunTimeText + "\",\n  \"areas\": [";
+
+TEST(WebFormats, JsonHoldsTheNightsFilesAreaByArea) {
+  ScratchDir dir;
+  // Options that only a listing has change nothing, and a header file that
+  // does not exist is never opened.
+  RunResult run = RunBoard(
+      dir, BoardList(),
+      {"FILE=NEW.JSN /JSON",
+       "FILE=ALL.JSN /COLOUR /ACK /TOTALS /MESS /HEAD=NONE.ANS /JSON"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string expected =
+      kJsonHead +
+      "\n    {\n      \"name\": \"Utilities & <Tools>\",\n      \"files\": [\n" +
+      JsonFile("ARJ275.ZIP", "312874", "312k", "\"2026-12-15\"",
+               "ARJ archiver \\\"v2.75\\\" with docs", "KARI NORDMANN", true) +
+      ",\n" +
+      JsonFile("OWN.ZIP", "900", "900b", "\"2026-12-16\"", "The sysop's own",
+               "LARS TVEDT", false) +
+      ",\n" +
+      JsonFile("OLD.ZIP", "2048", "2k", "\"1996-12-15\"", "Yellow and plain",
+               "OLE BRUM", true) +
+      ",\n" +
+      JsonFile("ARJ275.ZIP", "45000", "45k", "\"2026-12-15\"",
+               "Second upload", "OLE BRUM", true) +
+      "\n      ],\n      " + Totals("      ", "4", "360822") +
+      "\n    },\n    {\n      \"name\": \"M\xC3\xBCsic\",\n      \"files\": "
+      "[\n" +
+      // A negative size counts as no bytes, as the totals count it.
+      JsonFile("NODATE.TXT", "0", "-5b", "null", "\xE2\x98\xBA smile", "",
+               true) +
+      "\n      ],\n      " + Totals("      ", "1", "0") + "\n    }\n  ],\n  " +
+      Totals("  ", "5", "360822") + "\n}\n";
+  EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "NEW.JSN")));
+  EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "ALL.JSN")));
+}
+
+TEST(WebFormats, AtomFeedHasAnEntryPerFile) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "web"));
+  RunResult run = RunBoard(dir, BoardList(), {"FILE=web/NEWS.XML /ATOM"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string site = "https://BBS.Example.org:8443/files/";
+  const std::string tag = "tag:bbs.example.org,2000:";
+  const std::string tools = "Utilities%20%26%20%3CTools%3E";
+  auto entry = [&](std::string_view title, std::string_view id,
+                   std::string_view updated, std::string_view summary,
+                   std::string_view author, std::string_view category) {
+    std::string text = "  <entry>\n    <title>" + std::string(title) +
+                       "</title>\n    <id>" + tag + std::string(id) +
+                       "</id>\n    <link rel=\"alternate\" href=\"" + site +
+                       "\"/>\n    <updated>" + std::string(updated) +
+                       "</updated>\n    <summary>" + std::string(summary) +
+                       "</summary>\n";
+    if (!author.empty()) {
+      text += "    <author>\n      <name>" + std::string(author) +
+              "</name>\n    </author>\n";
+    }
+    return text + "    <category term=\"" + std::string(category) +
+           "\"/>\n  </entry>\n";
+  };
+  const std::string toolsTerm = "Utilities &amp; &lt;Tools&gt;";
+  const std::string expected =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
+      "  <title>New files on Nordlys &amp; &lt;Friends&gt; BBS</title>\n"
+      "  <id>" + site + "</id>\n"
+      "  <link rel=\"self\" href=\"" + site + "NEWS.XML\"/>\n"
+      // The undated file has the run's time, the newest of all.
+      "  <updated>" + kRunTimeText + "</updated>\n"
+      "  <author>\n    <name>Lars Tvedt</name>\n  </author>\n"
+      "  <generator>qxlst</generator>\n" +
+      entry("ARJ275.ZIP (312k)", "2026-12-15/" + tools + "/ARJ275.ZIP",
+            "2026-12-15T00:00:00Z", "ARJ archiver &quot;v2.75&quot; with docs",
+            "Kari Nordmann", toolsTerm) +
+      // The operator's own file has the feed's author, him.
+      entry("OWN.ZIP (900b)", "2026-12-16/" + tools + "/OWN.ZIP",
+            "2026-12-16T00:00:00Z", "The sysop's own", "", toolsTerm) +
+      entry("OLD.ZIP (2k)", "1996-12-15/" + tools + "/OLD.ZIP",
+            "1996-12-15T00:00:00Z", "Yellow and plain", "Ole Brum",
+            toolsTerm) +
+      entry("ARJ275.ZIP (45k)", "2026-12-15/" + tools + "/ARJ275.ZIP/2",
+            "2026-12-15T00:00:00Z", "Second upload", "Ole Brum", toolsTerm) +
+      entry("NODATE.TXT (-5b)", "undated/M%C3%BCsic/NODATE.TXT", kRunTimeText,
+            "\xE2\x98\xBA smile", "", "M\xC3\xBCsic") +
+      "</feed>\n";
+  EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "web/NEWS.XML")));
+}
+
+// The ids of a feed's entries, in order.
+std::vector<std::string> EntryIds(const std::string& feed) {
+  std::vector<std::string> ids;
+  const std::string open = "<id>tag:", close = "</id>";
+  for (std::size_t at = feed.find(open); at != std::string::npos;
+       at = feed.find(open, at + 1)) {
+    std::size_t end = feed.find(close, at);
+    ids.push_back(feed.substr(at + 4, end - at - 4));
+  }
+  return ids;
+}
+
+TEST(WebFormats, FeedKeepsItsIdsFromNightToNight) {
+  auto list = [](bool withNewFile) {
+    Lines lines = Join({Preamble(), AreaStart("Games"),
+                        DatedEntry("DOOM.ZIP", "2,000,000", "2026-12-19",
+                                   "Doom", "OLE BRUM"),
+                        DatedEntry("DOOM.ZIP", "2,100,000", "2026-12-19",
+                                   "Doom again", "KARI NORDMANN")});
+    if (withNewFile) {
+      lines = Join({lines, DatedEntry("QUAKE.ZIP", "9,000", "12-20-26",
+                                      "Quake", "OLE BRUM")});
+    }
+    return Crlf(lines);
+  };
+  ScratchDir dir;
+  ASSERT_EQ(RunBoard(dir, list(false), {"FILE=NEWS.XML /ATOM"}).status, 0);
+  std::string night1 = ReadFile(dir / "NEWS.XML");
+  // Every entry is dated: the feed's time is the newest one's.
+  EXPECT_NE(night1.find("  <updated>2026-12-19T00:00:00Z</updated>\n  <author>"),
+            std::string::npos);
+  ASSERT_EQ(RunBoard(dir, list(true), {"FILE=NEWS.XML /ATOM"}, true,
+                     "SOURCE_DATE_EPOCH=1798180200")
+                .status,
+            0);
+  std::string night2 = ReadFile(dir / "NEWS.XML");
+  EXPECT_NE(night2.find("  <updated>2026-12-20T00:00:00Z</updated>\n  <author>"),
+            std::string::npos);
+  EXPECT_EQ(EntryIds(night1),
+            (std::vector<std::string>{"tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP",
+                                      "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP/2"}));
+  EXPECT_EQ(EntryIds(night2),
+            (std::vector<std::string>{"tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP",
+                                      "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP/2",
+                                      "tag:bbs.example.org,2000:2026-12-20/Games/QUAKE.ZIP"}));
+}
+
+TEST(WebFormats, NightWithoutFilesKeepsTheDataAndDropsThePage) {
+  ScratchDir dir;
+  const std::string empty =
+      Crlf(Join({Preamble(), AreaStart("Games"), AreaStart("Sysop only")}));
+  WriteFile(dir / "NEW.HTM", "yesterday's page");
+  WriteFile(dir / "NEW.JSN", "yesterday's data");
+  RunResult run = RunBoard(
+      dir, empty, {"FILE=NEW.HTM /HTML", "FILE=NEW.JSN /JSON",
+                   "FILE=NEW.XML /ATOM"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(FileExists(dir / "NEW.HTM"));
+  EXPECT_TRUE(SameBytes(kJsonHead + "\n    {\n      \"name\": \"Games\",\n"
+                                    "      \"files\": [],\n      " +
+                            Totals("      ", "0", "0") + "\n    }\n  ],\n  " +
+                            Totals("  ", "0", "0") + "\n}\n",
+                        ReadFile(dir / "NEW.JSN")));
+  const std::string feed = ReadFile(dir / "NEW.XML");
+  EXPECT_NE(feed.find("  <updated>" + kRunTimeText + "</updated>\n"),
+            std::string::npos);
+  EXPECT_EQ(feed.find("<entry>"), std::string::npos);
+  EXPECT_TRUE(feed.ends_with("  <generator>qxlst</generator>\n</feed>\n"));
+
+  // A list without any area at all.
+  RunResult bare = RunBoard(dir, Crlf(Preamble()), {"FILE=NEW.JSN /JSON"});
+  ASSERT_EQ(bare.status, 0) << bare.output;
+  EXPECT_TRUE(SameBytes(kJsonHead + "],\n  " + Totals("  ", "0", "0") + "\n}\n",
+                        ReadFile(dir / "NEW.JSN")));
+}
+
+// The styles and their options, each as a page and as the listing that
+// the viewer then turns into a page: the two must be the same bytes.
+TEST(WebFormats, PageIsTheViewersPageOfTheListing) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "page"));
+  ASSERT_TRUE(MakeDirectory(dir / "text"));
+  // Header lines past 255 characters, markup and a lone LF, which the
+  // listing keeps inside its line.
+  WriteFile(dir / "HEAD.ANS",
+            Crlf({"@0E@Welcome to <b>Nordlys</b> & friends@07@",
+                  std::string(300, 'x'), "line with a lone \n LF"}));
+  WriteFile(dir / "FOOT.ANS", "last line without its end");
+  const std::vector<std::string> options = {
+      "", "/ACK", "/TOTALS", "/ACK /TOTALS", "/MESS", "/MESS /ACK /TOTALS",
+      "/COLOUR", "/COLOUR /ACK", "/COLOUR /ACK /TOTALS /ALL",
+      "/COLOUR /HEAD=HEAD.ANS /FOOT=FOOT.ANS"};
+  Lines jobs;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    std::string name = "P" + std::to_string(i) + ".HTM";
+    jobs.push_back("FILE=page/" + name + " " + options[i] + " /HTML");
+    jobs.push_back("FILE=text/" + name + " " + options[i]);
+  }
+  RunResult run = RunBoard(dir, BoardList(), jobs);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    SCOPED_TRACE(options[i]);
+    std::string name = "P" + std::to_string(i) + ".HTM";
+    RunResult view = RunQxlst(dir.path(), {"--html", "text/" + name});
+    ASSERT_EQ(view.status, 0);
+    const std::string page = ReadFile(dir / ("page/" + name));
+    EXPECT_TRUE(SameBytes(view.output, page));
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));
+    EXPECT_NE(page.find("<title>" + name + "</title>"), std::string::npos);
+  }
+}
+
+struct RefusalCase {
+  const char* name;
+  bool withSite;
+  std::string siteLine;  // replaces the good URL= line when not empty
+  const char* job;
+  const char* message;
+};
+
+TEST(WebFormats, JobsThatCannotBeDoneAreRefusedWhenReached) {
+  const RefusalCase cases[] = {
+      {"feed without URL=", false, "", "FILE=NEWS.XML /ATOM",
+       "ERROR: /ATOM needs URL= in the configuration"},
+      {"URL= with an IP address", true, "URL=https://192.168.1.10/files/",
+       "FILE=NEWS.XML /ATOM", "ERROR: /ATOM needs URL= in the configuration"},
+      {"URL= with a query", true, "URL=https://bbs.example.org/?files",
+       "FILE=NEWS.XML /ATOM", "ERROR: /ATOM needs URL= in the configuration"},
+      {"two formats", true, "", "FILE=NEWS.XML /HTML /JSON",
+       "ERROR: Only one of /HTML, /JSON, /ATOM in a FILE= line"},
+      {"three formats", true, "", "FILE=NEWS.XML /ATOM /JSON /HTML",
+       "ERROR: Only one of /HTML, /JSON, /ATOM in a FILE= line"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    Lines header = Header(c.withSite);
+    if (!c.siteLine.empty()) header.back() = c.siteLine;
+    WriteFile(dir / "QXLST.CFG",
+              Crlf(Join({header, {"FILE=FIRST.JSN /JSON", c.job,
+                                  "FILE=LAST.TXT"}})));
+    WriteFile(dir / "UPLOADS.LST", BoardList());
+    RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    // The jobs before it stand; nothing of it or after it is written. A
+    // refusal road leaves the credit file, as every refusal does.
+    EXPECT_EQ(ListDir(dir.path()),
+              (std::vector<std::string>{"FIRST.JSN", "QXLST.CFG",
+                                        "QXLST151.$$$", "UPLOADS.LST"}));
+  }
+}
+
+TEST(WebFormats, CheckForeseesTheRefusalsAndTheIgnoredOptions) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({{"SYSOP=Lars Tvedt", "BBS=Nordlys BBS",
+                        "INPUT=UPLOADS.LST", "URL=https://10.0.0.1/files/"},
+                       {"FILE=NEWS.XML /ATOM", "FILE=NEW.JSN /JSON /HTML",
+                        "FILE=DATA.JSN /COLOUR /TOTALS /HEAD=NONE.ANS /JSON",
+                        "FILE=PAGE.HTM /COLOUR /HTML"}})));
+  WriteFile(dir / "UPLOADS.LST",
+            Crlf(Join({Preamble(), AreaStart("Games"),
+                       DatedEntry("DOOM.ZIP", "2,000,000", "2026-12-19",
+                                  "Doom", "OLE BRUM")})));
+  RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
+  const std::string ends =
+      "the job is refused; a run ends with status 2 (\"ERROR: ";
+  EXPECT_EQ(
+      check.output,
+      "QXLST.CFG:4: warning: URL= value \"https://10.0.0.1/files/\" is not an "
+      "http or https address with a DNS host name (no IP address, blank, "
+      "quote, query or fragment); it does not count, so an /ATOM job is "
+      "refused\n"
+      "QXLST.CFG:5: note: NEWS.XML: Atom feed\n"
+      "QXLST.CFG:5: error: " + ends +
+          "/ATOM needs URL= in the configuration\")\n"
+          "QXLST.CFG:6: note: NEW.JSN: plain style, web page, JSON document\n"
+          "QXLST.CFG:6: error: " + ends +
+          "Only one of /HTML, /JSON, /ATOM in a FILE= line\")\n"
+          "QXLST.CFG:7: note: DATA.JSN: JSON document\n"
+          "QXLST.CFG:7: warning: /COLOUR has no effect with /JSON; it is "
+          "ignored\n"
+          "QXLST.CFG:7: warning: /TOTALS has no effect with /JSON; it is "
+          "ignored\n"
+          "QXLST.CFG:7: warning: /HEAD= has no effect with /JSON; it is "
+          "ignored\n"
+          "QXLST.CFG:8: note: PAGE.HTM: colour style, web page\n"
+          "2 errors, 4 warnings\n");
+  EXPECT_EQ(check.status, 2);
+}
+
+TEST(WebFormats, EveryEntryOfTheExampleHasItsDate) {
+  ScratchDir dir;
+  const std::string examples = QXLST_EXAMPLES;
+  WriteFile(dir / "UPLOADS.LST", ReadFile(examples + "/UPLOADS.LST"));
+  WriteFile(dir / "QXLST.CFG",
+            Crlf({"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
+                  "FILE=ALL.JSN /JSON /ALL"}));
+  ASSERT_EQ(RunQxlst(dir.path(), {}).status, 0);
+  const std::string json = ReadFile(dir / "ALL.JSN");
+  std::size_t entries = 0, dated = 0;
+  for (std::size_t at = json.find("\"credited\""); at != std::string::npos;
+       at = json.find("\"credited\"", at + 1)) {
+    ++entries;
+  }
+  for (std::size_t at = json.find("\"date\": \"2026-12-"); at != std::string::npos;
+       at = json.find("\"date\": \"2026-12-", at + 1)) {
+    ++dated;
+  }
+  EXPECT_GT(entries, 10u);
+  EXPECT_EQ(dated, entries);
+}
+
+// The real clients of each format. .ci/run installs them; elsewhere a
+// missing one skips the test with its name.
+TEST(WebFormats, RealClientsAcceptTheFiles) {
+  SKIP_ON_WINDOWS("the clients read the Linux build's files; the Windows "
+                  "build's are compared byte for byte above");
+  ScratchDir dir;
+  const std::vector<std::string> options = {
+      "", "/ACK", "/TOTALS", "/ACK /TOTALS", "/MESS", "/MESS /ACK",
+      "/MESS /TOTALS", "/MESS /ACK /TOTALS", "/COLOUR", "/COLOUR /ACK",
+      "/COLOUR /TOTALS", "/COLOUR /ACK /TOTALS"};
+  Lines jobs = {"FILE=NEW.JSN /JSON", "FILE=NEWS.XML /ATOM"};
+  std::string pages;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    std::string name = "P" + std::to_string(i) + ".HTM";
+    jobs.push_back("FILE=" + name + " " + options[i] + " /HTML");
+    pages += " " + name;
+  }
+  ASSERT_EQ(RunBoard(dir, BoardList(), jobs).status, 0);
+  const std::string source = QXLST_SOURCE_DIR;
+  const std::string checker = "/usr/bin/python3 '" + source +
+                              "/tests/web/check_clients.py' ";
+  const std::string vnu = "VNU_JAR='" + std::string(QXLST_BUILD_DIR) +
+                          "/web-tools/node_modules/vnu-jar/build/dist/vnu.jar' ";
+  const std::vector<std::string> commands = {
+      vnu + checker + "html" + pages,
+      checker + "atom NEWS.XML --count 5",
+      checker + "json NEW.JSN",
+  };
+  for (const std::string& command : commands) {
+    RunResult result = RunShell(dir.path(), command + " 2>&1");
+    if (result.status == 77) GTEST_SKIP() << result.output;
+    EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+  }
+}
+
+}  // namespace
