@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: help run test build clean bench
+.PHONY: help run test build clean bench web-tools
 
 help:  ## List the targets
 	@grep -E '^[a-z-]+:.*## ' $(MAKEFILE_LIST) | \
@@ -27,7 +27,16 @@ run: build  ## Build, then run qxlst on the bundled example in build/example
 	@echo "Checking the bundled configuration (qxlst --check):"
 	cd $(BUILD)/example && ../qxlst --check QXLST.CFG
 
-test:  ## Build and run every test
+# The Nu Html Checker that the web page test runs, from the npm registry,
+# when npm is there and it is not yet installed.
+VNU_JAR = $(BUILD)/web-tools/node_modules/vnu-jar/build/dist/vnu.jar
+
+web-tools:  ## Install the Nu Html Checker for the web page test (needs npm)
+	@if [ ! -e $(VNU_JAR) ] && command -v npm >/dev/null; then \
+	  npm install --prefix $(BUILD)/web-tools --no-audit --no-fund vnu-jar; \
+	fi
+
+test: web-tools  ## Build and run every test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQXLST_REQUIRE_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -35,6 +35,7 @@ constexpr int kCatCopies = 3;  // one per job of the three-job run
 constexpr std::string_view kThreeJobsConfig = "QXLST.CFG";
 constexpr std::string_view kTotalsConfig = "TOTALS.CFG";
 constexpr std::string_view kOneJobConfig = "ONEJOB.CFG";
+constexpr std::string_view kJsonJobConfig = "JSONJOB.CFG";
 // The three jobs of a nightly event: plain, message style, colour style.
 constexpr std::string_view kThreeJobs =
     "FILE=NEWFILES.TXT\r\n"
@@ -45,6 +46,8 @@ constexpr std::string_view kTotalsJobs =
     "FILE=NEWMSG.TXT /MESS /ACK /TOTALS\r\n"
     "FILE=NEWANSI.TXT /COLOUR /ACK /TOTALS\r\n";
 constexpr std::string_view kOneJob = "FILE=NEWFILES.TXT\r\n";
+// The web site's data: the walk's files through a sink, not file lines.
+constexpr std::string_view kJsonJob = "FILE=NEWFILES.JSN /JSON\r\n";
 
 struct ChildRun {
   double seconds = 0;
@@ -75,7 +78,7 @@ struct ListBench {
   std::string dir;
   std::string hidePattern;
   double listMB = 0;
-  Samples cat, catFlushed, plain, terminal, totals, oneJob, check;
+  Samples cat, catFlushed, plain, terminal, totals, oneJob, jsonJob, check;
   CheckFindings findings;
 };
 
@@ -332,6 +335,9 @@ void RunRound(const Target& target, ListBench& list) {
   list.oneJob.Add(
       RunQxlst(target, dir, PlainCommand(target, kOneJobConfig), "ONEJOB.OUT"));
   sync();
+  list.jsonJob.Add(RunQxlst(target, dir, PlainCommand(target, kJsonJobConfig),
+                            "JSONJOB.OUT"));
+  sync();
   list.check.Add(RunCheck(target, dir, list.findings));
 }
 
@@ -359,6 +365,8 @@ ListBench PrepareList(const ListShape& shape, const std::string& dir) {
       header + "HIDE=" + list.hidePattern + "\r\n" + std::string(kTotalsJobs));
   WriteWholeFile(dir + "/" + std::string(kOneJobConfig),
                  header + std::string(kOneJob));
+  WriteWholeFile(dir + "/" + std::string(kJsonJobConfig),
+                 header + std::string(kJsonJob));
   return list;
 }
 
@@ -432,6 +440,8 @@ void PrintList(const ListBench& list) {
       PerRound(list.totals.seconds, list.catFlushed.seconds);
   std::vector<double> checkToOneJob =
       PerRound(list.check.seconds, list.oneJob.seconds);
+  std::vector<double> jsonToOneJob =
+      PerRound(list.jsonJob.seconds, list.oneJob.seconds);
   PrintRow("cat x3", list.cat, nullptr, "", list.listMB);
   PrintRow("cat x3, flushed", list.catFlushed, nullptr, "", list.listMB);
   PrintRow("3 jobs, plain", list.plain, &plainToCat, "cat+f", list.listMB);
@@ -440,6 +450,7 @@ void PrintList(const ListBench& list) {
            list.listMB);
   PrintRow("3 jobs, totals", list.totals, &totalsToCat, "cat+f", list.listMB);
   PrintRow("1 job, plain", list.oneJob, nullptr, "", list.listMB);
+  PrintRow("1 job, /JSON", list.jsonJob, &jsonToOneJob, "1 job", list.listMB);
   PrintRow("--check", list.check, &checkToOneJob, "1 job", list.listMB);
   const CheckFindings& f = list.findings;
   std::printf("  --check reported %lu error%s, %lu warning%s (status %d)\n",
@@ -464,6 +475,7 @@ void PrintLegend(const ListBench& list, int runs) {
       "             included)\n"
       "  totals     /TOTALS on each job, HIDE=%s (%.*s)\n"
       "  1 job      FILE=NEWFILES.TXT alone (%.*s)\n"
+      "  /JSON      FILE=NEWFILES.JSN /JSON alone (%.*s)\n"
       "  --check    qxlst --check %.*s\n"
       "MB/s: the list's size over the run's median time (3 jobs read it "
       "three times).\n"
@@ -474,6 +486,7 @@ void PrintLegend(const ListBench& list, int runs) {
       kThreeJobsConfig.data(), list.hidePattern.c_str(),
       static_cast<int>(kTotalsConfig.size()), kTotalsConfig.data(),
       static_cast<int>(kOneJobConfig.size()), kOneJobConfig.data(),
+      static_cast<int>(kJsonJobConfig.size()), kJsonJobConfig.data(),
       static_cast<int>(kThreeJobsConfig.size()), kThreeJobsConfig.data());
 }
 
@@ -521,7 +534,7 @@ void PrintTargets(const ListBench& large, const ListBench* small,
   // pseudo-terminal included.
   std::vector<double> rss;
   for (const Samples* s : {&large.plain, &large.terminal, &large.totals,
-                           &large.oneJob, &large.check}) {
+                           &large.oneJob, &large.jsonJob, &large.check}) {
     rss.insert(rss.end(), s->peakRssMiB.begin(), s->peakRssMiB.end());
   }
   Spread rssMiB = SpreadOf(rss);
@@ -544,6 +557,8 @@ void PrintTargets(const ListBench& large, const ListBench* small,
 
   Spread check = SpreadOf(PerRound(large.check.seconds, large.oneJob.seconds));
   PrintRatioTarget("--check < 1 job, plain", check, check.median < 1);
+  Spread json = SpreadOf(PerRound(large.jsonJob.seconds, large.oneJob.seconds));
+  PrintRatioTarget("1 job /JSON <= 2 x 1 job, plain", json, json.median <= 2);
 
   const Spread& ms = startup.plain;
   PrintTarget("example startup < 20 ms",

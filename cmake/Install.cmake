@@ -42,7 +42,8 @@ configure_file(${PROJECT_BINARY_DIR}/qxlst.1.new ${PROJECT_BINARY_DIR}/qxlst.1
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/qxlst.1.in)
 
 install(TARGETS qxlst RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md doc/qxlst-listing.schema.json
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/QXLST.CFG examples/UPLOADS.LST examples/HEADER.ANS
               examples/FOOTER.ANS
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

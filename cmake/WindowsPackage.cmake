@@ -1,6 +1,7 @@
 # The Windows download: `make package-windows` builds
 # qxlst-X.Y.Z-windows-x86_64.zip in the Windows build directory, holding
-# the program (stripped), the README, the license and the example board,
+# the program (stripped), the README, the license, the JSON document's
+# schema and the example board,
 # whose configuration keeps its CR LF line ends (.gitattributes).
 set(QXLST_ZIP_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-windows-x86_64)
 set(QXLST_ZIP ${PROJECT_BINARY_DIR}/${QXLST_ZIP_NAME}.zip)
@@ -12,12 +13,15 @@ add_custom_command(
   COMMAND ${CMAKE_STRIP} -o ${stage}/qxlst.exe $<TARGET_FILE:qxlst>
   COMMAND ${CMAKE_COMMAND} -E copy README.md ${stage}/README.md
   COMMAND ${CMAKE_COMMAND} -E copy LICENSE ${stage}/LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E copy doc/qxlst-listing.schema.json
+          ${stage}/qxlst-listing.schema.json
   COMMAND ${CMAKE_COMMAND} -E copy examples/QXLST.CFG examples/UPLOADS.LST
           examples/HEADER.ANS examples/FOOTER.ANS ${stage}/example
   COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/zip
           ${CMAKE_COMMAND} -E tar cf ${QXLST_ZIP} --format=zip
           ${QXLST_ZIP_NAME}
-  DEPENDS qxlst README.md LICENSE examples/QXLST.CFG examples/UPLOADS.LST
+  DEPENDS qxlst README.md LICENSE doc/qxlst-listing.schema.json
+          examples/QXLST.CFG examples/UPLOADS.LST
           examples/HEADER.ANS examples/FOOTER.ANS
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
   VERBATIM)

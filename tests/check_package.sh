@@ -54,6 +54,7 @@ expected_files="./usr/bin/qxlst
 ./usr/share/doc/qxlst/examples/HEADER.ANS
 ./usr/share/doc/qxlst/examples/QXLST.CFG
 ./usr/share/doc/qxlst/examples/UPLOADS.LST
+./usr/share/doc/qxlst/qxlst-listing.schema.json
 ./usr/share/man/man1/qxlst.1.gz"
 expect_equal "files (not directories)" "$expected_files" \
   "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Checks the zip that `make package-windows` built in WINDOWS_BUILD_DIR:
-# exactly the program, README, license and example board; the example's
+# exactly the program, README, license, schema and example board; the example's
 # configuration with CR LF line ends; a program that needs no DLL beyond
 # Windows' own; and, run under Wine on the example board, the same
 # listings and log, byte for byte, as the Linux program LINUX_QXLST gives.
@@ -29,7 +29,8 @@ cmake -E chdir "$work" cmake -E tar xf "$zip"
 files=$(cd "$work" && find . -type f | sort | tr '\n' ' ')
 expected="./$name/LICENSE.txt ./$name/README.md ./$name/example/FOOTER.ANS \
 ./$name/example/HEADER.ANS ./$name/example/QXLST.CFG \
-./$name/example/UPLOADS.LST ./$name/qxlst.exe "
+./$name/example/UPLOADS.LST ./$name/qxlst-listing.schema.json \
+./$name/qxlst.exe "
 [ "$files" = "$expected" ] || fail "files: expected '$expected', got '$files'"
 
 config="$work/$name/example/QXLST.CFG"

@@ -383,6 +383,7 @@ TEST(Install, PutsExactlyTheListedFilesUnderThePrefix) {
             Names({"usr/local/bin/qxlst", "usr/local/" + doc + "LICENSE",
                    "usr/local/" + doc + "README.md",
                    "usr/local/" + doc + "examples/FOOTER.ANS",
+                   "usr/local/" + doc + "qxlst-listing.schema.json",
                    "usr/local/" + doc + "examples/HEADER.ANS",
                    "usr/local/" + doc + "examples/QXLST.CFG",
                    "usr/local/" + doc + "examples/UPLOADS.LST",
@@ -390,6 +391,8 @@ TEST(Install, PutsExactlyTheListedFilesUnderThePrefix) {
   const std::pair<std::string, std::string> kCopies[] = {
       {doc + "LICENSE", kSource + "/LICENSE"},
       {doc + "README.md", kSource + "/README.md"},
+      {doc + "qxlst-listing.schema.json",
+       kSource + "/doc/qxlst-listing.schema.json"},
       {doc + "examples/HEADER.ANS", kSource + "/examples/HEADER.ANS"},
       {doc + "examples/FOOTER.ANS", kSource + "/examples/FOOTER.ANS"},
       {doc + "examples/QXLST.CFG", kSource + "/examples/QXLST.CFG"},
