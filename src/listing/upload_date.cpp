@@ -42,6 +42,12 @@ std::optional<UploadDate> Valid(UploadDate date) {
 }  // namespace
 
 std::optional<UploadDate> ReadUploadDate(std::string_view columns) {
+  // Where the board writes it, after the size column's blank: most lists
+  // need no search.
+  if (HasShape(columns, 1, "9999-99-99") && columns[0] == ' ') {
+    return Valid({Number(columns, 1, 4), Number(columns, 6, 2),
+                  Number(columns, 9, 2)});
+  }
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (HasShape(columns, i, "9999-99-99")) {
       return Valid({Number(columns, i, 4), Number(columns, i + 5, 2),
@@ -56,8 +62,8 @@ std::optional<UploadDate> ReadUploadDate(std::string_view columns) {
   return std::nullopt;
 }
 
-std::string IsoDate(const UploadDate& date) {
-  std::string text = "0000-00-00";
+void AppendIsoDate(std::string& out, const UploadDate& date) {
+  char text[10] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0'};
   auto put = [&text](std::size_t at, int value, int digits) {
     for (int i = digits - 1; i >= 0; --i, value /= 10) {
       text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
@@ -66,5 +72,11 @@ std::string IsoDate(const UploadDate& date) {
   put(0, date.year, 4);
   put(5, date.month, 2);
   put(8, date.day, 2);
+  out.append(text, sizeof text);
+}
+
+std::string IsoDate(const UploadDate& date) {
+  std::string text;
+  AppendIsoDate(text, date);
   return text;
 }

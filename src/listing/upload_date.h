@@ -22,3 +22,4 @@ std::optional<UploadDate> ReadUploadDate(std::string_view dateColumns);
 
 // "YYYY-MM-DD".
 std::string IsoDate(const UploadDate& date);
+void AppendIsoDate(std::string& out, const UploadDate& date);

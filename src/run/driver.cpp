@@ -226,9 +226,31 @@ UtcSeconds RunStartTime() {
       .count();
 }
 
-// A JSON document or an Atom feed: the walk's areas and files go to the
-// format, not into lines. Written on every night, with no files too, so
-// that a page reading it or a feed reader following it finds it.
+// The walk's areas and files into the job's format, not into lines.
+Outcome WriteDataFormat(RunState& run, const ListingJob& job,
+                        const FeedContext& context, const BoardRules& rules) {
+  ListingFiles files{run.uploadList, run.listing, run.creditFile};
+  if (FormatOf(job) == ListingFormat::kJson) {
+    JsonListing json(run.listing, context);
+    ProcessUploadList(files, job, rules, run.display, nullptr, {&json});
+    json.Finish();
+    return std::nullopt;
+  }
+  // The feed names its newest entry's time before its first entry.
+  NewestEntryTime newest(run.startTime);
+  TextWriter nowhere;
+  nowhere.OpenSink();
+  ProcessUploadList({run.uploadList, nowhere, run.creditFile}, job, rules,
+                    run.display, nullptr, {&newest, true});
+  if (Outcome failure = ReopenUploadList(run)) return failure;
+  AtomFeed feed(run.listing, context, newest.Newest());
+  ProcessUploadList(files, job, rules, run.display, nullptr, {&feed});
+  feed.Finish();
+  return std::nullopt;
+}
+
+// A JSON document or an Atom feed. Written on every night, with no files
+// too, so that a page reading it or a feed reader following it finds it.
 Outcome RunDataJob(RunState& run, const ListingJob& job) {
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
   FeedContext context{run.settings.boardName.View(),
@@ -236,22 +258,13 @@ Outcome RunDataJob(RunState& run, const ListingJob& job) {
                       run.settings.site ? &*run.settings.site : nullptr,
                       job.outputPath.View()};
   BoardRules rules{run.settings.sysopName, run.settings.hiddenAreas};
-  ListingFiles files{run.uploadList, run.listing, run.creditFile};
-  if (FormatOf(job) == ListingFormat::kJson) {
-    JsonListing json(run.listing, context);
-    ProcessUploadList(files, job, rules, run.display, nullptr, {&json});
-    json.Finish();
-  } else {
-    // The feed names its newest entry's time before its first entry.
-    NewestEntryTime newest(run.startTime);
-    TextWriter nowhere;
-    nowhere.OpenSink();
-    ProcessUploadList({run.uploadList, nowhere, run.creditFile}, job, rules,
-                      run.display, nullptr, {&newest, true});
-    if (Outcome failure = ReopenUploadList(run)) return failure;
-    AtomFeed feed(run.listing, context, newest.Newest());
-    ProcessUploadList(files, job, rules, run.display, nullptr, {&feed});
-    feed.Finish();
+  try {
+    if (Outcome failure = WriteDataFormat(run, job, context, rules)) {
+      return failure;
+    }
+  } catch (const std::bad_alloc&) {
+    // A feed keeps a count per file name for the ids of repeats.
+    throw IoError(ENOMEM, "writing", job.outputPath);
   }
   run.listing.Close();
   if (Outcome failure = ReopenUploadList(run)) return failure;

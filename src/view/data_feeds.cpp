@@ -1,7 +1,11 @@
 #include "view/data_feeds.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 
 #include "support/cp437.h"
 #include "support/text_helpers.h"
@@ -46,16 +50,48 @@ void AppendEscaped(std::string& out, char32_t c, Escape escape) {
   AppendUtf8(out, c);
 }
 
-void AppendCp437(std::string& out, std::string_view text, Escape escape) {
+// What each CP437 byte becomes in a format, worked out once: this runs
+// for every byte of every field of a list of a million files.
+struct ByteOutput {
+  std::array<char, 8> bytes{};  // the UTF-8 or the escape, at most 6
+  std::uint8_t length = 0;
+};
+using OutputTable = std::array<ByteOutput, 256>;
+
+OutputTable MakeTable(Escape escape) {
+  OutputTable table;
+  for (int b = 0; b < 256; ++b) {
+    std::string text;
+    AppendEscaped(text, Cp437ToUnicode(static_cast<unsigned char>(b)), escape);
+    std::copy(text.begin(), text.end(), table[b].bytes.begin());
+    table[b].length = static_cast<std::uint8_t>(text.size());
+  }
+  return table;
+}
+
+const OutputTable& TableOf(Escape escape) {
+  static const OutputTable json = MakeTable(Escape::kJson);
+  static const OutputTable xml = MakeTable(Escape::kXml);
+  return escape == Escape::kJson ? json : xml;
+}
+
+// Writes text's bytes at out, which has room for kMostBytesPerByte bytes
+// per byte of text and two more, and returns the end.
+constexpr std::size_t kMostBytesPerByte = 6;
+char* PutCp437(char* out, std::string_view text, const OutputTable& table) {
   for (char c : text) {
-    unsigned char b = static_cast<unsigned char>(c);
-    // Most of a list is ASCII that needs no escape.
-    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '&' &&
-        b != '<' && b != '>') {
-      out += c;
-    } else {
-      AppendEscaped(out, Cp437ToUnicode(b), escape);
-    }
+    const ByteOutput& output = table[static_cast<unsigned char>(c)];
+    std::memcpy(out, output.bytes.data(), 8);
+    out += output.length;
+  }
+  return out;
+}
+
+void AppendCp437(std::string& out, std::string_view text, Escape escape) {
+  const OutputTable& table = TableOf(escape);
+  for (char c : text) {
+    const ByteOutput& output = table[static_cast<unsigned char>(c)];
+    out.append(output.bytes.data(), output.length);
   }
 }
 
@@ -99,11 +135,19 @@ std::string PlainUtf8(std::string_view cp437) {
 }
 
 std::string_view LastName(std::string_view path) {
-  std::size_t slash = path.find_last_of("/\\");
+#ifdef _WIN32
+  std::size_t slash = path.find_last_of("/\\:");
+#else
+  std::size_t slash = path.rfind('/');
+#endif
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-void AppendNumber(std::string& out, std::uint64_t n) { out += std::to_string(n); }
+void AppendNumber(std::string& out, std::uint64_t n) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
 
 }  // namespace
 
@@ -126,6 +170,11 @@ std::string Rfc3339(UtcSeconds time) {
 
 void AppendFieldText(std::string& out, std::string_view text, Escape escape,
                      std::vector<ListingRun>& runs) {
+  text = TrimmedView(text);
+  if (text.find('@') == std::string_view::npos) {
+    AppendCp437(out, text, escape);
+    return;
+  }
   std::string scratch;
   AppendCp437(out, WithoutCodes(text, scratch, runs), escape);
 }
@@ -133,28 +182,40 @@ void AppendFieldText(std::string& out, std::string_view text, Escape escape,
 // ---------------------------------------------------------------------------
 
 JsonListing::JsonListing(TextWriter& out, const FeedContext& context)
-    : out_(out) {
-  text_ = "{\n  \"board\": \"";
-  AppendFieldText(text_, context.boardName, Escape::kJson, runs_);
-  text_ += "\",\n  \"sysop\": \"";
-  AppendFieldText(text_, context.sysopName, Escape::kJson, runs_);
-  text_ += "\",\n  \"generated\": \"" + Rfc3339(context.now) +
-           "\",\n  \"areas\": [";
+    : out_(out), buffer_(kFlushSize + kEntryRoom) {
+  std::string head = "{\n  \"board\": \"";
+  AppendFieldText(head, context.boardName, Escape::kJson, runs_);
+  head += "\",\n  \"sysop\": \"";
+  AppendFieldText(head, context.sysopName, Escape::kJson, runs_);
+  head += "\",\n  \"generated\": \"" + Rfc3339(context.now) +
+          "\",\n  \"areas\": [";
+  Put(head);
+}
+
+void JsonListing::Put(std::string_view text) {
+  if (buffer_.size() - used_ < text.size()) Flush();
+  if (buffer_.size() < text.size()) {
+    out_.Write(text);
+    return;
+  }
+  std::memcpy(buffer_.data() + used_, text.data(), text.size());
+  used_ += text.size();
 }
 
 void JsonListing::Flush() {
-  out_.Write(text_);
-  text_.clear();
+  out_.Write(std::string_view(buffer_.data(), used_));
+  used_ = 0;
 }
 
 void JsonListing::EndArea() {
   if (!inArea_) return;
-  text_ += area_.files == 0 ? "]" : "\n      ]";
-  text_ += ",\n      \"totals\": {\n        \"files\": ";
-  AppendNumber(text_, area_.files);
-  text_ += ",\n        \"bytes\": ";
-  AppendNumber(text_, area_.bytes);
-  text_ += "\n      }\n    }";
+  std::string text = area_.files == 0 ? "]" : "\n      ]";
+  text += ",\n      \"totals\": {\n        \"files\": ";
+  AppendNumber(text, area_.files);
+  text += ",\n        \"bytes\": ";
+  AppendNumber(text, area_.bytes);
+  text += "\n      }\n    }";
+  Put(text);
   AddArea(totals_, area_);
   area_ = {};
   inArea_ = false;
@@ -162,45 +223,118 @@ void JsonListing::EndArea() {
 
 void JsonListing::Area(std::string_view name) {
   EndArea();
-  text_ += anyArea_ ? ",\n    {\n      \"name\": \"" : "\n    {\n      \"name\": \"";
-  AppendFieldText(text_, name, Escape::kJson, runs_);
-  text_ += "\",\n      \"files\": [";
+  std::string text =
+      anyArea_ ? ",\n    {\n      \"name\": \"" : "\n    {\n      \"name\": \"";
+  AppendFieldText(text, name, Escape::kJson, runs_);
+  text += "\",\n      \"files\": [";
+  Put(text);
   inArea_ = true;
   anyArea_ = true;
 }
 
-void JsonListing::File(const ListedFile& file) {
-  text_ += area_.files == 0 ? "\n        {\n          \"name\": \""
-                            : ",\n        {\n          \"name\": \"";
-  CountFile(area_, file.bytes);
-  AppendFieldText(text_, file.fileName, Escape::kJson, runs_);
-  text_ += "\",\n          \"bytes\": ";
-  AppendNumber(text_, static_cast<std::uint64_t>(std::max(file.bytes, 0)));
-  text_ += ",\n          \"size\": \"";
-  AppendFieldText(text_, file.sizeText, Escape::kJson, runs_);
-  text_ += "\",\n          \"date\": ";
-  if (std::optional<UploadDate> date = ReadUploadDate(file.dateColumns)) {
-    text_ += '"' + IsoDate(*date) + '"';
-  } else {
-    text_ += "null";
+namespace {
+
+// True when none of the eight bytes of w needs more than a copy: each is
+// printable ASCII and neither '"' nor '\\'.
+bool PlainJsonWord(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = kOnes * 0x80;
+  auto hasByteBelow = [](std::uint64_t x, std::uint64_t n) {
+    return (x - kOnes * n) & ~x & kHighs;
+  };
+  auto hasByte = [&](std::uint64_t x, std::uint64_t b) {
+    return hasByteBelow(x ^ (kOnes * b), 1);
+  };
+  return ((w & kHighs) | hasByteBelow(w, 0x20) | hasByte(w, 0x7F) |
+          hasByte(w, '"') | hasByte(w, '\\')) == 0;
+}
+
+// Pieces of a file's object, put one after another into the buffer.
+struct ObjectBuilder {
+  char* at;
+  std::vector<ListingRun>& runs;
+  const OutputTable& table = TableOf(Escape::kJson);
+  void Put(std::string_view literal) {
+    std::memcpy(at, literal.data(), literal.size());
+    at += literal.size();
   }
-  text_ += ",\n          \"description\": \"";
-  AppendFieldText(text_, file.description, Escape::kJson, runs_);
-  text_ += "\",\n          \"uploader\": \"";
-  AppendFieldText(text_, file.uploader, Escape::kJson, runs_);
-  text_ += file.credited ? "\",\n          \"credited\": true\n        }"
-                         : "\",\n          \"credited\": false\n        }";
-  if (text_.size() >= kFlushSize) Flush();
+  // A field at most kMostFieldBytes long, trimmed and without codes;
+  // plain ASCII goes eight bytes at a time.
+  void PutField(std::string_view field) {
+    field = TrimmedView(field);
+    std::string scratch;
+    if (field.find('@') != std::string_view::npos) {
+      field = WithoutCodes(field, scratch, runs);
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= field.size(); i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, field.data() + i, 8);
+      if (!PlainJsonWord(w)) break;
+      std::memcpy(at, &w, 8);
+      at += 8;
+    }
+    at = PutCp437(at, field.substr(i), table);
+  }
+  void PutNumber(std::uint64_t n) { at = std::to_chars(at, at + 24, n).ptr; }
+  void PutDate(const UploadDate& date) {
+    auto put = [this](int value, int digits) {
+      for (int i = digits - 1; i >= 0; --i, value /= 10) {
+        at[i] = static_cast<char>('0' + value % 10);
+      }
+      at += digits;
+    };
+    put(date.year, 4);
+    *at++ = '-';
+    put(date.month, 2);
+    *at++ = '-';
+    put(date.day, 2);
+  }
+};
+
+// The fields of a file are at most 60 bytes (the joined description).
+constexpr std::size_t kMostFieldBytes = 60;
+
+}  // namespace
+
+void JsonListing::File(const ListedFile& file) {
+  using namespace std::literals;
+  static_assert(kEntryRoom >= 512 + 4 * kMostFieldBytes * kMostBytesPerByte);
+  if (buffer_.size() - used_ < kEntryRoom) Flush();
+  ObjectBuilder object{buffer_.data() + used_, runs_};
+  object.Put(area_.files == 0 ? "\n        {\n          \"name\": \""sv
+                              : ",\n        {\n          \"name\": \""sv);
+  CountFile(area_, file.bytes);
+  object.PutField(file.fileName);
+  object.Put("\",\n          \"bytes\": "sv);
+  object.PutNumber(static_cast<std::uint64_t>(std::max(file.bytes, 0)));
+  object.Put(",\n          \"size\": \""sv);
+  object.PutField(file.sizeText);
+  object.Put("\",\n          \"date\": "sv);
+  if (std::optional<UploadDate> date = ReadUploadDate(file.dateColumns)) {
+    object.Put("\""sv);
+    object.PutDate(*date);
+    object.Put("\""sv);
+  } else {
+    object.Put("null"sv);
+  }
+  object.Put(",\n          \"description\": \""sv);
+  object.PutField(file.description.substr(0, kMostFieldBytes));
+  object.Put("\",\n          \"uploader\": \""sv);
+  object.PutField(file.uploader.substr(0, kMostFieldBytes));
+  object.Put(file.credited ? "\",\n          \"credited\": true\n        }"sv
+                           : "\",\n          \"credited\": false\n        }"sv);
+  used_ = static_cast<std::size_t>(object.at - buffer_.data());
 }
 
 void JsonListing::Finish() {
   EndArea();
-  text_ += anyArea_ ? "\n  ],\n" : "],\n";
-  text_ += "  \"totals\": {\n    \"files\": ";
-  AppendNumber(text_, totals_.files);
-  text_ += ",\n    \"bytes\": ";
-  AppendNumber(text_, totals_.bytes);
-  text_ += "\n  }\n}\n";
+  std::string text = anyArea_ ? "\n  ],\n" : "],\n";
+  text += "  \"totals\": {\n    \"files\": ";
+  AppendNumber(text, totals_.files);
+  text += ",\n    \"bytes\": ";
+  AppendNumber(text, totals_.bytes);
+  text += "\n  }\n}\n";
+  Put(text);
   Flush();
 }
 
@@ -243,7 +377,12 @@ void AtomFeed::File(const ListedFile& file) {
   std::string scratch;
   std::string name = PlainUtf8(WithoutCodes(file.fileName, scratch, runs_));
 
-  std::string specific = date ? IsoDate(*date) : "undated";
+  std::string specific;
+  if (date) {
+    AppendIsoDate(specific, *date);
+  } else {
+    specific = "undated";
+  }
   specific += '/' + areaEncoded_ + '/';
   AppendPercentEncoded(specific, name);
   if (int repeat = ++seen_[specific]; repeat > 1) {

@@ -49,10 +49,15 @@ class JsonListing : public EntrySink {
 
  private:
   void EndArea();
+  void Put(std::string_view text);
   void Flush();
 
+  // Room for one file's object, whatever its fields hold.
+  static constexpr std::size_t kEntryRoom = 4096;
+
   TextWriter& out_;
-  std::string text_;
+  std::vector<char> buffer_;  // what is not yet handed to the writer
+  std::size_t used_ = 0;
   std::vector<ListingRun> runs_;
   bool inArea_ = false;
   bool anyArea_ = false;
