@@ -77,7 +77,8 @@ Viewing a listing (exit status 0, or 1 when FILE cannot be read):
 Exit statuses:
   0   the run ended normally ("Returning to OS")
   1   the configuration file cannot be opened
-  2   the configuration is incomplete, or a listing cannot be created
+  2   the configuration is incomplete, a listing cannot be created, or
+      a job cannot be done (/ATOM without URL=, two formats in a line)
   3   the upload list cannot be opened (or is no file that can be read
       again from its start)
   5   the credit file cannot be created (or another run held this
