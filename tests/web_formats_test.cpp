@@ -422,8 +422,14 @@ TEST(WebFormats, RealClientsAcceptTheFiles) {
   const std::string source = QXLST_SOURCE_DIR;
   const std::string checker = "/usr/bin/python3 '" + source +
                               "/tests/web/check_clients.py' ";
-  const std::string vnu = "VNU_JAR='" + std::string(QXLST_BUILD_DIR) +
-                          "/web-tools/node_modules/vnu-jar/build/dist/vnu.jar' ";
+  // This build's checker, else the one that `make test` installs for the
+  // main build (a sanitizer build has none of its own).
+  const std::string jar = std::string(QXLST_BUILD_DIR) +
+                          "/web-tools/node_modules/vnu-jar/build/dist/vnu.jar";
+  const std::string vnu =
+      std::getenv("VNU_JAR") == nullptr && FileExists(jar)
+          ? "VNU_JAR='" + jar + "' "
+          : "";
   const std::vector<std::string> commands = {
       vnu + checker + "html" + pages,
       checker + "atom NEWS.XML --count 5",
