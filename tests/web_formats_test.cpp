@@ -316,9 +316,9 @@ TEST(WebFormats, JobsThatCannotBeDoneAreRefusedWhenReached) {
       {"URL= with a query", true, "URL=https://bbs.example.org/?files",
        "FILE=NEWS.XML /ATOM", "ERROR: /ATOM needs URL= in the configuration"},
       {"two formats", true, "", "FILE=NEWS.XML /HTML /JSON",
-       "ERROR: Only one of /HTML, /JSON, /ATOM in a FILE= line"},
+       "ERROR: Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line"},
       {"three formats", true, "", "FILE=NEWS.XML /ATOM /JSON /HTML",
-       "ERROR: Only one of /HTML, /JSON, /ATOM in a FILE= line"},
+       "ERROR: Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -366,7 +366,7 @@ TEST(WebFormats, CheckForeseesTheRefusalsAndTheIgnoredOptions) {
           "/ATOM needs URL= in the configuration\")\n"
           "QXLST.CFG:6: note: NEW.JSN: plain style, web page, JSON document\n"
           "QXLST.CFG:6: error: " + ends +
-          "Only one of /HTML, /JSON, /ATOM in a FILE= line\")\n"
+          "Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line\")\n"
           "QXLST.CFG:7: note: DATA.JSN: JSON document\n"
           "QXLST.CFG:7: warning: /COLOUR has no effect with /JSON; it is "
           "ignored\n"

@@ -10,6 +10,7 @@ enum class ListingFormat {
   kHtml,     // "/HTML": the listing as a web page
   kJson,     // "/JSON": the night's files as data
   kAtom,     // "/ATOM": a feed with one entry per file
+  kPacket,   // "/PKT=TAG": an echomail announcement for the echo TAG
 };
 
 struct ListingJob {
@@ -21,6 +22,7 @@ struct ListingJob {
   bool listHidden = false;    // "/ALL": the areas that HIDE= hides, too
   Text headerPath;            // "/HEAD=PATH"; empty without one
   Text footerPath;            // "/FOOT=PATH"; empty without one
+  Text echoTag;               // "/PKT=TAG"; the path names a folder then
   // Each format word sets its bit; a job with more than one is refused.
   unsigned formats = 0;       // bits (1 << ListingFormat)
 };
@@ -28,7 +30,8 @@ struct ListingJob {
 // The one format a job asks for; kListing without a format word.
 inline ListingFormat FormatOf(const ListingJob& job) {
   for (ListingFormat f :
-       {ListingFormat::kHtml, ListingFormat::kJson, ListingFormat::kAtom}) {
+       {ListingFormat::kHtml, ListingFormat::kJson, ListingFormat::kAtom,
+        ListingFormat::kPacket}) {
     if (job.formats & (1u << static_cast<int>(f))) return f;
   }
   return ListingFormat::kListing;

@@ -230,18 +230,20 @@ void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
              " characters; only the first " + std::to_string(key.capacity) +
              " are kept (" + Shown(value.substr(0, key.capacity)) + ")");
   }
-  // A pattern is trimmed; any other value keeps its blanks.
+  // A pattern is trimmed; any other value keeps its blanks. A secret is
+  // never shown.
   const bool kept = key.value != ValueKind::kPattern;
+  const std::string shown =
+      key.value == ValueKind::kSecret ? "" : ": " + Shown(value);
   if (kept && !value.empty() && value.front() == ' ') {
     Warn(c, "leading-blank", line.number,
-         name + " value begins with a blank, which is part of it: " +
-             Shown(value));
+         name + " value begins with a blank, which is part of it" + shown);
   }
   if (kept && EndsWithBlankOrTab(value)) {
     Warn(c, "trailing-blank", line.number,
          name + " value ends with " +
              (value.back() == '\t' ? "a tab" : "a blank") +
-             ", which is part of it: " + Shown(value));
+             ", which is part of it" + shown);
   }
   if (key.id == HeaderKeyId::kSysop && LooksLikeUtf8(value)) {
     Warn(c, "utf8-sysop", line.number,
@@ -255,6 +257,22 @@ void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
              " is not an http or https address with a DNS host name (no IP "
              "address, blank, quote, query or fragment); it does not count, "
              "so an /ATOM job is refused");
+  }
+  if (key.value == ValueKind::kAddress &&
+      (line.cut || !ParseFtnAddress(value).has_value())) {
+    Warn(c, "address", line.number,
+         name + " value " + Shown(value) +
+             " is not a FidoNet address (zone:net/node or "
+             "zone:net/node.point); it does not count, so a /PKT= job is "
+             "refused");
+  }
+  if (key.value == ValueKind::kSecret &&
+      (line.cut || value.size() > kPacketPasswordSize)) {
+    Warn(c, "password", line.number,
+         name + " value has " + std::to_string(value.size()) +
+             " characters; a packet's password has at most " +
+             std::to_string(kPacketPasswordSize) +
+             ", so a /PKT= job is refused");
   }
   if (key.id == HeaderKeyId::kInput && line.cut &&
       line.number == c.inputLine) {
@@ -551,6 +569,27 @@ void CheckListingPath(Checker& c, const ConfigLine& line, std::string_view path,
   }
 }
 
+// A /PKT= job's path: the folder its packet is made in.
+void CheckPacketFolder(Checker& c, const ConfigLine& line,
+                       std::string_view path) {
+  const std::string refused = "; " + RunEnds(Refusal::kNoOutput, path);
+  auto refuse = [&](std::string why) {
+    Fail(c, "listing", line.number, why + refused);
+  };
+  if (path.empty()) return refuse(std::string(kJobKey) + " names no folder");
+  if (path.find('\0') != std::string_view::npos) {
+    return refuse("path " + Shown(path) + " holds a NUL byte, which no file "
+                  "name can");
+  }
+  if (KindOfPath(path) != PathKind::kDirectory) {
+    return refuse("folder " + Shown(path) +
+                  " for the packet does not exist or is no folder");
+  }
+  if (!MayWrite(path)) {
+    return refuse("the run cannot make files in " + Shown(path));
+  }
+}
+
 // A header or footer file, opened as the run opens it before the listing.
 void CheckBoardFile(Checker& c, const ConfigLine& line, std::string_view path,
                     std::string_view listingPath, const OptionWord& option) {
@@ -644,6 +683,11 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
     CheckBoardFile(c, line, board, path, option);
   }
   const bool usable = CheckPathForm(c, line, path);
+  // Packets take new names in their folder, so folders may repeat.
+  if (FormatOf(job) == ListingFormat::kPacket) {
+    if (usable) CheckPacketFolder(c, line, path);
+    return;
+  }
   // The first line that names a listing, looked up in constant time: a
   // configuration may hold a great many FILE= lines.
   auto [first, isNew] = seenPaths.try_emplace(ComparablePath(path), line.number);

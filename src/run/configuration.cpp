@@ -43,6 +43,31 @@ constexpr HeaderKey kHeaderKeys[] = {
        s.site = cut ? std::nullopt : ParseWebAddress(v);
      },
      [](const Settings& s) { return s.site.has_value(); }},
+    {HeaderKeyId::kAddress, "ADDRESS=", false, ValueKind::kAddress, "address",
+     0, false,
+     "optional: the board's FidoNet address\n(zone:net/node or "
+     "zone:net/node.point), for /PKT=",
+     [](Settings& s, std::string_view v, bool cut) {
+       s.address = cut ? std::nullopt : ParseFtnAddress(v);
+     },
+     [](const Settings& s) { return s.address.has_value(); }},
+    {HeaderKeyId::kUplink, "UPLINK=", false, ValueKind::kAddress, "address", 0,
+     false, "optional: where /PKT= packets are addressed\n(ADDRESS= when "
+     "missing)",
+     [](Settings& s, std::string_view v, bool cut) {
+       s.uplink = cut ? std::nullopt : ParseFtnAddress(v);
+     },
+     [](const Settings& s) { return s.uplink.has_value(); }},
+    {HeaderKeyId::kPassword, "PASSWORD=", false, ValueKind::kSecret,
+     "password", 0, false,
+     "optional: the packets' password (at most 8\ncharacters)",
+     [](Settings& s, std::string_view v, bool cut) {
+       s.password = v;
+       s.passwordCut = cut;
+     },
+     [](const Settings& s) {
+       return !s.passwordCut && s.password.View().size() <= kPacketPasswordSize;
+     }},
 };
 constexpr std::size_t kKeyCount = std::size(kHeaderKeys);
 
@@ -59,6 +84,10 @@ static_assert(InIdOrder(kHeaderKeys));
 // The formats that have no style, header, footer or thanks section.
 constexpr unsigned kDataFormats = 1u << static_cast<int>(OptionId::kJson) |
                                   1u << static_cast<int>(OptionId::kAtom);
+// An echomail packet carries the listing as plain text.
+constexpr unsigned kPacketFormat = 1u << static_cast<int>(OptionId::kPacket);
+constexpr unsigned kPacketKeys = 1u << static_cast<int>(HeaderKeyId::kUplink) |
+                                 1u << static_cast<int>(HeaderKeyId::kPassword);
 // A job writes one file, in one format.
 constexpr std::string_view kFormatGroup = "format";
 
@@ -72,7 +101,7 @@ constexpr OptionWord kOptionWords[] = {
      "", "colour style", std::nullopt, "", kDataFormats, "colour codes",
      [](ListingJob& j, std::string_view) { j.colour = true; },
      [](const ListingJob& j) { return StyleOf(j) == ListingStyle::kColour; },
-     nullptr},
+     nullptr, std::nullopt, kPacketFormat},
     {OptionId::kMessage, "/MESS", OptionMatch::kAnywhere, ValueKind::kNone, "",
      "message style", std::nullopt, "", kDataFormats, "short heading",
      [](ListingJob& j, std::string_view) { j.messageStyle = true; },
@@ -122,13 +151,27 @@ constexpr OptionWord kOptionWords[] = {
      [](ListingJob& j, std::string_view) { SetFormat(j, ListingFormat::kAtom); },
      [](const ListingJob& j) { return AsksFor(j, ListingFormat::kAtom); },
      nullptr},
+    {OptionId::kPacket, "/PKT=", OptionMatch::kWholeWord, ValueKind::kTag,
+     "tag", "echomail packet for", HeaderKeyId::kAddress, kFormatGroup, 0,
+     "a FidoNet packet announcing the files in the\necho tag, written into "
+     "the folder that the path\nnames (needs ADDRESS=)",
+     [](ListingJob& j, std::string_view tag) {
+       j.echoTag = tag;
+       SetFormat(j, ListingFormat::kPacket);
+     },
+     [](const ListingJob& j) { return AsksFor(j, ListingFormat::kPacket); },
+     [](const ListingJob& j) { return &j.echoTag; }, std::nullopt, 0,
+     kPacketKeys, IsEchoTag,
+     "a tag of 1 to 35 letters, digits and ._-!"},
 };
-static_assert(std::size(kOptionWords) == static_cast<int>(OptionId::kAtom) + 1);
+static_assert(std::size(kOptionWords) ==
+              static_cast<int>(OptionId::kPacket) + 1);
 static_assert(InIdOrder(kOptionWords));
 
 // False when the file ends before a "FILE=" line or a key is missing.
 bool ReadHeader(Settings& settings, ConfigFile& config) {
   bool seen[kKeyCount] = {};
+  bool present[kKeyCount] = {};
   config.line.Clear();
   while (!StartsWith(config.line, kJobKey)) {
     for (std::size_t k = 0; k < kKeyCount; ++k) {
@@ -137,6 +180,7 @@ bool ReadHeader(Settings& settings, ConfigFile& config) {
         key.store(settings, config.line.View().substr(key.key.size()),
                   config.reader.LastLineCut());
         seen[k] = key.counts == nullptr || key.counts(settings);
+        present[k] = true;
       }
     }
     // Testing before each read accepts a file whose last line is its
@@ -145,6 +189,7 @@ bool ReadHeader(Settings& settings, ConfigFile& config) {
   }
   for (std::size_t k = 0; k < kKeyCount; ++k) {
     if (seen[k]) settings.keysGiven |= 1u << k;
+    if (present[k] && !seen[k]) settings.keysUnusable |= 1u << k;
     if (kHeaderKeys[k].required && !seen[k]) return false;
   }
   return true;
@@ -240,6 +285,32 @@ std::optional<RunFailure> RefusalOfJob(const ListingJob& job,
                   std::string(option.word) + " needs " +
                       std::string(KeyOf(*option.needsKey).key) +
                       " in the configuration");
+  }
+  for (const OptionWord& option : options) {
+    if (!option.isOn(job)) continue;
+    const unsigned unusable = option.usesKeys & settings.keysUnusable;
+    for (const HeaderKey& key : HeaderKeys()) {
+      if (!(unusable & (1u << static_cast<int>(key.id)))) continue;
+      return Refuse(Refusal::kJobNotPossible,
+                    std::string(option.word) + " cannot use " +
+                        std::string(key.key) + " as given");
+    }
+    if (option.valueIsUsable && !option.valueIsUsable(option.valueOf(job)->View())) {
+      return Refuse(Refusal::kJobNotPossible,
+                    std::string(option.word) + " needs " +
+                        std::string(option.valueForm));
+    }
+  }
+  for (const OptionWord& option : options) {
+    if (option.refusedBy == 0 || !option.isOn(job)) continue;
+    for (const OptionWord& format : options) {
+      const unsigned bit = 1u << static_cast<int>(format.id);
+      if ((option.refusedBy & bit) && format.isOn(job)) {
+        return Refuse(Refusal::kJobNotPossible,
+                      std::string(format.word) + " cannot carry " +
+                          std::string(option.word));
+      }
+    }
   }
   for (const OptionWord& option : options) {
     if (option.group.empty() || !option.isOn(job)) continue;

@@ -14,6 +14,7 @@
 #include "run/exit_screen.h"
 #include "run/refusals.h"
 #include "support/bounded_text.h"
+#include "support/ftn_address.h"
 #include "support/text_file.h"
 #include "support/web_address.h"
 
@@ -27,7 +28,13 @@ struct Settings {
   bool inputPathCut = false;  // the INPUT= line that counts was too long
   std::vector<Text> hiddenAreas;  // the HIDE= patterns
   std::optional<WebAddress> site;  // URL=, when it is a usable address
+  std::optional<FtnAddress> address;  // ADDRESS=, when it is an address
+  std::optional<FtnAddress> uplink;   // UPLINK=, likewise
+  Text password;            // PASSWORD=: a secret, never shown
+  bool passwordCut = false;
   unsigned keysGiven = 0;  // bits (1 << HeaderKeyId) of the keys given
+  // Bits of the keys whose lines are there but whose values do not count.
+  unsigned keysUnusable = 0;
 };
 
 // The configuration file, open from the header on until the end of the
@@ -51,12 +58,14 @@ struct JobLine {
 };
 
 // What the value of a key or an option word is.
-enum class ValueKind { kNone, kName, kPath, kPattern, kTag, kAddress, kUrl };
+enum class ValueKind { kNone, kName, kPath, kPattern, kTag, kAddress, kUrl,
+                       kSecret };
 
 // The header's keys. They count only at the very start of a line, in
 // upper case; each value is the rest of the line, untrimmed (but for a
 // pattern) and cut to its field's capacity.
-enum class HeaderKeyId { kSysop, kBoard, kInput, kHide, kUrl };
+enum class HeaderKeyId { kSysop, kBoard, kInput, kHide, kUrl, kAddress,
+                         kUplink, kPassword };
 
 struct HeaderKey {
   HeaderKeyId id;
@@ -89,7 +98,7 @@ inline constexpr std::string_view kJobKey = "FILE=";
 // one changes nothing. A word that takes a value needs at least one
 // character after its "="; given twice, the last one counts.
 enum class OptionId { kColour, kMessage, kAcknowledge, kTotals, kAll, kHead,
-                      kFoot, kHtml, kJson, kAtom };
+                      kFoot, kHtml, kJson, kAtom, kPacket };
 enum class OptionMatch { kAnywhere, kWholeWord };
 
 struct OptionWord {
@@ -111,6 +120,15 @@ struct OptionWord {
   // For a word that names a file the run reads: its refusal when the file
   // cannot be read.
   std::optional<Refusal> unreadable = std::nullopt;
+  // Bits (1 << OptionId) of the formats that cannot carry what it does.
+  unsigned refusedBy = 0;
+  // Bits (1 << HeaderKeyId) of keys the job reads when given: a value
+  // there that does not count refuses the job.
+  unsigned usesKeys = 0;
+  // For a word whose value must have a form: the check, and the form as
+  // the refusal names it.
+  bool (*valueIsUsable)(std::string_view) = nullptr;
+  std::string_view valueForm = {};
 };
 
 // What a job writes without a style option.
@@ -130,9 +148,11 @@ ListingJob DecodeJob(std::string_view jobLine);
 
 // Why the run refuses a decoded job when it reaches it, before anything of
 // the job is written: an option that needs a header key the configuration
-// lacks ("ERROR: /X= needs KEY= in the configuration"), or two options of
-// one group ("ERROR: Only one of /A, /B in a FILE= line"); nothing when the
-// job can be done. options is the table to judge by.
+// lacks ("ERROR: /X= needs KEY= in the configuration") or has in a form it
+// cannot use, a value not of its form, an option that its format cannot
+// carry ("ERROR: /X= cannot carry /Y"), or two options of one group
+// ("ERROR: Only one of /A, /B in a FILE= line"); nothing when the job can
+// be done. options is the table to judge by.
 std::optional<RunFailure> RefusalOfJob(
     const ListingJob& job, const Settings& settings,
     std::span<const OptionWord> options = OptionWords());

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "listing/acknowledgements.h"
 #include "listing/listing.h"
@@ -18,8 +19,10 @@
 #include "support/console.h"
 #include "support/directory_lock.h"
 #include "support/io_error.h"
+#include "support/path_facts.h"
 #include "support/text_file.h"
 #include "view/data_feeds.h"
+#include "view/echomail_packet.h"
 #include "view/web_page.h"
 
 namespace {
@@ -40,6 +43,9 @@ struct RunState {
   UploaderTable uploaders;
   ProgressDisplay display;
   UtcSeconds startTime = 0;  // what the web site's data formats call now
+  std::string_view version;
+  // Announcement messages written so far: each takes the next serial.
+  std::uint32_t messagesPosted = 0;
 };
 
 using Outcome = std::optional<RunFailure>;
@@ -210,9 +216,9 @@ void CloseHeaderAndFooter(RunState& run) {
   run.footer.Close();
 }
 
-// The run's time for the data formats; SOURCE_DATE_EPOCH, as reproducible
-// builds set it, makes the files of a night reproducible.
-UtcSeconds RunStartTime() {
+// The time that SOURCE_DATE_EPOCH fixes, as reproducible builds set it, when
+// it is a time.
+std::optional<UtcSeconds> FixedTime() {
   if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH")) {
     char* end = nullptr;
     long long seconds = std::strtoll(fixed, &end, 10);
@@ -221,9 +227,40 @@ UtcSeconds RunStartTime() {
       return seconds;
     }
   }
+  return std::nullopt;
+}
+
+UtcSeconds ClockNow() {
   using namespace std::chrono;
   return duration_cast<seconds>(system_clock::now().time_since_epoch())
       .count();
+}
+
+// The run's time for the data formats and packets; a fixed one makes the
+// files of a night reproducible.
+UtcSeconds RunStartTime() { return FixedTime().value_or(ClockNow()); }
+
+// Message serials: this many per second of the run's start time, so that
+// 32-bit serials repeat only after four years (FTS-0009 asks for three).
+constexpr std::uint64_t kSerialsPerSecond = 32;
+
+std::uint32_t NextSerial(const RunState& run) {
+  return static_cast<std::uint32_t>(
+      static_cast<std::uint64_t>(run.startTime) * kSerialsPerSecond +
+      run.messagesPosted);
+}
+
+// A later run must start past the seconds whose serials this one used;
+// it cannot start before this run lets go of the directory lock.
+void LetSerialsPass(const RunState& run) {
+  if (run.messagesPosted == 0 || FixedTime()) return;
+  const UtcSeconds past =
+      run.startTime + (run.messagesPosted - 1) / kSerialsPerSecond + 1;
+  // A clock set back waits no longer than the serials take.
+  const UtcSeconds limit = ClockNow() + (past - run.startTime);
+  while (ClockNow() < past && ClockNow() <= limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 // The walk's areas and files into the job's format, not into lines.
@@ -272,6 +309,80 @@ Outcome RunDataJob(RunState& run, const ListingJob& job) {
   return std::nullopt;
 }
 
+// A packet's path: its folder, then its name.
+std::string PathInFolder(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (FolderPrefixOf(folder) != folder) path += '/';
+  return path + std::string(name);
+}
+
+// The announcement as a new packet in the job's folder, never over a file.
+Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
+                          std::string_view text) {
+  const Settings& s = run.settings;
+  PacketContext context{*s.address,
+                        s.uplink.value_or(*s.address),
+                        s.password.View(),
+                        job.echoTag.View(),
+                        s.boardName.View(),
+                        s.sysopName.View(),
+                        run.version,
+                        run.startTime,
+                        LocalUtcOffsetMinutes(run.startTime),
+                        NextSerial(run)};
+  const std::string packet = BuildPacket(context, text);
+  const std::string_view folder = job.outputPath.View();
+  TextWriter file;
+  if (file.CreateNew(PathInFolder(folder, PacketName(context.firstSerial)),
+                     NextPacketName) != 0) {
+    return Refuse(Refusal::kNoOutput, folder);
+  }
+  file.Write(packet);
+  file.Close();
+  run.messagesPosted +=
+      static_cast<std::uint32_t>(SplitAnnouncement(text).size());
+  return std::nullopt;
+}
+
+// The job's listing, made as for a listing job, leaves as an echomail
+// packet; a night without files posts nothing.
+Outcome RunPacketJob(RunState& run, const ListingJob& job) {
+  const std::string_view folder = job.outputPath.View();
+  if (folder.empty() || KindOfPath(folder) != PathKind::kDirectory) {
+    return Refuse(Refusal::kNoOutput, folder);
+  }
+  if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
+  AnnouncementText text;
+  run.listing.OpenSink();
+  run.listing.SetFilter(&text);
+  ListingResult result;
+  try {
+    result = GenerateListing({run.uploadList, run.listing, run.creditFile},
+                             HeaderAndFooterOf(run, job), job,
+                             {run.settings.sysopName, run.settings.hiddenAreas},
+                             run.uploaders, run.display);
+    if (result.creditFileNotReopened) {
+      run.listing.SetFilter(nullptr);
+      return Refuse(Refusal::kCreditFileNotReopened);
+    }
+    CloseHeaderAndFooter(run);
+    run.listing.Close();
+    if (result.walk.anyFileListed) {
+      if (Outcome failure = WriteAnnouncement(run, job, text.text())) {
+        return failure;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    // The announcement is held whole until its packet is written.
+    run.listing.SetFilter(nullptr);
+    run.uploaders = UploaderTable();
+    throw IoError(ENOMEM, "writing", folder);
+  }
+  if (Outcome failure = ReopenUploadList(run)) return failure;
+  run.creditFile.Remove();
+  return std::nullopt;
+}
+
 Outcome RunJob(RunState& run, const JobLine& line) {
   const ListingJob& job = line.job;
   // A cut line would write to a file of another name, or lose an option.
@@ -280,6 +391,7 @@ Outcome RunJob(RunState& run, const JobLine& line) {
   }
   if (Outcome failure = RefusalOfJob(job, run.settings)) return failure;
   if (IsDataFormat(FormatOf(job))) return RunDataJob(run, job);
+  if (FormatOf(job) == ListingFormat::kPacket) return RunPacketJob(run, job);
   if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
   // The page is the listing as the viewer's --html shows it once written.
@@ -335,10 +447,13 @@ Outcome Run(RunState& run, const RunOptions& options) {
   if (Outcome failure = ReadConfiguration(run.settings, run.config)) {
     return failure;
   }
-  run.startTime = RunStartTime();
+  run.version = options.version;
   if (Outcome failure = TakeDirectoryLock(run, options.lockPatience)) {
     return failure;
   }
+  // Taken under the lock: a run that waited for another must not reuse
+  // that run's packet serials.
+  run.startTime = RunStartTime();
   if (Outcome failure = RunListingJobs(run)) return failure;
   CleanUp(run);
   return std::nullopt;
@@ -354,12 +469,8 @@ int ReportIoFailure(const IoError& failure) {
   return failure.error() > 255 ? 255 : failure.error();
 }
 
-}  // namespace
-
-int RunQxlst(int argc, char** argv, const RunOptions& options) {
-  DirectoryLockRelease releaseLock;
-  RunState run;
-  run.settings.configPath = ChooseConfigPath(argc, argv);
+// The whole run, on every road to its exit status.
+int RunToExit(RunState& run, const RunOptions& options) {
   try {
     if (Outcome failure = Run(run, options)) {
       return ShowExitScreen(failure->status, kExitTitle, failure->message);
@@ -371,4 +482,16 @@ int RunQxlst(int argc, char** argv, const RunOptions& options) {
     return ReportIoFailure(IoError(ENOMEM, "running from", run.settings.configPath));
   }
   return ShowExitScreen(kStatusOk, kExitTitle, "Returning to OS");
+}
+
+}  // namespace
+
+int RunQxlst(int argc, char** argv, const RunOptions& options) {
+  DirectoryLockRelease releaseLock;
+  RunState run;
+  run.settings.configPath = ChooseConfigPath(argc, argv);
+  const int status = RunToExit(run, options);
+  // Whatever ended the run, its packets' serials stay its own.
+  LetSerialsPass(run);
+  return status;
 }

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <chrono>
+#include <string_view>
 
 struct RunOptions {
   // How long a run waits for another run in the same directory.
   std::chrono::milliseconds lockPatience = std::chrono::minutes(10);
+  // This program's version, as packets name their maker.
+  std::string_view version = {};
 };
 
 // Runs the whole program on the given arguments and returns the exit

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   if (first == "--version") PrintAndExit("qxlst " QXLST_VERSION);
   if (first == "--show" || first == "--html") return ViewCommand(argc, argv);
   RunOptions options;
+  options.version = QXLST_VERSION;
 #ifdef QXLST_LOCK_PATIENCE_SECONDS
   // A test build that must not wait ten minutes to see a run give up.
   options.lockPatience = std::chrono::seconds(QXLST_LOCK_PATIENCE_SECONDS);

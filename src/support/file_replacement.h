@@ -48,3 +48,16 @@ void RemoveTemporaryFile(std::string_view path, Replacement& replacement);
 // Removes the temporary file, if one is left, without a report: for the
 // roads that end the run anyway.
 void AbandonTemporaryFile(Replacement& replacement) noexcept;
+
+// A file that takes no other file's name: written under a temporary name
+// in path's directory and, once complete, given path's name, or the name
+// that nextName makes of a taken one, and so on; never one that a file
+// has. Opens the temporary file: the descriptor, or -1 with errno set when
+// the directory does not exist or takes no new names. Other failures
+// throw IoError naming path.
+int OpenNewFile(std::string_view path, Replacement& replacement);
+
+// Names the complete temporary file as OpenNewFile says and returns the
+// path it was given; throws IoError naming path when that fails.
+std::string CommitNewFile(std::string_view path, Replacement& replacement,
+                          std::string (*nextName)(std::string_view));

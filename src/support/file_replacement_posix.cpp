@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <thread>
@@ -289,6 +290,57 @@ bool StickyForUs(const std::string& directory, const OldFile& old) {
          st.st_uid != us;
 }
 
+// What OpenTemporaryIn returns when the directory lets the run write its
+// files but not make new names there.
+constexpr int kInPlace = -2;
+
+// Opens directory and makes the temporary file in it, as Replacement
+// describes: the descriptor; kInPlace when the directory cannot be read or
+// refuses new names; -1 with errno set when it does not exist. Throws
+// IoError naming path for any other failure.
+int OpenTemporaryIn(const std::string& directory, const std::string& path,
+                    Replacement& replacement) {
+  const int dir = QXLST_FAULTABLE(
+      kOpenDirectory, path,
+      open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir < 0) {
+    if (errno == EACCES) return kInPlace;  // a directory not ours to read
+    if (errno == ENOENT || errno == ENOTDIR) return -1;
+    throw IoError(errno, "opening the directory of", path);
+  }
+  replacement.directory = dir;
+  RemoveLeftTemporaries(dir);
+  // A dot name that no board file has, unique to this run; one left by a
+  // killed run is never read and never in the way of the next. A signal
+  // between the file's making and its registration would leave it
+  // behind, so the handler waits until it knows the name.
+  sigset_t interruptions, before;
+  sigemptyset(&interruptions);
+  AddInterruptionSignals(interruptions);
+  sigprocmask(SIG_BLOCK, &interruptions, &before);
+  std::string name;
+  int fd = QXLST_FAULTABLE(kCreateTemporary, path,
+                           CreateTemporaryAt(dir, TemporaryPrefix(), name));
+  if (fd >= 0) {
+    replacement.temporaryName = name;
+    replacement.temporaryPath = directory + "/" + name;
+    RegisterTemporaryFileAt(dir, replacement.temporaryName.c_str());
+  }
+  const int savedErrno = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = savedErrno;
+  if (fd < 0) {
+    CloseDirectory(replacement);
+    errno = savedErrno;
+    if (errno == EACCES || errno == EPERM || errno == EROFS) {
+      return kInPlace;  // the directory refuses new names
+    }
+    if (errno == ENOENT || errno == ENOTDIR) return -1;
+    throw IoError(errno, "creating", path);
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::string FinalPathOf(std::string_view path) {
@@ -338,44 +390,9 @@ int OpenReplacement(std::string_view path, Replacement& replacement) {
   if (StickyForUs(directory, old)) return OpenInPlace(given);
 
   // Every later step acts on this directory, whatever becomes of its name.
-  const int dir = QXLST_FAULTABLE(
-      kOpenDirectory, given,
-      open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir < 0) {
-    if (errno == EACCES) return OpenInPlace(given);  // a directory not ours to read
-    if (errno == ENOENT || errno == ENOTDIR) return -1;
-    throw IoError(errno, "opening the directory of", path);
-  }
-  replacement.directory = dir;
-  RemoveLeftTemporaries(dir);
-  // A dot name that no board file has, unique to this run; one left by a
-  // killed run is never read and never in the way of the next. A signal
-  // between the file's making and its registration would leave it
-  // behind, so the handler waits until it knows the name.
-  sigset_t interruptions, before;
-  sigemptyset(&interruptions);
-  AddInterruptionSignals(interruptions);
-  sigprocmask(SIG_BLOCK, &interruptions, &before);
-  std::string name;
-  int fd = QXLST_FAULTABLE(kCreateTemporary, given,
-                           CreateTemporaryAt(dir, TemporaryPrefix(), name));
-  if (fd >= 0) {
-    replacement.temporaryName = name;
-    replacement.temporaryPath = directory + "/" + name;
-    RegisterTemporaryFileAt(dir, replacement.temporaryName.c_str());
-  }
-  const int savedErrno = errno;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  errno = savedErrno;
-  if (fd < 0) {
-    CloseDirectory(replacement);
-    errno = savedErrno;
-    if (errno == EACCES || errno == EPERM || errno == EROFS) {
-      return OpenInPlace(given);  // the directory refuses new names
-    }
-    if (errno == ENOENT || errno == ENOTDIR) return -1;
-    throw IoError(errno, "creating", path);
-  }
+  int fd = OpenTemporaryIn(directory, given, replacement);
+  if (fd == kInPlace) return OpenInPlace(given);
+  if (fd < 0) return -1;
   if (!CopyAttributes(fd, old) ||
       (old.exists && !CopyExtendedAttributes(fd, replacement.finalPath,
                                              replacement.temporaryPath))) {
@@ -443,4 +460,74 @@ void AbandonTemporaryFile(Replacement& replacement) noexcept {
     replacement.temporaryName.clear();
   }
   CloseDirectory(replacement);
+}
+
+int OpenNewFile(std::string_view path, Replacement& replacement) {
+  std::string given(path);
+  replacement = Replacement{given, "", -1, ""};
+  int fd = OpenTemporaryIn(DirectoryOf(given), given, replacement);
+  if (fd == kInPlace) errno = EACCES;
+  if (fd < 0) return -1;
+  // mkstemp's 0600 would keep a tosser of another user from the file.
+  if (!CopyAttributes(fd, OldFile{})) {
+    const int error = errno;
+    close(fd);
+    AbandonTemporaryFile(replacement);
+    throw IoError(error, "creating", path);
+  }
+  return fd;
+}
+
+namespace {
+
+// Names a crowded folder may refuse before the run gives up.
+constexpr int kMaxNewNames = 65536;
+
+// Gives the temporary file the name, never taking it from a file that has
+// it: 0, or -1 with errno set (EEXIST when the name is taken).
+int LinkNewName(int directory, const char* temporary, const char* name) {
+  if (renameat2(directory, temporary, directory, name, RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without the flag: a hard link cannot replace either.
+  if (linkat(directory, temporary, directory, name, 0) == 0) {
+    return unlinkat(directory, temporary, 0);
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return -1;
+  // Neither (FAT): a look before the rename, the best such a file system
+  // allows.
+  struct stat seen;
+  if (fstatat(directory, name, &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  if (errno != ENOENT) return -1;
+  return renameat(directory, temporary, directory, name);
+}
+
+}  // namespace
+
+std::string CommitNewFile(std::string_view path, Replacement& replacement,
+                          std::string (*nextName)(std::string_view)) {
+  std::string name = std::string(path.substr(FolderPrefixOf(path).size()));
+  const std::string folder(FolderPrefixOf(path));
+  for (int attempt = 0;; ++attempt) {
+    if (QXLST_FAULTABLE(kRename, path,
+                        LinkNewName(replacement.directory,
+                                    replacement.temporaryName.c_str(),
+                                    name.c_str())) == 0) {
+      break;
+    }
+    if (errno != EEXIST || attempt == kMaxNewNames) {
+      throw IoError(errno, "naming", path);
+    }
+    name = nextName(name);
+  }
+  ForgetTemporaryFile();
+  replacement.temporaryPath.clear();
+  replacement.temporaryName.clear();
+  FlushDirectory(path, replacement.directory);
+  CloseDirectory(replacement);
+  return folder + name;
 }

@@ -203,3 +203,42 @@ void AbandonTemporaryFile(Replacement& replacement) noexcept {
   DeleteFileA(replacement.temporaryPath.c_str());
   replacement.temporaryPath.clear();
 }
+
+int OpenNewFile(std::string_view path, Replacement& replacement) {
+  std::string given(path);
+  replacement = Replacement{given, "", -1, ""};
+  int fd = QXLST_FAULTABLE(
+      kCreateTemporary, given,
+      OpenTemporary(given, 0, replacement.temporaryPath));
+  if (fd < 0) {
+    replacement.temporaryPath.clear();
+    if (errno == EACCES || errno == ENOENT) return -1;
+    throw IoError(errno, "creating", path);
+  }
+  return fd;
+}
+
+std::string CommitNewFile(std::string_view path, Replacement& replacement,
+                          std::string (*nextName)(std::string_view)) {
+  constexpr int kMaxNewNames = 65536;
+  const std::string folder(FolderPrefixOf(path));
+  std::string name(path.substr(folder.size()));
+  const std::string& from = replacement.temporaryPath;
+  for (int attempt = 0;; ++attempt) {
+    const std::string to = folder + name;
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
+    if (QXLST_FAULTABLE(kRename, path, RetryWhileBusy([&] {
+                          return MoveFileExA(from.c_str(), to.c_str(),
+                                             MOVEFILE_WRITE_THROUGH);
+                        })) == 0) {
+      break;
+    }
+    if (errno != EEXIST || attempt == kMaxNewNames) {
+      throw IoError(errno, "naming", path);
+    }
+    name = nextName(name);
+  }
+  ForgetTemporaryFile();
+  replacement.temporaryPath.clear();
+  return folder + name;
+}

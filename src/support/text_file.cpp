@@ -211,6 +211,7 @@ int TextWriter::Create(std::string_view path, Creation creation) {
   if (IsOpen()) Close();
   sink_ = false;
   filter_ = nullptr;
+  nextName_ = nullptr;
   path_ = std::string(path);
   if (!UsablePath(path)) return ENOENT;
   int fd;
@@ -220,6 +221,23 @@ int TextWriter::Create(std::string_view path, Creation creation) {
     replacement_ = Replacement{path_, "", -1, ""};
     fd = CreateTarget(path_, creation);
   }
+  if (fd < 0) return errno;
+  identity_ = IdentityOfDescriptor(fd);
+  file_.Reset(fd);
+  buffer_.resize(kBufferSize);
+  used_ = 0;
+  return 0;
+}
+
+int TextWriter::CreateNew(std::string_view path,
+                          std::string (*nextName)(std::string_view)) {
+  if (IsOpen()) Close();
+  sink_ = false;
+  filter_ = nullptr;
+  nextName_ = nextName;
+  path_ = std::string(path);
+  if (!UsablePath(path)) return ENOENT;
+  const int fd = OpenNewFile(path, replacement_);
   if (fd < 0) return errno;
   identity_ = IdentityOfDescriptor(fd);
   file_.Reset(fd);
@@ -246,10 +264,18 @@ void TextWriter::OpenSink() {
   used_ = 0;
   sink_ = true;
   filter_ = nullptr;
+  nextName_ = nullptr;
 }
 
 void TextWriter::Flush() {
-  if (!sink_) WriteOut(std::string_view(buffer_.data(), used_));
+  const std::string_view bytes(buffer_.data(), used_);
+  if (!sink_) {
+    WriteOut(bytes);
+  } else if (filter_ != nullptr) {
+    // A filter on a sink keeps what it needs itself.
+    filtered_.clear();
+    filter_->Convert(bytes, filtered_);
+  }
   used_ = 0;
 }
 
@@ -274,6 +300,13 @@ void TextWriter::WriteRaw(std::string_view bytes) {
 }
 
 void TextWriter::Close() {
+  if (sink_ && filter_ != nullptr) {
+    Flush();
+    filtered_.clear();
+    filter_->Finish(filtered_);
+    filter_ = nullptr;
+    return;
+  }
   if (!IsOpen()) return;
   Flush();
   if (filter_ != nullptr) {
@@ -289,14 +322,24 @@ void TextWriter::Close() {
     throw IoError(errno, "flushing", path_);
   }
   file_.Close(path_);
+  if (nextName_ != nullptr) {
+    path_ = CommitNewFile(path_, replacement_, nextName_);
+    nextName_ = nullptr;
+    return;
+  }
   CommitReplacement(path_, replacement_);
 }
 
 void TextWriter::CloseAndDelete() {
+  if (sink_) filter_ = nullptr;
   if (!IsOpen()) return;
   Flush();
   file_.Close(path_);
   RemoveTemporaryFile(path_, replacement_);
+  if (nextName_ != nullptr) {
+    nextName_ = nullptr;  // a new file's name was never its own
+    return;
+  }
   const std::string& finalPath = replacement_.finalPath;
   if (IsRegularFileItself(finalPath)) {
     if (QXLST_FAULTABLE(kDelete, path_, RemoveName(finalPath)) != 0) {

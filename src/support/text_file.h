@@ -228,6 +228,11 @@ class TextWriter {
   // temporary file cannot be made (see OpenReplacement). Reports name
   // path, never a temporary name.
   int Create(std::string_view path, Creation creation = Creation::kTruncate);
+  // Creates a file that takes no other file's name (see OpenNewFile): path's
+  // name at Close, or the first that nextName makes of a taken one.
+  // Returns 0, or the errno when path's directory cannot take a new file.
+  int CreateNew(std::string_view path,
+                std::string (*nextName)(std::string_view taken));
   bool IsOpen() const { return file_.IsOpen(); }
   // From now until Close, everything written goes out through filter,
   // which must outlive the writer's use of it. Create drops it.
@@ -263,12 +268,15 @@ class TextWriter {
     EndLine();
   }
   // Opens a writer that keeps nothing it is given: for a walk that only
-  // looks at the upload list.
+  // looks at the upload list. A filter set on it still sees every byte,
+  // and Close finishes it, but what it makes goes nowhere.
   void OpenSink();
   // Writes out what is buffered and closes the file; a replacement then
   // takes the final name. Dropping an open writer closes it without
   // writing out.
   void Close();
+  // The name the file was given by Close; path until then.
+  const std::string& path() const { return path_; }
   // For a file that must not stay (a listing that listed nothing): closes
   // it and removes what was written, then deletes path's file when it is
   // a regular file. A device is never deleted.
@@ -290,6 +298,7 @@ class TextWriter {
   std::size_t used_ = 0;
   bool sink_ = false;
   OutputFilter* filter_ = nullptr;
+  std::string (*nextName_)(std::string_view) = nullptr;  // a new file's
   std::string filtered_;  // what the filter made of the last buffer
 };
 

@@ -1,0 +1,297 @@
+#include "view/echomail_packet.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr std::string_view kSeenByKludge = "SEEN-BY:";
+constexpr char kKludgeMark = '\x01';
+
+// The packet's fields are little-endian 16-bit words.
+void Put16(std::string& out, unsigned value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+// A field of the packet's structure, which a NUL would end early and a
+// line end would break.
+std::string Safe(std::string_view text, std::size_t capacity) {
+  std::string safe(text.substr(0, capacity));
+  for (char& c : safe) {
+    if (c == '\0' || c == '\r' || c == '\n') c = ' ';
+  }
+  return safe;
+}
+
+void PutString(std::string& out, std::string_view text) {
+  out += text;
+  out += '\0';
+}
+
+struct LocalTime {
+  int year, month, day, hour, minute, second;  // month 1-12
+};
+
+LocalTime LocalTimeOf(const PacketContext& context) {
+  using namespace std::chrono;
+  sys_seconds at{seconds{context.now + context.utcOffsetMinutes * 60LL}};
+  sys_days day = floor<days>(at);
+  year_month_day date{day};
+  hh_mm_ss clock{at - day};
+  return {static_cast<int>(date.year()), static_cast<int>(unsigned(date.month())),
+          static_cast<int>(unsigned(date.day())),
+          static_cast<int>(clock.hours().count()),
+          static_cast<int>(clock.minutes().count()),
+          static_cast<int>(clock.seconds().count())};
+}
+
+// Major and minor of "X.Y.Z", for the header's revision bytes.
+void VersionParts(std::string_view version, unsigned& major, unsigned& minor) {
+  major = minor = 0;
+  unsigned* part = &major;
+  for (char c : version) {
+    if (c == '.') {
+      if (part == &minor) break;
+      part = &minor;
+    } else if (c >= '0' && c <= '9') {
+      *part = (*part * 10 + static_cast<unsigned>(c - '0')) & 0xFF;
+    }
+  }
+}
+
+// The FTSC's code for a program that has none of its own.
+constexpr unsigned kNoProductCode = 0xFE;
+
+void PutPacketHeader(std::string& out, const PacketContext& c) {
+  const LocalTime t = LocalTimeOf(c);
+  const FtnAddress& from = c.origin;
+  const FtnAddress& to = c.destination;
+  unsigned major, minor;
+  VersionParts(c.version, major, minor);
+  Put16(out, from.node);
+  Put16(out, to.node);
+  Put16(out, static_cast<unsigned>(t.year));
+  Put16(out, static_cast<unsigned>(t.month - 1));
+  Put16(out, static_cast<unsigned>(t.day));
+  Put16(out, static_cast<unsigned>(t.hour));
+  Put16(out, static_cast<unsigned>(t.minute));
+  Put16(out, static_cast<unsigned>(t.second));
+  Put16(out, 0);  // baud
+  Put16(out, 2);  // packet type
+  // A point's packet: net 0xFFFF here, its real net in the auxNet word.
+  Put16(out, from.point != 0 ? 0xFFFF : from.net);
+  Put16(out, to.net);
+  out += static_cast<char>(kNoProductCode);
+  out += static_cast<char>(major);
+  std::string password(c.password.substr(0, 8));
+  password.resize(8, '\0');
+  out += password;
+  Put16(out, from.zone);
+  Put16(out, to.zone);
+  Put16(out, from.point != 0 ? from.net : 0);  // auxNet
+  Put16(out, 0x0100);  // the capability word, byte-swapped, as its check
+  out += '\0';         // product code, high byte
+  out += static_cast<char>(minor);
+  Put16(out, 0x0001);  // capability: type 2+
+  Put16(out, from.zone);
+  Put16(out, to.zone);
+  Put16(out, from.point);
+  Put16(out, to.point);
+  out.append(4, '\0');  // product data
+}
+
+// "24 Dec 26  02:30:00", with its NUL: twenty bytes.
+void PutMessageDate(std::string& out, const PacketContext& c) {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr",
+                                            "May", "Jun", "Jul", "Aug",
+                                            "Sep", "Oct", "Nov", "Dec"};
+  const LocalTime t = LocalTimeOf(c);
+  char date[24];
+  std::snprintf(date, sizeof date, "%02d %s %02d  %02d:%02d:%02d", t.day,
+                kMonths[t.month - 1], t.year % 100, t.hour, t.minute,
+                t.second);
+  out.append(date, 19);
+  out += '\0';
+}
+
+std::string Hex8(std::uint32_t value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+  return text;
+}
+
+// "0100", "-0500": FTS-4008 writes no plus sign.
+std::string TimeZoneText(int offsetMinutes) {
+  const int size = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  char text[12];
+  std::snprintf(text, sizeof text, "%s%02d%02d", offsetMinutes < 0 ? "-" : "",
+                size / 60, size % 60);
+  return text;
+}
+
+// The board and its uplink, lowest first, each once.
+std::string SeenBy(const PacketContext& c) {
+  FtnAddress low = c.origin, high = c.destination;
+  if (high.net < low.net || (high.net == low.net && high.node < low.node)) {
+    std::swap(low, high);
+  }
+  std::string seen = FormatNetNode(low);
+  if (high.net != low.net || high.node != low.node) {
+    seen += " " + FormatNetNode(high);
+  }
+  return seen;
+}
+
+// "New files on BBS", "New files on BBS (2/3)", cut to the 71 characters
+// that the field holds.
+std::string Subject(const PacketContext& c, std::size_t index,
+                    std::size_t count) {
+  constexpr std::size_t kSubjectRoom = 71;
+  std::string part;
+  if (count > 1) {
+    part = " (" + std::to_string(index + 1) + "/" + std::to_string(count) + ")";
+  }
+  std::string subject = "New files on " + Safe(c.boardName, kSubjectRoom);
+  subject.resize(std::min(subject.size(), kSubjectRoom - part.size()));
+  return subject + part;
+}
+
+void PutMessage(std::string& out, const PacketContext& c,
+                std::string_view piece, std::size_t index, std::size_t count) {
+  constexpr std::size_t kNameRoom = 35;
+  Put16(out, 2);  // message type
+  Put16(out, c.origin.node);
+  Put16(out, c.destination.node);
+  Put16(out, c.origin.net);
+  Put16(out, c.destination.net);
+  Put16(out, 0);  // attributes
+  Put16(out, 0);  // cost
+  PutMessageDate(out, c);
+  PutString(out, "All");
+  PutString(out, Safe(c.sysopName, kNameRoom));
+  PutString(out, Subject(c, index, count));
+  const std::string address = FormatFtnAddress(c.origin);
+  out += "AREA:" + std::string(c.echoTag) + "\r";
+  out += kKludgeMark;
+  out += "MSGID: " + address + " " +
+         Hex8(c.firstSerial + static_cast<std::uint32_t>(index)) + "\r";
+  out += kKludgeMark;
+  out += "PID: qxlst " + std::string(c.version) + "\r";
+  out += kKludgeMark;
+  out += "CHRS: CP437 2\r";
+  out += kKludgeMark;
+  out += "TZUTC: " + TimeZoneText(c.utcOffsetMinutes) + "\r";
+  out += piece;
+  out += "--- qxlst " + std::string(c.version) + "\r";
+  out += " * Origin: " + Safe(c.boardName, 79) + " (" + address + ")\r";
+  out += std::string(kSeenByKludge) + " " + SeenBy(c) + "\r";
+  out += kKludgeMark;
+  out += "PATH: " + FormatNetNode(c.origin) + "\r";
+  out += '\0';
+}
+
+}  // namespace
+
+void AnnouncementText::Convert(std::string_view bytes, std::string&) {
+  pending_.append(bytes);
+  const std::string_view rest(pending_);
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t cr = rest.find('\r', start);
+    // A CR at the end may be the first half of a CR LF.
+    if (cr == std::string_view::npos || cr + 1 == rest.size()) break;
+    AddLine(rest.substr(start, cr - start));
+    start = cr + (rest[cr + 1] == '\n' ? 2 : 1);
+  }
+  pending_.erase(0, start);
+}
+
+void AnnouncementText::Finish(std::string&) {
+  std::string_view rest(pending_);
+  if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+  if (!rest.empty()) AddLine(rest);
+  pending_.clear();
+}
+
+void AnnouncementText::AddLine(std::string_view line) {
+  const std::size_t start = text_.size();
+  if (line.find('@') == std::string_view::npos) {
+    text_ += line;
+  } else {
+    SplitListingLine(line, kStartAttribute, runs_);
+    for (const ListingRun& run : runs_) text_ += run.text;
+  }
+  std::string_view added = std::string_view(text_).substr(start);
+  // A tosser takes such a line for its own: a kludge, or the echo's
+  // distribution list, which an uploader's file name could otherwise set.
+  if ((!added.empty() && added.front() == kKludgeMark) ||
+      added.substr(0, kSeenByKludge.size()) == kSeenByKludge) {
+    text_.insert(start, 1, ' ');
+  }
+  for (std::size_t i = start; i < text_.size(); ++i) {
+    if (text_[i] == '\0' || text_[i] == '\n') text_[i] = ' ';
+  }
+  text_ += '\r';
+}
+
+std::vector<std::size_t> SplitAnnouncement(std::string_view text) {
+  std::vector<std::size_t> pieces;
+  std::size_t piece = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\r', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    const std::size_t line = end - at;
+    if (piece > 0 && piece + line > kMessageTextLimit) {
+      pieces.push_back(piece);
+      piece = 0;
+    }
+    piece += line;
+    at = end;
+  }
+  pieces.push_back(piece);
+  return pieces;
+}
+
+std::string BuildPacket(const PacketContext& context, std::string_view text) {
+  std::string packet;
+  PutPacketHeader(packet, context);
+  const std::vector<std::size_t> pieces = SplitAnnouncement(text);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    PutMessage(packet, context, text.substr(at, pieces[i]), i, pieces.size());
+    at += pieces[i];
+  }
+  packet.append(2, '\0');
+  return packet;
+}
+
+int LocalUtcOffsetMinutes(UtcSeconds time) {
+  using namespace std::chrono;
+  const std::time_t t = static_cast<std::time_t>(time);
+  const std::tm* local = std::localtime(&t);
+  if (local == nullptr) return 0;
+  const sys_days day = year{local->tm_year + 1900} /
+                       month{static_cast<unsigned>(local->tm_mon + 1)} /
+                       static_cast<unsigned>(local->tm_mday);
+  const long long localSeconds =
+      duration_cast<seconds>(day.time_since_epoch()).count() +
+      local->tm_hour * 3600LL + local->tm_min * 60LL + local->tm_sec;
+  return static_cast<int>((localSeconds - time) / 60);
+}
+
+std::string PacketName(std::uint32_t serial) { return Hex8(serial) + ".pkt"; }
+
+std::string NextPacketName(std::string_view taken) {
+  std::uint32_t serial = 0;
+  for (char c : taken.substr(0, 8)) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : 0;
+    serial = serial * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return PacketName(serial + 1);
+}

@@ -1,0 +1,274 @@
+// The pieces of an echomail announcement: the addresses and tags that the
+// configuration gives, the listing made message text, its split into
+// messages, and the packet's header and messages.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/ftn_address.h"
+#include "view/echomail_packet.h"
+
+namespace {
+
+struct AddressCase {
+  const char* value;
+  const char* formatted;  // nullptr: no address
+};
+
+TEST(FtnAddress, ParsesNodesAndPoints) {
+  const AddressCase cases[] = {
+      {"2:250/100", "2:250/100"},
+      {"2:250/100.5", "2:250/100.5"},
+      {"1:1/0", "1:1/0"},
+      {"65535:65534/65535.65535", "65535:65534/65535.65535"},
+      {"2:250/0100", "2:250/100"},
+      {"2:250/100.0", "2:250/100"},  // point 0 is the node
+      {"0:250/100", nullptr},        // zones start at 1
+      {"2:65535/1", nullptr},        // the net that marks a point
+      {"2:250/65536", nullptr},
+      {"2:250/123456", nullptr},
+      {"2:250", nullptr},
+      {"2:250/", nullptr},
+      {"2:250/100.", nullptr},
+      {"2:250/100.5.5", nullptr},
+      {"250/100", nullptr},
+      {" 2:250/100", nullptr},
+      {"2:250/100 ", nullptr},
+      {"2:250/100@fidonet", nullptr},
+      {"2:-1/100", nullptr},
+      {"", nullptr},
+  };
+  for (const AddressCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::optional<FtnAddress> address = ParseFtnAddress(c.value);
+    if (c.formatted == nullptr) {
+      EXPECT_FALSE(address.has_value());
+      continue;
+    }
+    ASSERT_TRUE(address.has_value());
+    EXPECT_EQ(FormatFtnAddress(*address), c.formatted);
+  }
+  EXPECT_EQ(FormatNetNode(*ParseFtnAddress("2:250/100.5")), "250/100");
+}
+
+TEST(FtnAddress, EchoTagsOfLettersDigitsAndFourMarks) {
+  for (const char* tag : {"A", "NORDLYS.FILES", "fido_files", "BBS-ADS",
+                          "NEW!", "0123456789ABCDEFGHIJKLMNOPQRSTUVWXY"}) {
+    EXPECT_TRUE(IsEchoTag(tag)) << tag;
+  }
+  for (const char* tag : {"", "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", "A B",
+                          "A$B", "A/B", "A:B", "\x8E"}) {
+    EXPECT_FALSE(IsEchoTag(tag)) << tag;
+  }
+}
+
+// What a listing's bytes become, given at once and a byte at a time, so
+// that a CR LF split between two buffers is still one line end.
+std::string MessageTextOf(std::string_view listing, bool byteByByte) {
+  AnnouncementText text;
+  std::string out;
+  if (byteByByte) {
+    for (char c : listing) text.Convert(std::string_view(&c, 1), out);
+  } else {
+    text.Convert(listing, out);
+  }
+  text.Finish(out);
+  EXPECT_EQ(out, "");  // nothing goes to the writer's file
+  return text.text();
+}
+
+TEST(AnnouncementText, ListingLinesBecomeMessageLines) {
+  const struct {
+    const char* name;
+    std::string listing;
+    std::string text;
+  } cases[] = {
+      {"CR LF to CR", "one\r\ntwo\r\n\r\n", "one\rtwo\r\r"},
+      {"codes and screen clears go",
+       "@0E@Yellow@07@ and @x@ plain\r\n@CLS@\r\n",
+       "Yellow and @x@ plain\r\r"},
+      {"a lone CR ends a line too", "a\rb\r\n", "a\rb\r"},
+      {"a last line without its end", "a\r\nb", "a\rb\r"},
+      {"a last CR alone", "a\r", "a\r"},
+      {"NUL and LF, which end or break a message, become blanks",
+       std::string("a\0b\nc\r\n", 7), "a b c\r"},
+      // An uploader's file name must not become a tosser's control line.
+      {"kludge and SEEN-BY lines are moved a column",
+       "\x01MSGID: 1:1/1 1\r\nSEEN-BY: 1/1\r\n@0E@SEEN-BY: 2/2\r\nXSEEN-BY:\r\n",
+       " \x01MSGID: 1:1/1 1\r SEEN-BY: 1/1\r SEEN-BY: 2/2\rXSEEN-BY:\r"},
+      {"nothing", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MessageTextOf(c.listing, false), c.text);
+    EXPECT_EQ(MessageTextOf(c.listing, true), c.text);
+  }
+}
+
+std::string Lines(std::size_t count, std::size_t length) {
+  std::string line(length - 1, 'x');
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += line + "\r";
+  return text;
+}
+
+TEST(AnnouncementText, SplitsAtLineEndsWithinTheLimit) {
+  const std::string longLine = std::string(kMessageTextLimit + 10, 'y') + "\r";
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::size_t> pieces;
+  } cases[] = {
+      {"exactly the limit", Lines(160, 100), {16000}},
+      {"one line more", Lines(161, 100), {16000, 100}},
+      {"three messages", Lines(320, 100) + "z\r", {16000, 16000, 2}},
+      {"a line longer than the limit goes alone",
+       "a\r" + longLine + "b\r", {2, longLine.size(), 2}},
+      {"an empty text is one empty message", "", {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SplitAnnouncement(c.text), c.pieces);
+  }
+}
+
+unsigned Word(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) |
+         static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+}
+
+// A packed message's fields: the fixed header's words, then the NUL-ended
+// date, to, from, subject and text.
+struct PackedMessage {
+  std::vector<unsigned> words;
+  std::string date, to, from, subject, text;
+};
+
+std::vector<PackedMessage> MessagesOf(const std::string& packet) {
+  std::vector<PackedMessage> messages;
+  std::size_t at = 58;
+  auto field = [&](std::size_t limit) {
+    std::size_t end = packet.find('\0', at);
+    EXPECT_NE(end, std::string::npos);
+    std::string text = packet.substr(at, end - at);
+    EXPECT_LT(text.size(), limit);
+    at = end + 1;
+    return text;
+  };
+  while (at + 2 <= packet.size() && Word(packet, at) == 2) {
+    PackedMessage m;
+    for (int i = 0; i < 7; ++i, at += 2) m.words.push_back(Word(packet, at));
+    m.date = packet.substr(at, 19);
+    EXPECT_EQ(packet[at + 19], '\0');
+    at += 20;
+    m.to = field(36);
+    m.from = field(36);
+    m.subject = field(72);
+    m.text = field(std::string::npos);
+    messages.push_back(m);
+  }
+  EXPECT_EQ(packet.substr(at), std::string(2, '\0'));
+  return messages;
+}
+
+PacketContext PointContext() {
+  PacketContext c;
+  c.origin = *ParseFtnAddress("2:250/100.5");
+  c.destination = *ParseFtnAddress("2:251/1");
+  c.password = "PW";
+  c.echoTag = "NORDLYS.FILES";
+  c.boardName = "Nordlys BBS";
+  c.sysopName = "Lars Tvedt";
+  c.version = "1.57.0";
+  c.now = 1798093800;  // 2026-12-24 06:30:00 UTC
+  c.utcOffsetMinutes = -300;
+  c.firstSerial = 0xFFFFFFFFu;
+  return c;
+}
+
+TEST(Packet, APointsHeaderAsType2PlusHasIt) {
+  const std::string packet = BuildPacket(PointContext(), "x\r");
+  const std::vector<unsigned> expected = {
+      100, 1,                // origin node, destination node
+      2026, 11, 24, 1, 30, 0,  // local time, months from 0
+      0, 2,                  // baud, packet type
+      0xFFFF, 251,           // a point's net, destination net
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(Word(packet, 2 * i), expected[i]) << "word " << i;
+  }
+  EXPECT_EQ(packet.substr(24, 2), "\xFE\x01");  // product code, major
+  EXPECT_EQ(packet.substr(26, 8), std::string("PW\0\0\0\0\0\0", 8));
+  const std::vector<unsigned> tail = {2, 2, 250, 0x0100};  // zones, aux net
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    EXPECT_EQ(Word(packet, 34 + 2 * i), tail[i]) << "word at " << 34 + 2 * i;
+  }
+  EXPECT_EQ(packet.substr(42, 2), std::string("\0\x39", 2));  // minor 57
+  const std::vector<unsigned> end = {1, 2, 2, 5, 0, 0, 0};
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    EXPECT_EQ(Word(packet, 44 + 2 * i), end[i]) << "word at " << 44 + 2 * i;
+  }
+}
+
+TEST(Packet, SplitMessagesEachWithTheirPartSerialAndEnds) {
+  PacketContext c = PointContext();
+  const std::string text = Lines(161, 100);
+  std::vector<PackedMessage> messages = MessagesOf(BuildPacket(c, text));
+  ASSERT_EQ(messages.size(), 2u);
+  const char* serials[] = {"ffffffff", "00000000"};
+  std::string listed;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(i);
+    const PackedMessage& m = messages[i];
+    // Type, origin node, destination node, origin net, destination net,
+    // attributes, cost: the point's boss in a message's own header.
+    EXPECT_EQ(m.words, (std::vector<unsigned>{2, 100, 1, 250, 251, 0, 0}));
+    EXPECT_EQ(m.date, "24 Dec 26  01:30:00");
+    EXPECT_EQ(m.to, "All");
+    EXPECT_EQ(m.from, "Lars Tvedt");
+    EXPECT_EQ(m.subject, "New files on Nordlys BBS (" + std::to_string(i + 1) +
+                             "/2)");
+    const std::string head = std::string("AREA:NORDLYS.FILES\r") +
+                             "\x01MSGID: 2:250/100.5 " + serials[i] + "\r" +
+                             "\x01PID: qxlst 1.57.0\r\x01" "CHRS: CP437 2\r" +
+                             "\x01TZUTC: -0500\r";
+    const std::string tail = "--- qxlst 1.57.0\r * Origin: Nordlys BBS "
+                             "(2:250/100.5)\rSEEN-BY: 250/100 251/1\r"
+                             "\x01PATH: 250/100\r";
+    ASSERT_EQ(m.text.substr(0, head.size()), head);
+    ASSERT_GE(m.text.size(), head.size() + tail.size());
+    EXPECT_EQ(m.text.substr(m.text.size() - tail.size()), tail);
+    listed += m.text.substr(head.size(),
+                            m.text.size() - head.size() - tail.size());
+  }
+  EXPECT_EQ(listed, text);
+}
+
+TEST(Packet, SubjectCutToItsFieldAndFieldsKeptWhole) {
+  PacketContext c = PointContext();
+  const std::string board(70, 'B');
+  c.boardName = board;
+  c.sysopName = std::string("Lars\0Tvedt", 10);
+  c.origin = *ParseFtnAddress("2:250/100");
+  c.destination = c.origin;
+  c.utcOffsetMinutes = 90;
+  std::vector<PackedMessage> messages =
+      MessagesOf(BuildPacket(c, Lines(161, 100)));
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].subject,
+            "New files on " + board.substr(0, 71 - 13 - 6) + " (2/2)");
+  EXPECT_EQ(messages[0].from, "Lars Tvedt");  // a NUL would end the field
+  EXPECT_NE(messages[0].text.find("\x01TZUTC: 0130\r"), std::string::npos);
+  // The board is its own uplink: named once.
+  EXPECT_NE(messages[0].text.find("\rSEEN-BY: 250/100\r"), std::string::npos);
+}
+
+TEST(Packet, NamesCountOnFromTheFirstSerial) {
+  EXPECT_EQ(PacketName(0x6b3f5a20u), "6b3f5a20.pkt");
+  EXPECT_EQ(NextPacketName("0000ffff.pkt"), "00010000.pkt");
+  EXPECT_EQ(NextPacketName("ffffffff.pkt"), "00000000.pkt");
+}
+
+}  // namespace

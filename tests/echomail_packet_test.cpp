@@ -1,0 +1,389 @@
+// The echomail announcement from the nightly run: "/PKT=TAG" writes the
+// job's listing as a FidoNet packet into a tosser's inbound, byte for
+// byte, never over another packet; its refusals; and Debian's crashmail
+// tossing what it wrote.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "listing_fixtures.h"
+
+namespace {
+
+using fixture::AreaStart;
+using fixture::Blanks;
+using fixture::Entry;
+using fixture::Join;
+using fixture::kPlainBack;
+using fixture::kPlainFront;
+using fixture::Lines;
+using fixture::PlainFile;
+using fixture::Preamble;
+
+// 2026-12-24 06:30:00 UTC, in a time zone without offset: the packet's
+// times and serials are known to the byte. 1798093800 * 32 is 0x65977d00
+// in 32 bits.
+const std::vector<std::string> kFixedClock = {"SOURCE_DATE_EPOCH=1798093800",
+                                              "TZ=UTC0"};
+const std::string kFirstSerial = "65977d00";
+
+const std::string kVersion = QXLST_VERSION;
+
+Lines BoardHeader() {
+  return {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
+          "ADDRESS=2:250/100", "UPLINK=2:250/1", "PASSWORD=SECRET"};
+}
+
+void WriteBoard(const ScratchDir& dir, const Lines& header, const Lines& jobs,
+                const std::string& list) {
+  WriteFile(dir / "QXLST.CFG", Crlf(Join({header, jobs})));
+  WriteFile(dir / "UPLOADS.LST", list);
+  ASSERT_TRUE(FileExists(dir / "in") || MakeDirectory(dir / "in"));
+}
+
+std::string GamesList() {
+  return Crlf(Join({Preamble(), AreaStart("Games"),
+                    Entry("CHESS.COM", "987", "Tiny chess board for two players",
+                          "OLE BRUM"),
+                    Entry("TETRIS.ZIP", "41,000", "Falling blocks",
+                          "LARS TVEDT", "VGA colour")}));
+}
+
+std::string Word(unsigned value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+// The version's major and minor numbers, as the header's bytes hold them.
+unsigned VersionPart(int which) {
+  unsigned parts[2] = {0, 0};
+  int at = 0;
+  for (char c : kVersion) {
+    if (c == '.' && ++at == 2) break;
+    if (c != '.') parts[at] = parts[at] * 10 + static_cast<unsigned>(c - '0');
+  }
+  return parts[which];
+}
+
+// The lines of the message, each ended by CR: the kludges, the text, then
+// the tear, origin, SEEN-BY and PATH lines.
+std::string MessageText(const Lines& listing, const std::string& serial) {
+  std::string text = "AREA:NORDLYS.FILES\r\x01MSGID: 2:250/100 " + serial +
+                     "\r\x01PID: qxlst " + kVersion +
+                     "\r\x01" "CHRS: CP437 2\r\x01TZUTC: 0000\r";
+  for (const std::string& line : listing) text += line + "\r";
+  return text + "--- qxlst " + kVersion +
+         "\r * Origin: Nordlys BBS (2:250/100)\rSEEN-BY: 250/1 250/100\r"
+         "\x01PATH: 250/100\r";
+}
+
+TEST(EchomailPacket, PacketOfANightIsKnownToTheByte) {
+  ScratchDir dir;
+  WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES /MESS"},
+             GamesList());
+  RunResult run = RunQxlst(dir.path(), {}, kFixedClock);
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  std::string header = Word(100) + Word(1) +  // origin node, destination
+                       Word(2026) + Word(11) + Word(24) +  // months from 0
+                       Word(6) + Word(30) + Word(0) +      // 06:30:00
+                       Word(0) + Word(2) +                 // baud, type 2
+                       Word(250) + Word(250) +             // nets
+                       "\xFE" + static_cast<char>(VersionPart(0)) +
+                       std::string("SECRET\0\0", 8) +      // password
+                       Word(2) + Word(2) + Word(0) +       // zones, aux net
+                       Word(0x0100) +                      // capability check
+                       '\0' + static_cast<char>(VersionPart(1)) +
+                       Word(1) +                           // type 2+
+                       Word(2) + Word(2) + Word(0) + Word(0) +  // zones, points
+                       std::string(4, '\0');
+  ASSERT_EQ(header.size(), 58u);
+  // "Games" in the plain header, centred in 80 columns: 32 blanks before,
+  // 33 after; the operator's own file is listed, only not thanked.
+  const Lines listing = Join(
+      {fixture::MessageBanner(),
+       {"", Blanks(32) + kPlainFront + "Games" + kPlainBack + Blanks(33), ""},
+       {PlainFile("CHESS.COM   ", "987b", "Tiny chess board for two players "),
+        PlainFile("TETRIS.ZIP  ", " 41k", "Falling blocks VGA colour")},
+       fixture::MessageCreditLine()});
+  const std::string message =
+      Word(2) + Word(100) + Word(1) + Word(250) + Word(250) + Word(0) +
+      Word(0) + std::string("24 Dec 26  06:30:00\0All\0Lars Tvedt\0", 35) +
+      "New files on Nordlys BBS" + '\0' +
+      MessageText(listing, kFirstSerial) + '\0';
+  EXPECT_EQ(ListDir(dir / "in"),
+            (std::vector<std::string>{kFirstSerial + ".pkt"}));
+  EXPECT_TRUE(SameBytes(header + message + std::string(2, '\0'),
+                        ReadFile(dir / ("in/" + kFirstSerial + ".pkt"))));
+  // No temporary file, no credit file left.
+  EXPECT_EQ(ListDir(dir.path()),
+            (std::vector<std::string>{"QXLST.CFG", "UPLOADS.LST", "in"}));
+}
+
+// The text between a message's kludges and its tear line, per message.
+std::vector<std::string> ListingPartsOf(const std::string& packet) {
+  std::vector<std::string> parts;
+  const std::string kludgesEnd = "\x01TZUTC: ";
+  for (std::size_t at = packet.find(kludgesEnd); at != std::string::npos;
+       at = packet.find(kludgesEnd, at + 1)) {
+    const std::size_t start = packet.find('\r', at) + 1;
+    const std::size_t tear = packet.find("\r--- qxlst ", start - 1) + 1;
+    parts.push_back(packet.substr(start, tear - start));
+  }
+  return parts;
+}
+
+std::string WithCrLineEnds(std::string crlf) {
+  std::string text;
+  for (std::size_t i = 0; i < crlf.size(); ++i) {
+    text += crlf[i];
+    if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') ++i;
+  }
+  return text;
+}
+
+std::vector<std::string> PacketsIn(const std::string& folder) {
+  return ListDir(folder);
+}
+
+TEST(EchomailPacket, BundledExampleAnnouncesItsMessageListing) {
+  ScratchDir dir;
+  for (const std::string& name : ListDir(QXLST_EXAMPLES)) {
+    WriteFile(dir / name, ReadFile(std::string(QXLST_EXAMPLES) + "/" + name));
+  }
+  ASSERT_TRUE(MakeDirectory(dir / "in"));
+  Lines config = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
+                  "HIDE=Sysop*", "ADDRESS=2:250/100", "UPLINK=2:250/1",
+                  "PASSWORD=SECRET", "FILE=NEWMSG.TXT /MESS /ACK",
+                  "FILE=in /PKT=NORDLYS.FILES /MESS /ACK"};
+  WriteFile(dir / "QXLST.CFG", Crlf(config));
+  RunResult run = RunQxlst(dir.path(), {}, kFixedClock);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<std::string> packets = PacketsIn(dir / "in");
+  ASSERT_EQ(packets.size(), 1u);
+  const std::string packet = ReadFile(dir / ("in/" + packets[0]));
+  const std::vector<std::string> parts = ListingPartsOf(packet);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_TRUE(SameBytes(WithCrLineEnds(ReadFile(dir / "NEWMSG.TXT")), parts[0]));
+}
+
+std::string ManyFilesList(int count) {
+  Lines list = Join({Preamble(), AreaStart("Games")});
+  for (int i = 0; i < count; ++i) {
+    list = Join({list, Entry("GAME" + std::to_string(i) + ".ZIP", "41,000",
+                             "A game of the night's many", "OLE BRUM")});
+  }
+  return Crlf(list);
+}
+
+TEST(EchomailPacket, LongAnnouncementIsSplitAtLineEnds) {
+  ScratchDir dir;
+  WriteBoard(dir, BoardHeader(),
+             {"FILE=NEW.TXT /MESS", "FILE=in /PKT=NORDLYS.FILES /MESS"},
+             ManyFilesList(800));
+  ASSERT_EQ(RunQxlst(dir.path(), {}, kFixedClock).status, 0);
+  const std::string packet = ReadFile(dir / ("in/" + kFirstSerial + ".pkt"));
+  const std::vector<std::string> parts = ListingPartsOf(packet);
+  ASSERT_EQ(parts.size(), 3u);  // 800 lines of 46 bytes and the banner
+  std::string whole;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(parts[i].size(), 16000u);
+    EXPECT_EQ(parts[i].back(), '\r');
+    const std::string subject = "New files on Nordlys BBS (" +
+                                std::to_string(i + 1) + "/3)";
+    EXPECT_NE(packet.find(std::string(1, '\0') + subject + '\0'),
+              std::string::npos);
+    whole += parts[i];
+  }
+  EXPECT_TRUE(SameBytes(WithCrLineEnds(ReadFile(dir / "NEW.TXT")), whole));
+  // Each part has its own serial, counting up.
+  for (const char* serial : {"65977d00", "65977d01", "65977d02"}) {
+    EXPECT_NE(packet.find(std::string("MSGID: 2:250/100 ") + serial + "\r"),
+              std::string::npos)
+        << serial;
+  }
+}
+
+TEST(EchomailPacket, PacketsAreNeverReplacedAndANightWithoutFilesPostsNone) {
+  ScratchDir dir;
+  WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES"}, GamesList());
+  // A packet the tosser has not picked up yet, under the name this run's
+  // serial gives, and the next name too.
+  WriteFile(dir / ("in/" + kFirstSerial + ".pkt"), "not yet tossed");
+  WriteFile(dir / "in/65977d01.pkt", "nor this");
+  ASSERT_EQ(RunQxlst(dir.path(), {}, kFixedClock).status, 0);
+  EXPECT_EQ(ReadFile(dir / ("in/" + kFirstSerial + ".pkt")), "not yet tossed");
+  EXPECT_EQ(ReadFile(dir / "in/65977d01.pkt"), "nor this");
+  EXPECT_EQ(PacketsIn(dir / "in"),
+            (std::vector<std::string>{"65977d00.pkt", "65977d01.pkt",
+                                      "65977d02.pkt"}));
+  EXPECT_EQ(ReadFile(dir / "in/65977d02.pkt").substr(0, 2), Word(100));
+
+  ScratchDir empty;
+  WriteBoard(empty, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES"},
+             Crlf(Join({Preamble(), AreaStart("Games")})));
+  ASSERT_EQ(RunQxlst(empty.path(), {}, kFixedClock).status, 0);
+  EXPECT_EQ(PacketsIn(empty / "in"), std::vector<std::string>{});
+}
+
+std::set<std::string> MsgidsIn(const std::string& folder) {
+  std::set<std::string> ids;
+  for (const std::string& name : ListDir(folder)) {
+    const std::string packet = ReadFile(folder + "/" + name);
+    for (std::size_t at = packet.find("\x01MSGID: "); at != std::string::npos;
+         at = packet.find("\x01MSGID: ", at + 1)) {
+      ids.insert(packet.substr(at, packet.find('\r', at) - at));
+    }
+  }
+  return ids;
+}
+
+// Runs one after another, in the same second of the clock: the second
+// must not repeat the first one's serials, nor take its packet's name.
+TEST(EchomailPacket, RunsBackToBackPostDistinctMessages) {
+  ScratchDir dir;
+  WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES"}, GamesList());
+  std::size_t total = 0;
+  for (int night = 0; night < 3; ++night) {
+    ASSERT_EQ(RunQxlst(dir.path(), {}).status, 0);
+    ++total;
+  }
+  EXPECT_EQ(ListDir(dir / "in").size(), total);
+  EXPECT_EQ(MsgidsIn(dir / "in").size(), total);
+}
+
+struct PacketRefusal {
+  const char* name;
+  const char* keyLine;  // replaces the header line of its key; "" for none
+  const char* dropKey;  // a key left out
+  const char* job;
+  const char* message;
+};
+
+TEST(EchomailPacket, JobsThatCannotBeDoneAreRefusedWhenReached) {
+  const PacketRefusal cases[] = {
+      {"no ADDRESS=", "", "ADDRESS=", "FILE=in /PKT=NORDLYS.FILES",
+       "ERROR: /PKT= needs ADDRESS= in the configuration"},
+      {"an ADDRESS= that does not parse", "ADDRESS=2:250", "",
+       "FILE=in /PKT=NORDLYS.FILES",
+       "ERROR: /PKT= needs ADDRESS= in the configuration"},
+      {"colour", "", "", "FILE=in /PKT=NORDLYS.FILES /COLOUR",
+       "ERROR: /PKT= cannot carry /COLOUR"},
+      {"a web format too", "", "", "FILE=in /PKT=NORDLYS.FILES /JSON",
+       "ERROR: Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line"},
+      {"a tag of other characters", "", "", "FILE=in /PKT=NORDLYS$FILES",
+       "ERROR: /PKT= needs a tag of 1 to 35 letters, digits and ._-!"},
+      {"an UPLINK= that does not parse", "UPLINK=fido", "",
+       "FILE=in /PKT=NORDLYS.FILES", "ERROR: /PKT= cannot use UPLINK= as given"},
+      {"a password too long", "PASSWORD=TOOLONGPW", "",
+       "FILE=in /PKT=NORDLYS.FILES",
+       "ERROR: /PKT= cannot use PASSWORD= as given"},
+      {"no folder", "", "", "FILE=nowhere /PKT=NORDLYS.FILES",
+       "ERROR - Cannot open output file: nowhere"},
+  };
+  for (const PacketRefusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    Lines header;
+    for (const std::string& line : BoardHeader()) {
+      const std::string key = line.substr(0, line.find('=') + 1);
+      if (key == c.dropKey) continue;
+      const std::string replaced = c.keyLine;
+      header.push_back(replaced.starts_with(key) ? replaced : line);
+    }
+    WriteBoard(dir, header, {"FILE=FIRST.TXT", c.job, "FILE=LAST.TXT"},
+               GamesList());
+    RunResult run = RunQxlst(dir.path(), {}, kFixedClock);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(PacketsIn(dir / "in"), std::vector<std::string>{});
+    EXPECT_TRUE(FileExists(dir / "FIRST.TXT"));
+    EXPECT_FALSE(FileExists(dir / "LAST.TXT"));
+
+    RunResult check = RunQxlst(dir.path(), {"--check"});
+    EXPECT_EQ(check.status, 2);
+    EXPECT_NE(check.output.find(c.message), std::string::npos) << check.output;
+  }
+}
+
+TEST(EchomailPacket, CheckSaysWhatThePacketJobsWrite) {
+  ScratchDir dir;
+  Lines header = BoardHeader();
+  header.back() = "PASSWORD=TOO LONG ";
+  WriteBoard(dir, header,
+             {"FILE=in /PKT=NORDLYS.FILES /MESS /ACK",
+              "FILE=in /PKT=FIDO.FILES /TOTALS"},
+             GamesList());
+  RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
+  const std::string refused =
+      ": error: the job is refused; a run ends with status 2 (\"ERROR: /PKT= "
+      "cannot use PASSWORD= as given\")\n";
+  // The password itself is never shown.
+  EXPECT_EQ(check.output,
+            "QXLST.CFG:6: warning: PASSWORD= value ends with a blank, which is "
+            "part of it\n"
+            "QXLST.CFG:6: warning: PASSWORD= value has 9 characters; a "
+            "packet's password has at most 8, so a /PKT= job is refused\n"
+            "QXLST.CFG:7: note: in: message style, thanks section, echomail "
+            "packet for NORDLYS.FILES\n"
+            "QXLST.CFG:7" + refused +
+            "QXLST.CFG:8: note: in: plain style, totals, echomail packet for "
+            "FIDO.FILES\n"
+            "QXLST.CFG:8" + refused + "2 errors, 2 warnings\n");
+  EXPECT_EQ(check.status, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Debian's crashmail tosses the packets into a JAM area, read back from its
+// files.
+
+RunResult Tosser(const ScratchDir& dir, const std::string& arguments) {
+  return RunShell(dir.path(), "/usr/bin/python3 '" +
+                                  std::string(QXLST_SOURCE_DIR) +
+                                  "/tests/echomail/check_tosser.py' " +
+                                  arguments + " 2>&1");
+}
+
+TEST(EchomailPacket, CrashmailTossesTheAnnouncement) {
+  SKIP_ON_WINDOWS("the tosser reads the Linux build's packets; the Windows "
+                  "build's are compared byte for byte above");
+  ScratchDir dir;
+  WriteBoard(dir, BoardHeader(),
+             {"FILE=NEW.TXT /MESS /ACK", "FILE=in /PKT=NORDLYS.FILES /MESS /ACK",
+              "FILE=BIG.TXT", "FILE=big /PKT=NORDLYS.FILES"},
+             ManyFilesList(400));
+  ASSERT_TRUE(MakeDirectory(dir / "big"));
+  ASSERT_EQ(RunQxlst(dir.path(), {}).status, 0);
+  // The next night's run.
+  ASSERT_TRUE(MakeDirectory(dir / "night2"));
+  WriteFile(dir / "NEXT.CFG",
+            Crlf(Join({BoardHeader(), {"FILE=night2 /PKT=NORDLYS.FILES"}})));
+  ASSERT_EQ(RunQxlst(dir.path(), {"NEXT.CFG"}).status, 0);
+  const std::string common =
+      " --area NORDLYS.FILES --address 2:250/100 --uplink 2:250/1 "
+      "--password SECRET --from 'Lars Tvedt' --subject-base 'New files on "
+      "Nordlys BBS' --origin-board 'Nordlys BBS' --listing ";
+  // The one message, and the split announcement as its parts in order.
+  for (const std::string& arguments :
+       {"expect in" + common + "NEW.TXT", "expect big" + common + "BIG.TXT",
+        // The next night's packet is no duplicate of the first.
+        std::string("msgids in night2 --area NORDLYS.FILES --address "
+                    "2:250/100")}) {
+    RunResult result = Tosser(dir, arguments);
+    if (result.status == 77) GTEST_SKIP() << result.output;
+    EXPECT_EQ(result.status, 0) << arguments << "\n" << result.output;
+  }
+  // With security on, a wrong password is refused: it stands where the
+  // tosser looks for it.
+  RunResult wrong = Tosser(dir, "toss in --area NORDLYS.FILES --address "
+                                "2:250/100 --uplink 2:250/1 --password OTHER "
+                                "--secure");
+  EXPECT_EQ(wrong.status, 3) << wrong.output;
+  EXPECT_NE(wrong.output.find("assword"), std::string::npos) << wrong.output;
+}
+
+}  // namespace
