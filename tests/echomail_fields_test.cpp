@@ -250,7 +250,8 @@ TEST(Packet, SubjectCutToItsFieldAndFieldsKeptWhole) {
   PacketContext c = PointContext();
   const std::string board(70, 'B');
   c.boardName = board;
-  c.sysopName = std::string("Lars\0Tvedt", 10);
+  const std::string sysop("Lars\0Tvedt", 10);
+  c.sysopName = sysop;
   c.origin = *ParseFtnAddress("2:250/100");
   c.destination = c.origin;
   c.utcOffsetMinutes = 90;
