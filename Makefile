@@ -7,7 +7,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 help:  ## List the targets
 	@grep -E '^[a-z-]+:.*## ' $(MAKEFILE_LIST) | \
-	  sed -E 's/^([a-z-]+):.*## (.*)/  make \1\t\2/' | expand -t 20
+	  awk -F ':.*## ' '{ printf "  make %-16s %s\n", $$1, $$2 }'
 
 build:  ## Configure and build qxlst (tests too when GoogleTest is installed)
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)

@@ -203,6 +203,95 @@ TEST(RunSpine, FailuresEndWithTheirStatusAndMessage) {
   }
 }
 
+// A run that ends with status 1, 2 or 3 says on standard error, in one
+// line, what to mend: a cron mail shows it, where the exit screen is lost.
+struct CauseCase {
+  const char* name;
+  std::string config;  // empty: no configuration file is written
+  Names dirs;
+  int status;
+  std::string cause;   // the line after "qxlst: ", or how it begins
+};
+
+TEST(RunSpine, FailuresSayWhyOnStandardError) {
+  const std::string header = "BBS=B\r\nINPUT=UPLOADS.LST\r\n";
+  const CauseCase cases[] = {
+      {"no configuration", "", {}, 1,
+       "cannot open the configuration file QXLST.CFG: No such file or "
+       "directory"},
+      {"configuration is a directory", "", {"QXLST.CFG"}, 1,
+       "cannot open the configuration file QXLST.CFG: "},
+      {"key in another case", "sysop=S\r\n" + header + "FILE=OUT.TXT\r\n",
+       {}, 2,
+       "QXLST.CFG has no SYSOP= line (line 1 has it in another case; keys "
+       "count only in upper case)"},
+      {"key after a blank", " SYSOP=S\r\n" + header + "FILE=OUT.TXT\r\n", {},
+       2,
+       "QXLST.CFG has no SYSOP= line (line 1 has it after a blank; keys count "
+       "only at the start of a line)"},
+      {"key missing", header + "FILE=OUT.TXT\r\n", {}, 2,
+       "QXLST.CFG has no SYSOP= line before its first FILE= line"},
+      {"no FILE= line", "SYSOP=S\r\n" + header, {}, 2,
+       "QXLST.CFG has no FILE= line after its keys"},
+      {"file= in another case", "SYSOP=S\r\n" + header + "file=OUT.TXT\r\n",
+       {}, 2,
+       "QXLST.CFG has no FILE= line after its keys (line 4 has it in another "
+       "case; keys count only in upper case)"},
+      {"upload list missing", Crlf({"SYSOP=S", "BBS=B", "INPUT=NOPE.LST",
+                                    "FILE=OUT.TXT"}),
+       {}, 3,
+       "cannot open the upload list NOPE.LST: No such file or directory"},
+      {"empty INPUT=", Crlf({"SYSOP=S", "BBS=B", "INPUT=", "FILE=OUT.TXT"}),
+       {}, 3, "INPUT= names no file"},
+      {"cut INPUT=", Crlf({"SYSOP=S", "BBS=B", "INPUT=" + std::string(300, 'P'),
+                           "FILE=OUT.TXT"}),
+       {}, 3,
+       "the INPUT= line is longer than 255 characters and was cut, so it "
+       "names another file"},
+      {"listing in a missing directory", Config({"FILE=NODIR/OUT.TXT"}), {}, 2,
+       "cannot create the listing NODIR/OUT.TXT: No such file or directory"},
+      {"listing is the upload list", Config({"FILE=UPLOADS.LST"}), {}, 2,
+       "the listing UPLOADS.LST is the upload list, the configuration or the "
+       "credit file"},
+      {"FILE= alone", Config({"FILE="}), {}, 2, "a FILE= line names no file"},
+      {"cut FILE= line", Config({"FILE=OUT.TXT " + std::string(300, '/')}), {},
+       2,
+       "the FILE= line of OUT.TXT is longer than 255 characters and was cut"},
+      {"job that cannot be done", Config({"FILE=NEWS.XML /ATOM"}), {}, 2,
+       "the job FILE=NEWS.XML cannot be done: /ATOM needs URL= in the "
+       "configuration"},
+  };
+  for (const CauseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.Put("UPLOADS.LST", kUploads);
+    if (!c.config.empty()) board.Put("QXLST.CFG", c.config);
+    for (const std::string& d : c.dirs) MakeDir(board / d);
+    RunResult run = RunShell(board.path(),
+                             ProgramCommand() + " >/dev/null 2>qxlst.err");
+    EXPECT_EQ(run.status, c.status);
+    const std::string err = ReadFile(board / "qxlst.err");
+    // Wine may add lines of its own.
+    Names ours;
+    for (std::size_t at = 0; at < err.size();) {
+      std::size_t end = err.find('\n', at);
+      if (end == std::string::npos) end = err.size();
+      std::string line = err.substr(at, end - at);
+      if (line.starts_with("qxlst: ")) ours.push_back(line.substr(7));
+      at = end + 1;
+    }
+    ASSERT_EQ(ours.size(), 1u) << err;
+    EXPECT_TRUE(ours[0].starts_with(c.cause)) << ours[0];
+  }
+  // A good night says nothing there.
+  Board good;
+  good.PutStandard({"FILE=OUT.TXT"});
+  RunResult run =
+      RunShell(good.path(), ProgramCommand() + " >/dev/null 2>qxlst.err");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(good / "qxlst.err").find("qxlst: "), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 // The configuration header.
 

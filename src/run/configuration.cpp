@@ -168,31 +168,89 @@ static_assert(std::size(kOptionWords) ==
               static_cast<int>(OptionId::kPacket) + 1);
 static_assert(InIdOrder(kOptionWords));
 
-// False when the file ends before a "FILE=" line or a key is missing.
-bool ReadHeader(Settings& settings, ConfigFile& config) {
+// Why a line that would set key does not ("Sysop=Lars", " SYSOP=Lars"),
+// for the cause of a missing key; empty for any other line.
+std::string_view LookAlikeOf(std::string_view line, std::string_view key) {
+  if (StartsWith(line, key)) return {};
+  const std::size_t blanks = line.find_first_not_of(' ');
+  if (blanks != 0 && blanks != std::string_view::npos &&
+      StartsWith(line.substr(blanks), key)) {
+    return "after a blank; keys count only at the start of a line";
+  }
+  if (line.size() >= key.size() &&
+      UpperCase(line.substr(0, key.size())).View() == key) {
+    return "in another case; keys count only in upper case";
+  }
+  return {};
+}
+
+struct LookAlike {
+  std::size_t line = 0;
+  std::string_view why;
+};
+
+void NoteLookAlike(LookAlike& seen, std::string_view line, std::string_view key,
+                   std::size_t number) {
+  if (seen.line != 0) return;
+  seen.why = LookAlikeOf(line, key);
+  if (!seen.why.empty()) seen.line = number;
+}
+
+std::string LookAlikeText(const LookAlike& seen) {
+  if (seen.line == 0) return "";
+  return " (line " + std::to_string(seen.line) + " has it " +
+         std::string(seen.why) + ")";
+}
+
+// False when the file ends before a "FILE=" line or a key is missing; then
+// cause says which, for the sysop who reads the run's standard error.
+bool ReadHeader(Settings& settings, ConfigFile& config, std::string& cause) {
   bool seen[kKeyCount] = {};
   bool present[kKeyCount] = {};
+  LookAlike lookAlikes[kKeyCount] = {};
+  LookAlike jobLookAlike;
+  std::size_t number = 0;
+  bool atJobs = true;
   config.line.Clear();
   while (!StartsWith(config.line, kJobKey)) {
     for (std::size_t k = 0; k < kKeyCount; ++k) {
-      if (StartsWith(config.line, kHeaderKeys[k].key)) {
-        const HeaderKey& key = kHeaderKeys[k];
+      const HeaderKey& key = kHeaderKeys[k];
+      if (StartsWith(config.line, key.key)) {
         key.store(settings, config.line.View().substr(key.key.size()),
                   config.reader.LastLineCut());
         seen[k] = key.counts == nullptr || key.counts(settings);
         present[k] = true;
+      } else {
+        NoteLookAlike(lookAlikes[k], config.line, key.key, number);
       }
     }
+    NoteLookAlike(jobLookAlike, config.line, kJobKey, number);
     // Testing before each read accepts a file whose last line is its
     // first FILE= line.
-    if (!NextLine(config)) return false;
+    if (!NextLine(config)) {
+      atJobs = false;
+      break;
+    }
+    ++number;
   }
   for (std::size_t k = 0; k < kKeyCount; ++k) {
     if (seen[k]) settings.keysGiven |= 1u << k;
     if (present[k] && !seen[k]) settings.keysUnusable |= 1u << k;
-    if (kHeaderKeys[k].required && !seen[k]) return false;
+    if (!kHeaderKeys[k].required || seen[k] || !cause.empty()) continue;
+    const std::string key(kHeaderKeys[k].key);
+    cause = settings.configPath + " has no " + key + " line";
+    if (lookAlikes[k].line != 0) {
+      cause += LookAlikeText(lookAlikes[k]);
+    } else if (atJobs) {
+      // One after it would not be read.
+      cause += " before its first " + std::string(kJobKey) + " line";
+    }
   }
-  return true;
+  if (cause.empty() && !atJobs) {
+    cause = settings.configPath + " has no " + std::string(kJobKey) +
+            " line after its keys" + LookAlikeText(jobLookAlike);
+  }
+  return cause.empty();
 }
 
 bool TakesValue(const OptionWord& option) {
@@ -348,11 +406,15 @@ std::vector<std::pair<const OptionWord*, const OptionWord*>> IgnoredOptionsOf(
 
 std::optional<RunFailure> ReadConfiguration(Settings& settings,
                                             ConfigFile& config) {
-  if (!config.reader.Open(settings.configPath).opened()) {
-    return Refuse(Refusal::kNoConfiguration, settings.configPath);
+  if (OpenResult opened = config.reader.Open(settings.configPath);
+      !opened.opened()) {
+    return Refuse(Refusal::kNoConfiguration, settings.configPath)
+        .Because("cannot open the configuration file " + settings.configPath +
+                 ": " + WhyNotOpened(opened));
   }
-  if (!ReadHeader(settings, config)) {
-    return Refuse(Refusal::kBadConfiguration);
+  std::string cause;
+  if (!ReadHeader(settings, config, cause)) {
+    return Refuse(Refusal::kBadConfiguration).Because(cause);
   }
   return std::nullopt;
 }

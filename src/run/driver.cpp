@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "listing/acknowledgements.h"
 #include "listing/listing.h"
@@ -111,16 +113,26 @@ void CreateCreditFile(RunState& run) {
 
 Outcome OpenUploadList(RunState& run) {
   const Text& path = run.settings.inputPath;
-  OpenResult result = path.Empty() || run.settings.inputPathCut
-                          ? SystemError(ENOENT)
-                          : run.uploadList.Open(path, FileKinds::kRereadable);
-  if (result.outcome == OpenOutcome::kNotRereadable) {
-    TellStandardError(std::string(path.View()) +
-                      " is not a regular file: each listing reads it again "
-                      "from its start");
+  const std::string key(KeyOf(HeaderKeyId::kInput).key);
+  if (run.settings.inputPathCut) {
+    return Refuse(Refusal::kNoInput, path)
+        .Because("the " + key + " line is longer than 255 characters and was "
+                 "cut, so it names another file");
   }
+  if (path.Empty()) {
+    return Refuse(Refusal::kNoInput, path).Because(key + " names no file");
+  }
+  OpenResult result = run.uploadList.Open(path, FileKinds::kRereadable);
   if (result.opened()) return std::nullopt;
-  return Refuse(Refusal::kNoInput, path);
+  if (result.outcome == OpenOutcome::kNotRereadable) {
+    return Refuse(Refusal::kNoInput, path)
+        .Because(std::string(path.View()) +
+                 " is not a regular file: each listing reads it again from "
+                 "its start");
+  }
+  return Refuse(Refusal::kNoInput, path)
+      .Because("cannot open the upload list " + std::string(path.View()) +
+               ": " + WhyNotOpened(result));
 }
 
 // With the directory locked, a credit file that exists can only be left
@@ -151,9 +163,19 @@ bool IsOneOfOurSources(const RunState& run, std::string_view path) {
 }
 
 Outcome CreateListing(RunState& run, std::string_view path) {
-  if (path.empty() || IsOneOfOurSources(run, path) ||
-      run.listing.Create(path, Creation::kReplace) != 0) {
-    return Refuse(Refusal::kNoOutput, path);
+  if (path.empty()) {
+    return Refuse(Refusal::kNoOutput, path)
+        .Because("a " + std::string(kJobKey) + " line names no file");
+  }
+  if (IsOneOfOurSources(run, path)) {
+    return Refuse(Refusal::kNoOutput, path)
+        .Because("the listing " + std::string(path) +
+                 " is the upload list, the configuration or the credit file");
+  }
+  if (int error = run.listing.Create(path, Creation::kReplace); error != 0) {
+    return Refuse(Refusal::kNoOutput, path)
+        .Because("cannot create the listing " + std::string(path) + ": " +
+                 std::strerror(error));
   }
   return std::nullopt;
 }
@@ -173,10 +195,10 @@ Outcome ReopenUploadList(RunState& run) {
   const Text& path = run.settings.inputPath;
   OpenResult result = run.uploadList.Open(path, FileKinds::kRereadable);
   if (result.outcome == OpenOutcome::kNotRereadable) {
-    TellStandardError(std::string(path.View()) +
-                      " is no longer a regular file: each listing reads it "
-                      "again from its start");
-    return Refuse(Refusal::kNoInput, path);
+    return Refuse(Refusal::kNoInput, path)
+        .Because(std::string(path.View()) +
+                 " is no longer a regular file: each listing reads it again "
+                 "from its start");
   }
   if (!result.opened()) throw IoError(result.error, "reopening", path);
   return std::nullopt;
@@ -333,9 +355,12 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
   const std::string packet = BuildPacket(context, text);
   const std::string_view folder = job.outputPath.View();
   TextWriter file;
-  if (file.CreateNew(PathInFolder(folder, PacketName(context.firstSerial)),
-                     NextPacketName) != 0) {
-    return Refuse(Refusal::kNoOutput, folder);
+  if (int error = file.CreateNew(
+          PathInFolder(folder, PacketName(context.firstSerial)), NextPacketName);
+      error != 0) {
+    return Refuse(Refusal::kNoOutput, folder)
+        .Because("cannot make a packet in " + std::string(folder) + ": " +
+                 std::strerror(error));
   }
   file.Write(packet);
   file.Close();
@@ -349,7 +374,9 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
 Outcome RunPacketJob(RunState& run, const ListingJob& job) {
   const std::string_view folder = job.outputPath.View();
   if (folder.empty() || KindOfPath(folder) != PathKind::kDirectory) {
-    return Refuse(Refusal::kNoOutput, folder);
+    return Refuse(Refusal::kNoOutput, folder)
+        .Because("the folder " + std::string(folder) +
+                 " for the packet does not exist or is no folder");
   }
   if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
   AnnouncementText text;
@@ -387,9 +414,19 @@ Outcome RunJob(RunState& run, const JobLine& line) {
   const ListingJob& job = line.job;
   // A cut line would write to a file of another name, or lose an option.
   if (line.cut) {
-    return Refuse(Refusal::kNoOutput, job.outputPath);
+    return Refuse(Refusal::kNoOutput, job.outputPath)
+        .Because("the " + std::string(kJobKey) + " line of " +
+                 std::string(job.outputPath.View()) +
+                 " is longer than 255 characters and was cut");
   }
-  if (Outcome failure = RefusalOfJob(job, run.settings)) return failure;
+  if (Outcome refusal = RefusalOfJob(job, run.settings)) {
+    // The message without its "ERROR: ".
+    const std::string why = refusal->message.substr(
+        refusal->message.find(' ') + 1);
+    return std::move(*refusal).Because(
+        "the job " + std::string(kJobKey) +
+        std::string(job.outputPath.View()) + " cannot be done: " + why);
+  }
   if (IsDataFormat(FormatOf(job))) return RunDataJob(run, job);
   if (FormatOf(job) == ListingFormat::kPacket) return RunPacketJob(run, job);
   if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
@@ -473,6 +510,11 @@ int ReportIoFailure(const IoError& failure) {
 int RunToExit(RunState& run, const RunOptions& options) {
   try {
     if (Outcome failure = Run(run, options)) {
+      if (failure->status >= kStatusNoConfiguration &&
+          failure->status <= kStatusNoInput) {
+        TellStandardError(failure->cause.empty() ? failure->message
+                                                 : failure->cause);
+      }
       return ShowExitScreen(failure->status, kExitTitle, failure->message);
     }
   } catch (const IoError& failure) {

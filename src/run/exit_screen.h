@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The title every caller passes.
 inline constexpr std::string_view kExitTitle =
@@ -27,6 +28,14 @@ enum ExitStatus : int {
 struct RunFailure {
   int status;
   std::string message;
+  // What to mend, for the one standard-error line that a run ending with
+  // status 1, 2 or 3 writes (a cron mail shows it; the screen is cleared).
+  std::string cause = {};
+
+  RunFailure Because(std::string why) && {
+    cause = std::move(why);
+    return std::move(*this);
+  }
 };
 
 // Draws the exit screen with message as its last line and returns status,

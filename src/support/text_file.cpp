@@ -205,6 +205,20 @@ void TextReader::Close() { file_.Close(path_); }
 
 // ---------------------------------------------------------------------------
 
+std::string WhyNotOpened(const OpenResult& result) {
+  switch (result.outcome) {
+    case OpenOutcome::kNotRereadable:
+      return "it is no regular file, and each listing reads it again from "
+             "its start";
+    case OpenOutcome::kNotRegular:
+      return "it is no regular file";
+    case OpenOutcome::kOpened:
+    case OpenOutcome::kSystemError:
+      break;
+  }
+  return std::strerror(result.error);
+}
+
 TextWriter::~TextWriter() { AbandonTemporaryFile(replacement_); }
 
 int TextWriter::Create(std::string_view path, Creation creation) {

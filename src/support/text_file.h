@@ -100,6 +100,10 @@ inline OpenResult SystemError(int error) {
   return {OpenOutcome::kSystemError, error};
 }
 
+// Why an open failed, in words: the system's reason, or what the file is
+// not.
+std::string WhyNotOpened(const OpenResult& result);
+
 class TextReader {
  public:
   // Opens path for reading from its start and decides its line end, or
