@@ -249,4 +249,20 @@ TEST(WindowsPaths, AnotherSpellingOfTheUploadListIsRefused) {
   EXPECT_EQ(ReadFile(dir / "UPLOADS.LST"), list);
 }
 
+// Windows has no signals: its help gives the statuses of its console
+// events instead.
+TEST(WindowsHelp, GivesTheStatusesOfConsoleEvents) {
+  SKIP_ON_LINUX();
+  ScratchDir dir;
+  RunResult help = RunQxlst(dir.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("  255 interrupted by Ctrl-C or Ctrl-Break"),
+            std::string::npos)
+      << help.output;
+  EXPECT_NE(help.output.find("  143 ended when its console is closed, or by a "
+                             "logoff or a shutdown"),
+            std::string::npos);
+  EXPECT_EQ(help.output.find("SIG"), std::string::npos);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "run/configuration.h"
 #include "run/refusals.h"
+#include "support/interruption.h"
 
 namespace {
 
@@ -78,15 +79,17 @@ Exit statuses:
   0   the run ended normally ("Returning to OS")
   1   the configuration file cannot be opened
   2   the configuration is incomplete, a listing cannot be created, or
-      a job cannot be done (/ATOM without URL=, two formats in a line)
+      a job cannot be done (/ATOM without URL=, /PKT= without ADDRESS=,
+      two formats in a line)
   3   the upload list cannot be opened (or is no file that can be read
       again from its start)
   5   the credit file cannot be created (or another run held this
       directory for 10 minutes)
   6   the credit file cannot be reopened
   7   a header or footer file cannot be opened
-  255 interrupted by Ctrl-C; SIGTERM and SIGHUP end the run by that signal
-  any other: an I/O error; the status is the system's error number, and
+)";
+  out += InterruptionStatusLines();
+  out += R"(  any other: an I/O error; the status is the system's error number, and
   the last line of output names it
 )";
   return out;

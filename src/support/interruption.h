@@ -15,6 +15,10 @@
 // Requires: InitConsole has run.
 void InstallInterruptionHandler();
 
+// The exit statuses of an interruption on this platform, as the help's
+// lines of them: "  255 interrupted by Ctrl-C; ...", each ending with LF.
+const char* InterruptionStatusLines();
+
 // The one temporary file to remove if the run is interrupted now; path
 // must stay valid until ForgetTemporaryFile.
 void RegisterTemporaryFile(const char* path);

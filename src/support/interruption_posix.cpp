@@ -77,3 +77,8 @@ void ForgetTemporaryFile() { temporaryFile.store(nullptr); }
 void RegisterLockFile(const char* name) { lockFile.store(name); }
 
 void ForgetLockFile() { lockFile.store(nullptr); }
+
+const char* InterruptionStatusLines() {
+  return "  255 interrupted by Ctrl-C; SIGTERM and SIGHUP end the run by that "
+         "signal\n";
+}

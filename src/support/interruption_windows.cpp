@@ -71,3 +71,9 @@ void InstallInterruptionHandler() {
 void RegisterTemporaryFile(const char* path) { temporaryFile.store(path); }
 
 void ForgetTemporaryFile() { temporaryFile.store(nullptr); }
+
+const char* InterruptionStatusLines() {
+  return "  255 interrupted by Ctrl-C or Ctrl-Break\n"
+         "  143 ended when its console is closed, or by a logoff or a "
+         "shutdown\n";
+}
