@@ -321,6 +321,38 @@ TEST(TextWriter, KeepsEveryByteOfLargeOutput) {
   EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "OUT.TXT")));
 }
 
+// Pieces that end just before, on and just after the writer's block and
+// its slack, and lines built in place, from every offset in a block.
+TEST(TextWriter, KeepsEveryByteAtTheEdgesOfItsBlocks) {
+  ScratchDir dir;
+  std::string expected;
+  TextWriter writer;
+  ASSERT_EQ(writer.Create(dir / "OUT.TXT"), 0);
+  const std::size_t sizes[] = {1,
+                               kWriterSlack - 1,
+                               kWriterSlack,
+                               kWriterSlack + 1,
+                               kWriterBlock - 1,
+                               kWriterBlock,
+                               kWriterBlock + 1,
+                               3 * kWriterBlock + 5};
+  char fill = 'a';
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t size : sizes) {
+      std::string piece(size, fill);
+      fill = fill == 'z' ? 'a' : static_cast<char>(fill + 1);
+      writer.Write(piece);
+      expected += piece;
+      char* room = writer.LineRoom(kWriterSlack - 2);
+      std::memset(room, fill, kWriterSlack - 2);
+      writer.CommitLine(kWriterSlack - 2 - size % 7);
+      expected += std::string(kWriterSlack - 2 - size % 7, fill) + "\r\n";
+    }
+  }
+  writer.Close();
+  EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "OUT.TXT")));
+}
+
 TEST(TextWriter, RoundTripsThroughTheReader) {
   ScratchDir dir;
   const Lines lines = {"FIRST", "", "with\na lone LF", Bytes("\0\xDB", 2),

@@ -69,6 +69,8 @@ static_assert(kFileNameMove <= kViewSlack && kDescriptionMove <= kViewSlack &&
 // A file line's room in the listing's buffer, the last move's overrun
 // included.
 constexpr std::size_t kFileLineRoom = kLongestFileLine + kMoreDescriptionMove;
+static_assert(kFileLineRoom + 2 <= kWriterSlack &&
+              kUploaderMove + 2 <= kWriterSlack);
 
 // The part of text from 1-based column start on, at most count characters;
 // unlike Part, an empty part still points into text (at its end), so that

@@ -238,7 +238,7 @@ int TextWriter::Create(std::string_view path, Creation creation) {
   if (fd < 0) return errno;
   identity_ = IdentityOfDescriptor(fd);
   file_.Reset(fd);
-  buffer_.resize(kBufferSize);
+  buffer_.resize(kWriterBlock + kWriterSlack);
   used_ = 0;
   return 0;
 }
@@ -255,26 +255,36 @@ int TextWriter::CreateNew(std::string_view path,
   if (fd < 0) return errno;
   identity_ = IdentityOfDescriptor(fd);
   file_.Reset(fd);
-  buffer_.resize(kBufferSize);
+  buffer_.resize(kWriterBlock + kWriterSlack);
   used_ = 0;
   return 0;
 }
 
-void TextWriter::WriteAfterFlush(std::string_view bytes) {
-  Flush();
-  if (bytes.size() > buffer_.size()) {
-    if (!sink_) WriteOut(bytes);  // too big to buffer; never a single line
-    return;
+void TextWriter::WriteInBlocks(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t n = std::min(bytes.size(), kWriterBlock - used_);
+    std::memcpy(buffer_.data() + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+    if (used_ >= kWriterBlock) WriteBlock();
   }
-  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-  used_ += bytes.size();
+}
+
+// The block out, and what ran past it to the front: only the last write of
+// a file is shorter than a block.
+void TextWriter::WriteBlock() {
+  const std::size_t rest = used_ - kWriterBlock;
+  used_ = kWriterBlock;
+  Flush();
+  std::memmove(buffer_.data(), buffer_.data() + kWriterBlock, rest);
+  used_ = rest;
 }
 
 void TextWriter::OpenSink() {
   if (IsOpen()) Close();
   path_.clear();
   replacement_ = {};
-  buffer_.resize(kBufferSize);
+  buffer_.resize(kWriterBlock + kWriterSlack);
   used_ = 0;
   sink_ = true;
   filter_ = nullptr;

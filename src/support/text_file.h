@@ -219,6 +219,12 @@ class OutputFilter {
   virtual void Finish(std::string& out) = 0;
 };
 
+// The writer hands the file whole blocks of this size at offsets of its
+// multiples, so that the kernel caches a listing in whole pages and not in
+// pieces; the slack after the block takes a line that runs past it.
+inline constexpr std::size_t kWriterBlock = 1 << 16;
+inline constexpr std::size_t kWriterSlack = 4096;
+
 class TextWriter {
  public:
   TextWriter() = default;
@@ -241,31 +247,30 @@ class TextWriter {
   // From now until Close, everything written goes out through filter,
   // which must outlive the writer's use of it. Create drops it.
   void SetFilter(OutputFilter* filter) { filter_ = filter; }
-  // Writes bytes unchanged. A piece that fits the buffer is copied right
+  // Writes bytes unchanged. A piece that fits the slack is copied right
   // here: this runs for every piece of every line of a listing.
   void Write(std::string_view bytes) {
-    if (bytes.size() > buffer_.size() - used_) {
-      WriteAfterFlush(bytes);
+    if (bytes.size() > kWriterSlack) {
+      WriteInBlocks(bytes);
       return;
     }
     // An empty view may carry a null pointer, which memcpy must not see.
     if (bytes.empty()) return;
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
+    if (used_ >= kWriterBlock) WriteBlock();
   }
   void EndLine() { Write("\r\n"); }
   // Room for a line of at most length bytes, right in the buffer, so that
   // a line built from pieces is copied once; CommitLine(n) then takes its
   // first n bytes as a line and ends it with CR LF.
-  // Requires: length + 2 fits the buffer.
-  char* LineRoom(std::size_t length) {
-    if (buffer_.size() - used_ < length + 2) Flush();
-    return buffer_.data() + used_;
-  }
+  // Requires: length + 2 <= kWriterSlack.
+  char* LineRoom(std::size_t) { return buffer_.data() + used_; }
   void CommitLine(std::size_t length) {
     used_ += length;
     buffer_[used_++] = '\r';
     buffer_[used_++] = '\n';
+    if (used_ >= kWriterBlock) WriteBlock();
   }
   void WriteLine(std::string_view bytes) {
     Write(bytes);
@@ -289,7 +294,8 @@ class TextWriter {
   const FileIdentity& identity() const { return identity_; }
 
  private:
-  void WriteAfterFlush(std::string_view bytes);
+  void WriteInBlocks(std::string_view bytes);
+  void WriteBlock();
   void Flush();
   void WriteOut(std::string_view bytes);
   void WriteRaw(std::string_view bytes);
