@@ -94,9 +94,12 @@ HookedRun RunWithHook(
   return run;
 }
 
-// The bundled example, and the same configuration on an empty upload list,
-// in which every job lists nothing and its listing is deleted again.
-enum class Fixture { kExample, kNothingListed };
+// The bundled example, the same configuration on an empty upload list, in
+// which every job lists nothing and its listing is deleted again, and the
+// example's first night, without listings of the night before.
+enum class Fixture { kExample, kNothingListed, kFirstNight };
+constexpr Fixture kFixtures[] = {Fixture::kExample, Fixture::kNothingListed,
+                                 Fixture::kFirstNight};
 
 // The listings the example's configuration names, each there from the
 // night before.
@@ -111,8 +114,10 @@ void PrepareFixture(const ScratchDir& dir, Fixture fixture) {
   for (const std::string& name : ListDir(QXLST_EXAMPLES)) {
     WriteFile(dir / name, ReadFile(std::string(QXLST_EXAMPLES) + "/" + name));
   }
-  for (const std::string& listing : kListings) {
-    WriteFile(dir / listing, Yesterday(listing));
+  if (fixture != Fixture::kFirstNight) {
+    for (const std::string& listing : kListings) {
+      WriteFile(dir / listing, Yesterday(listing));
+    }
   }
   if (fixture == Fixture::kNothingListed) WriteFile(dir / kUploadList, "");
 }
@@ -186,7 +191,9 @@ Outcome Anticipated(const std::vector<Operation>& ops, std::size_t failing,
       {"reopen", "reopening"},
       {"create-temporary", "creating"},
       {"delete-temporary", "deleting"},
+      {"exchange", "replacing"},
       {"rename", "replacing"},
+      {"delete-old", "removing the old file of"},
       {"flush", "flushing"},
       {"open-directory", "opening the directory of"},
       {"flush-directory", "flushing the directory of"},
@@ -204,14 +211,24 @@ enum class Holds { kYesterday, kIncomplete, kComplete };
 // replaced or deleted, and what the operations before it created (complete
 // once closed) or renamed into place (complete). Temporary files are
 // never among them.
-std::map<std::string, Holds> FilesLeft(const std::vector<Operation>& ops,
+std::map<std::string, Holds> FilesLeft(Fixture fixture,
+                                       const std::vector<Operation>& ops,
                                        std::size_t failing) {
   std::map<std::string, Holds> left;
-  for (const std::string& listing : kListings) left[listing] = Holds::kYesterday;
+  if (fixture != Fixture::kFirstNight) {
+    for (const std::string& listing : kListings) {
+      left[listing] = Holds::kYesterday;
+    }
+  }
   for (std::size_t i = 0; i < failing; ++i) {
     const std::string& path = ops[i].path;
     if (ops[i].kind == "create") left[path] = Holds::kIncomplete;
-    if (ops[i].kind == "rename") left[path] = Holds::kComplete;
+    // An exchange that found no old file to swap with is followed by the
+    // rename that does the work.
+    const bool swapped = ops[i].kind == "exchange" &&
+                         !(i + 1 < ops.size() && ops[i + 1].kind == "rename" &&
+                           ops[i + 1].path == path);
+    if (ops[i].kind == "rename" || swapped) left[path] = Holds::kComplete;
     if (ops[i].kind == "delete") left.erase(path);
     if (ops[i].kind == "close" && left.count(path) &&
         left[path] == Holds::kIncomplete) {
@@ -250,6 +267,7 @@ const NormalRun& TheNormalRun(Fixture fixture) {
   static const std::map<Fixture, NormalRun> runs = {
       {Fixture::kExample, TraceNormalRun(Fixture::kExample)},
       {Fixture::kNothingListed, TraceNormalRun(Fixture::kNothingListed)},
+      {Fixture::kFirstNight, TraceNormalRun(Fixture::kFirstNight)},
   };
   return runs.at(fixture);
 }
@@ -262,11 +280,19 @@ bool HasOperation(const std::vector<Operation>& ops, std::string_view kind,
 }
 
 std::string FixtureName(Fixture fixture) {
-  return fixture == Fixture::kExample ? "Example" : "NothingListed";
+  switch (fixture) {
+    case Fixture::kExample:
+      return "Example";
+    case Fixture::kNothingListed:
+      return "NothingListed";
+    case Fixture::kFirstNight:
+      return "FirstNight";
+  }
+  return "?";
 }
 
 TEST(FaultSweep, NormalRunsAreCountedAndLeaveNoCreditFile) {
-  for (Fixture fixture : {Fixture::kExample, Fixture::kNothingListed}) {
+  for (Fixture fixture : kFixtures) {
     SCOPED_TRACE(FixtureName(fixture));
     const NormalRun& normal = TheNormalRun(fixture);
     EXPECT_EQ(normal.status, 0);
@@ -329,7 +355,7 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
           << source;
     }
     std::map<std::string, Holds> left =
-        FilesLeft(normal.ops, failing);
+        FilesLeft(fixture, normal.ops, failing);
     std::vector<std::string> expectedNames = {
         std::string(kConfigFile), std::string(kUploadList),
         std::string(kHeaderFile), std::string(kFooterFile), "trace"};
@@ -356,8 +382,7 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errno, FaultSweep,
-    ::testing::Combine(::testing::Values(Fixture::kExample,
-                                         Fixture::kNothingListed),
+    ::testing::Combine(::testing::ValuesIn(kFixtures),
                        ::testing::Values(EIO, ENOSPC)),
     [](const ::testing::TestParamInfo<std::tuple<Fixture, int>>& param) {
       return FixtureName(std::get<0>(param.param)) +

@@ -64,8 +64,12 @@ std::string_view KindName(FileOperation operation, bool seenBefore) {
       return "delete-temporary";
     case FileOperation::kFlush:
       return "flush";
+    case FileOperation::kExchange:
+      return "exchange";
     case FileOperation::kRename:
       return "rename";
+    case FileOperation::kDeleteOld:
+      return "delete-old";
     case FileOperation::kFlushDirectory:
       return "flush-directory";
     case FileOperation::kLock:

@@ -10,7 +10,8 @@
 //                      "N<TAB>kind<TAB>path", kind being open, reopen,
 //                      create, read, write, close, delete,
 //                      open-directory, create-temporary, delete-temporary,
-//                      flush, rename, flush-directory or lock
+//                      flush, exchange, rename, delete-old,
+//                      flush-directory or lock
 #pragma once
 
 #ifdef QXLST_FAULT_INJECTION
@@ -28,7 +29,9 @@ enum class FileOperation {
   kCreateTemporary,  // a listing's temporary file, traced by the listing
   kDeleteTemporary,
   kFlush,            // a listing's temporary file to the disk
+  kExchange,         // a complete listing and its old self swapping names
   kRename,           // a complete listing over its old self
+  kDeleteOld,        // the old self, under the temporary name after that
   kFlushDirectory,   // the directory that holds the renamed listing
   kLock,             // the current directory's lock file: made, locked,
                      // its record written (Windows: its mutex)

@@ -426,11 +426,27 @@ void CommitReplacement(std::string_view path, Replacement& replacement) {
   if (replacement.temporaryPath.empty()) return;
   const std::string finalName = replacement.finalPath.substr(
       FolderPrefixOf(replacement.finalPath).size());
-  if (QXLST_FAULTABLE(kRename, path,
-                      renameat(replacement.directory,
-                               replacement.temporaryName.c_str(),
-                               replacement.directory, finalName.c_str())) != 0) {
-    throw IoError(errno, "replacing", path);
+  const int dir = replacement.directory;
+  const char* temporary = replacement.temporaryName.c_str();
+  // A rename over yesterday's listing frees its blocks inside the rename;
+  // swapping the two names and removing the old file after measured
+  // faster. Without a file to swap with, or where the file system cannot
+  // swap, it is the plain rename.
+  bool exchanged = true;
+  int result = QXLST_FAULTABLE(
+      kExchange, path,
+      renameat2(dir, temporary, dir, finalName.c_str(), RENAME_EXCHANGE));
+  if (result != 0 && (errno == ENOENT || errno == EINVAL || errno == ENOSYS)) {
+    exchanged = false;
+    result = QXLST_FAULTABLE(
+        kRename, path, renameat(dir, temporary, dir, finalName.c_str()));
+  }
+  if (result != 0) throw IoError(errno, "replacing", path);
+  // Yesterday's file now has the temporary name: it stays registered, so
+  // that an interruption or a failure here removes it all the same.
+  if (exchanged &&
+      QXLST_FAULTABLE(kDeleteOld, path, unlinkat(dir, temporary, 0)) != 0) {
+    throw IoError(errno, "removing the old file of", path);
   }
   ForgetTemporaryFile();
   replacement.temporaryPath.clear();
