@@ -1,7 +1,8 @@
 #!/bin/bash
 # `make test-windows`: the Windows build's unit tests under Wine, its zip
-# package, and the end-to-end tests of the Linux-built driver run against
-# the Windows program through Wine.
+# package and the zip's nightly batch file under Wine's cmd, and the
+# end-to-end tests of the Linux-built driver run against the Windows
+# program through Wine.
 # Usage: tests/run_windows_tests.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR JOBS
 set -euo pipefail
 
@@ -31,6 +32,9 @@ echo "== unit tests: qxlst_unit_tests.exe under Wine"
 
 echo "== the zip package"
 "$source_dir/tests/check_windows_package.sh" "$windows" "$linux/qxlst"
+
+echo "== the zip's nightly batch file under Wine's cmd"
+"$source_dir/tests/windows/check_nightly.sh" "$windows" "$linux/qxlst"
 
 echo "== end-to-end tests against qxlst.exe under Wine"
 cd "$linux"
