@@ -547,16 +547,13 @@ TEST(Check, BundledBoardIsCleanAndNothingIsWritten) {
   ExpectRunAgreesWithCheck(dir.path(), verbose.output);
   const Names afterRun = ListDir(dir.path());
 
-  SKIP_ON_WINDOWS(kNoConsoleHere);
   if (RunShell("/", "command -v script >/dev/null").status != 0) {
     GTEST_SKIP() << "script (util-linux) is not installed";
   }
-  RunResult terminal = RunShell(
-      dir.path(),
-      "script -qefc 'TERM=xterm " + ProgramCommand() + " --check' /dev/null");
+  RunResult terminal = RunOnTerminal(
+      dir.path(), "stty -onlcr; TERM=xterm " + ProgramCommand() + " --check");
   EXPECT_EQ(terminal.status, 0);
-  EXPECT_EQ(terminal.output.find('\x1b'), std::string::npos);
-  EXPECT_NE(terminal.output.find("0 errors, 0 warnings"), std::string::npos);
+  EXPECT_TRUE(SameBytes("0 errors, 0 warnings\n", terminal.output));
   EXPECT_EQ(ListDir(dir.path()), afterRun);
 }
 

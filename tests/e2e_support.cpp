@@ -133,6 +133,83 @@ RunResult RunShell(const std::string& dir, const std::string& command) {
   return Spawn(dir, {"/bin/sh", "-c", command}, {});
 }
 
+RunResult RunOnTerminal(const std::string& dir, const std::string& command) {
+  if (!TestingWindowsBuild()) {
+    return RunShell(dir, "script -qefc " + ShellQuote(command) +
+                             " /dev/null </dev/null");
+  }
+  // Wine's console takes its width from the terminal, 80 columns when
+  // script(1) gives none, and counts each byte of an escape sequence as a
+  // column: a row that fills up is drawn again whole, escapes and all. No
+  // test writes a row as long as this terminal is wide.
+  const std::string line = "script -qefc " +
+                           ShellQuote("stty cols 1000; " + command) +
+                           " /dev/null </dev/null";
+  RunResult result = RunShell(dir, line);
+  // On a terminal Wine hides and shows the cursor around every write, so
+  // no output at all is a start that failed, as in RunQxlst.
+  for (int retry = 0; retry < 2 && result.output.empty(); ++retry) {
+    std::cout << "Wine did not start the program; starting it again\n";
+    result = RunShell(dir, line);
+  }
+  result.output = WithoutWineTerminalAdditions(result.output);
+  return result;
+}
+
+std::string WithoutWineTerminalAdditions(std::string_view out) {
+  constexpr std::string_view kHideCursor = "\x1b[?25l";
+  constexpr std::string_view kShowCursor = "\x1b[?25h";
+  // Trailing blanks of a write, as Wine draws them: ESC [ K ESC [ n C.
+  constexpr std::string_view kBlanks = "\x1b[K\x1b[";
+  std::string kept;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const std::string_view rest = out.substr(at);
+    if (rest.starts_with(kHideCursor) || rest.starts_with(kShowCursor)) {
+      at += kHideCursor.size();
+      continue;
+    }
+    if (rest.starts_with(kBlanks)) {
+      const std::size_t end =
+          rest.find_first_not_of("0123456789", kBlanks.size());
+      const std::size_t digits = end - kBlanks.size();
+      if (end != std::string_view::npos && digits > 0 && digits <= 4 &&
+          rest[end] == 'C') {
+        const std::string count(rest.substr(kBlanks.size(), digits));
+        kept.append(std::stoul(count), ' ');
+        at += end + 1;
+        continue;
+      }
+    }
+    // A window title: OSC 0, 1 or 2, ended by BEL or by ESC backslash.
+    if (rest.size() > 3 && rest.starts_with("\x1b]") &&
+        (rest[2] == '0' || rest[2] == '1' || rest[2] == '2') &&
+        rest[3] == ';') {
+      const std::size_t end = rest.find_first_of("\x07\x1b", 4);
+      if (end != std::string_view::npos && rest[end] == '\x07') {
+        at += end + 1;
+        continue;
+      }
+      if (end != std::string_view::npos && rest.substr(end, 2) == "\x1b\\") {
+        at += end + 2;
+        continue;
+      }
+    }
+    // Wine moves to the next line with CR LF, and the terminal's driver
+    // may make that LF a CR LF again.
+    if (rest[0] == '\r') {
+      const std::size_t end = rest.find_first_not_of('\r');
+      if (end != std::string_view::npos && rest[end] == '\n') {
+        at += end;
+        continue;
+      }
+    }
+    kept += rest[0];
+    ++at;
+  }
+  return kept;
+}
+
 bool TestingWindowsBuild() { return !WindowsBinary(Program::kShipped).empty(); }
 
 bool SkipCaseOnWindows(std::string_view name, std::string_view reason) {

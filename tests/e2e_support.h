@@ -26,6 +26,20 @@ RunResult RunQxlst(const std::string& dir, const std::vector<std::string>& args,
 // Runs a shell command line in dir (for `script`, which gives a terminal).
 RunResult RunShell(const std::string& dir, const std::string& command);
 
+// Runs a shell command line in dir on a pseudo-terminal of script(1),
+// standard input from /dev/null. For a Windows build what Wine's console
+// adds is taken out (WithoutWineTerminalAdditions), so that the output is
+// the program's own bytes, as a Linux build's is when the command line
+// starts with `stty -onlcr`.
+RunResult RunOnTerminal(const std::string& dir, const std::string& command);
+
+// What Wine's console adds to a Windows program's output on a terminal,
+// taken out: the cursor hidden and shown around every write, window
+// titles, the CRs before a line end, and a write's trailing blanks drawn
+// as "erase to the end of the line, move right n". Everything else is left,
+// so a wrong colour, a missing text or a stray escape still shows.
+std::string WithoutWineTerminalAdditions(std::string_view out);
+
 // The program under test: the Linux build this driver was built with, or,
 // when QXLST_WINDOWS_BINARY names one, a Windows build run through Wine
 // (QXLST_WINDOWS_SHORT_PATIENCE_BINARY naming its short-patience twin and
@@ -42,9 +56,6 @@ std::string ProgramCommand(Program program = Program::kShipped);
 bool SkipCaseOnWindows(std::string_view name, std::string_view reason);
 
 // Reasons shared by the tests left out for a Windows build.
-inline constexpr const char* kNoConsoleHere =
-    "a pseudo-terminal is no Windows console: under Wine the program sees a "
-    "pipe, so its console (UTF-8, ANSI sequences) cannot be checked here";
 inline constexpr const char* kNoConsoleEvents =
     "Wine cannot send the console's close, logoff or shutdown events (it "
     "ends the program outright on SIGTERM and SIGHUP)";

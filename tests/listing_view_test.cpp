@@ -87,15 +87,14 @@ bool HaveScript() {
 }
 
 // Runs `qxlst --show VIEW.TXT` on a pseudo-terminal whose driver leaves LF
-// alone, so that every byte seen is the program's own.
+// alone, so that every byte seen is the program's own (a Windows build's
+// once what Wine's console adds is taken out).
 RunResult ShowOnTerminal(const ScratchDir& dir, const std::string& env) {
-  return RunShell(dir.path(), "script -qefc '" + env + " stty -onlcr; " +
-                                  env + " " + ProgramCommand() +
-                                  " --show VIEW.TXT' /dev/null </dev/null");
+  return RunOnTerminal(dir.path(), env + " stty -onlcr; " + env + " " +
+                                       ProgramCommand() + " --show VIEW.TXT");
 }
 
 TEST(ListingView, ShowOnATerminalDrawsTheAttributes) {
-  SKIP_ON_WINDOWS(kNoConsoleHere);
   if (!HaveScript()) GTEST_SKIP() << "script (util-linux) is not installed";
   ScratchDir dir;
   WriteFile(dir / "VIEW.TXT", Crlf({"@CLS@@1E@Hi@07@ x",
@@ -118,7 +117,6 @@ TEST(ListingView, ShowOnATerminalDrawsTheAttributes) {
 }
 
 TEST(ListingView, ShowOnATerminalWithoutColoursWritesText) {
-  SKIP_ON_WINDOWS(kNoConsoleHere);
   if (!HaveScript()) GTEST_SKIP() << "script (util-linux) is not installed";
   const struct {
     const char* name;

@@ -697,7 +697,6 @@ bool HaveScript() {
 }
 
 TEST(RunSpine, TerminalEscapes) {
-  SKIP_ON_WINDOWS(kNoConsoleHere);
   if (!HaveScript()) GTEST_SKIP() << "script (util-linux) is not installed";
   const struct {
     const char* name;
@@ -714,9 +713,8 @@ TEST(RunSpine, TerminalEscapes) {
     SCOPED_TRACE(c.name);
     Board board;
     board.PutStandard({"FILE=A.TXT /ACK"});
-    RunResult result = RunShell(
-        board.path(), "script -qefc '" + c.env + " " + ProgramCommand() +
-                          "' /dev/null </dev/null");
+    RunResult result =
+        RunOnTerminal(board.path(), c.env + " " + ProgramCommand());
     board.ExpectInputsUnchanged();
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(ListDir(board.path()), board.With({"A.TXT"}));
