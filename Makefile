@@ -42,7 +42,7 @@ test: web-tools  ## Build and run every test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The benchmark builds optimised in its own directory and keeps its
-# generated lists and what the runs write (about 750 MB) there.
+# generated lists and what the runs write (about 1.3 GB) there.
 BENCH_BUILD ?= build-bench
 BENCH_FLAGS ?=
 

@@ -1,7 +1,7 @@
 // qxlst_bench: times qxlst on generated upload lists against `cat` copying
-// the same list, round by round, and prints every figure as a median with
-// its range, then each target as met or not. It measures and prints; it
-// never fails on a figure.
+// the same list and against the floor program (floor_run.cpp), round by
+// round, and prints every figure as a median with its range, then each
+// target as met or not. It measures and prints; it never fails on a figure.
 //   qxlst_bench [--runs N] [--entries N,N,...] QXLST EXAMPLES_DIR WORK_DIR
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "floor_work.h"
 #include "upload_list_generator.h"
 
 namespace {
@@ -48,6 +49,10 @@ constexpr std::string_view kTotalsJobs =
 constexpr std::string_view kOneJob = "FILE=NEWFILES.TXT\r\n";
 // The web site's data: the walk's files through a sink, not file lines.
 constexpr std::string_view kJsonJob = "FILE=NEWFILES.JSN /JSON\r\n";
+
+// The distinct uploaders of the wide list, on which the thanks sections'
+// table of names is at its largest.
+constexpr std::uint32_t kWideUploaders = 1'000'000;
 
 struct ChildRun {
   double seconds = 0;
@@ -78,7 +83,10 @@ struct ListBench {
   std::string dir;
   std::string hidePattern;
   double listMB = 0;
-  Samples cat, catFlushed, plain, terminal, totals, oneJob, jsonJob, check;
+  // The floor program's jobs: the three-job run's files at their sizes.
+  std::vector<FloorJob> floorJobs;
+  Samples cat, catFlushed, floor, plain, terminal, totals, oneJob, jsonJob,
+      check;
   CheckFindings findings;
 };
 
@@ -310,17 +318,34 @@ ChildRun RunCatCopies(const std::string& dir, CopyFlush flush) {
   return total;
 }
 
-// One round over one list: `cat`, then every qxlst run, back to back. Each
-// measured run starts once what the runs before it left for the disk has
-// been written out (sync, not timed), so that its time holds its own
-// writes and not the tail of another's; the three copies of `cat`, like
-// the three jobs of a run, follow one another without one.
+// The floor program over the list, doing the three-job run's file work.
+ChildRun RunFloor(const ListBench& list) {
+  std::vector<std::string> argv = {QXLST_FLOOR_RUN, "UPLOADS.LST"};
+  for (const FloorJob& job : list.floorJobs) {
+    argv.push_back(FloorJobArgument(job));
+  }
+  const std::string output = list.dir + "/FLOOR.OUT";
+  ChildRun run = RunChild(argv, list.dir, output);
+  if (run.status != 0) {
+    Die("floor_run", "ended with status " + std::to_string(run.status) +
+                         "; see " + output);
+  }
+  return run;
+}
+
+// One round over one list: `cat`, the floor, then every qxlst run, back to
+// back. Each measured run starts once what the runs before it left for
+// the disk has been written out (sync, not timed), so that its time holds
+// its own writes and not the tail of another's; the three copies of
+// `cat`, like the three jobs of a run, follow one another without one.
 void RunRound(const Target& target, ListBench& list) {
   const std::string& dir = list.dir;
   sync();
   list.cat.Add(RunCatCopies(dir, CopyFlush::kNone));
   sync();
   list.catFlushed.Add(RunCatCopies(dir, CopyFlush::kData));
+  sync();
+  list.floor.Add(RunFloor(list));
   sync();
   list.plain.Add(RunQxlst(target, dir, PlainCommand(target, kThreeJobsConfig),
                           "PLAIN.OUT"));
@@ -339,6 +364,78 @@ void RunRound(const Target& target, ListBench& list) {
                             "JSONJOB.OUT"));
   sync();
   list.check.Add(RunCheck(target, dir, list.findings));
+}
+
+// The wide list's round: the three-job run alone, for its memory.
+void RunWideRound(const Target& target, ListBench& list) {
+  sync();
+  list.plain.Add(RunQxlst(target, list.dir,
+                          PlainCommand(target, kThreeJobsConfig), "PLAIN.OUT"));
+}
+
+// A job of a configuration's FILE= lines: its listing, and whether it has
+// a thanks section.
+struct ConfiguredJob {
+  std::string listing;
+  bool acknowledged = false;
+};
+
+std::vector<ConfiguredJob> JobsOf(std::string_view lines) {
+  std::vector<ConfiguredJob> jobs;
+  while (!lines.empty()) {
+    std::size_t end = lines.find("\r\n");
+    std::string_view line = lines.substr(0, end);
+    lines = end == std::string_view::npos ? "" : lines.substr(end + 2);
+    if (!line.starts_with("FILE=")) continue;
+    line.remove_prefix(5);
+    ConfiguredJob job;
+    job.listing = std::string(line.substr(0, line.find(' ')));
+    std::string words = std::string(line.substr(job.listing.size())) + " ";
+    job.acknowledged = words.find(" /ACK ") != std::string::npos;
+    jobs.push_back(job);
+  }
+  return jobs;
+}
+
+// The floor writes what the three-job run writes: one untimed run, then
+// the size of each listing it left, and of each job's credit file as
+// noted just before the run removed it (removal_size_shim.cpp).
+void MeasureFloorWork(const Target& target, ListBench& list) {
+  const std::string notes = list.dir + "/CREDIT-SIZES.OUT";
+  if (unlink(notes.c_str()) != 0 && errno != ENOENT) {
+    Die(notes, std::strerror(errno));
+  }
+  Target noting = target;
+  noting.env.push_back(std::string("LD_PRELOAD=") + QXLST_REMOVAL_SIZES_SHIM);
+  noting.env.push_back("QXLST_BENCH_WATCH=" + std::string(kCreditFileName));
+  noting.env.push_back("QXLST_BENCH_NOTES=" + notes);
+  RunQxlst(noting, list.dir, PlainCommand(noting, kThreeJobsConfig),
+           "MEASURE.OUT");
+
+  std::vector<std::uint64_t> creditSizes;
+  std::istringstream noted(ReadWholeFile(notes));
+  for (std::uint64_t size; noted >> size;) creditSizes.push_back(size);
+  const std::vector<ConfiguredJob> jobs = JobsOf(kThreeJobs);
+  if (creditSizes.size() != jobs.size()) {
+    Die(notes, "the credit file was removed " +
+                   std::to_string(creditSizes.size()) + " times in " +
+                   std::to_string(jobs.size()) + " jobs");
+  }
+  list.floorJobs.clear();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (!jobs[i].acknowledged && creditSizes[i] != 0) {
+      Die(notes, jobs[i].listing + ", a job without /ACK, wrote " +
+                     std::to_string(creditSizes[i]) +
+                     " bytes to the credit file");
+    }
+    FloorJob job;
+    job.listing = jobs[i].listing;
+    job.listingBytes =
+        static_cast<std::uint64_t>(FileSize(list.dir + "/" + job.listing));
+    job.acknowledged = jobs[i].acknowledged;
+    job.creditBytes = creditSizes[i];
+    list.floorJobs.push_back(job);
+  }
 }
 
 // Writes the list and the configurations that name it. The hidden area is
@@ -424,16 +521,40 @@ void PrintRow(std::string_view name, const Samples& samples,
                Text("%.1f-%.1f", rss.lowest, rss.highest));
 }
 
-void PrintList(const ListBench& list) {
+void PrintListHeading(const ListBench& list) {
   std::printf("\n%s entries, %u areas, %s uploaders: upload list %.1f MB\n",
               Grouped(list.shape.entries).c_str(), list.shape.areas,
               Grouped(DistinctUploaders(list.shape)).c_str(), list.listMB);
   PrintColumns("run", "median s", "range", "ratio", "range", "to", "MB/s",
                "RSS MiB");
+}
+
+// What the floor writes per round, at the sizes qxlst's run wrote: each
+// listing, then each credit file of a job with /ACK.
+void PrintFloorWork(const ListBench& list) {
+  std::string listings, credits;
+  for (const FloorJob& job : list.floorJobs) {
+    listings += Text("  %s %.1f", job.listing.c_str(), job.listingBytes / 1e6);
+    if (job.acknowledged) {
+      credits += Text("  %s %.1f", job.listing.c_str(), job.creditBytes / 1e6);
+    }
+  }
+  std::printf("  the floor writes qxlst's sizes, MB:\n"
+              "    listings%s\n"
+              "    credit files of%s\n",
+              listings.c_str(), credits.empty() ? "  none" : credits.c_str());
+}
+
+void PrintList(const ListBench& list) {
+  PrintListHeading(list);
+  std::vector<double> floorToCat =
+      PerRound(list.floor.seconds, list.catFlushed.seconds);
   std::vector<double> plainToCat =
       PerRound(list.plain.seconds, list.catFlushed.seconds);
   std::vector<double> plainToUnflushedCat =
       PerRound(list.plain.seconds, list.cat.seconds);
+  std::vector<double> plainToFloor =
+      PerRound(list.plain.seconds, list.floor.seconds);
   std::vector<double> terminalToPlain =
       PerRound(list.terminal.seconds, list.plain.seconds);
   std::vector<double> totalsToCat =
@@ -444,8 +565,10 @@ void PrintList(const ListBench& list) {
       PerRound(list.jsonJob.seconds, list.oneJob.seconds);
   PrintRow("cat x3", list.cat, nullptr, "", list.listMB);
   PrintRow("cat x3, flushed", list.catFlushed, nullptr, "", list.listMB);
+  PrintRow("floor", list.floor, &floorToCat, "cat+f", list.listMB);
   PrintRow("3 jobs, plain", list.plain, &plainToCat, "cat+f", list.listMB);
   PrintRow("  the same", list.plain, &plainToUnflushedCat, "cat", list.listMB);
+  PrintRow("  the same", list.plain, &plainToFloor, "floor", list.listMB);
   PrintRow("3 jobs, terminal", list.terminal, &terminalToPlain, "plain",
            list.listMB);
   PrintRow("3 jobs, totals", list.totals, &totalsToCat, "cat+f", list.listMB);
@@ -456,19 +579,35 @@ void PrintList(const ListBench& list) {
   std::printf("  --check reported %lu error%s, %lu warning%s (status %d)\n",
               f.errors, f.errors == 1 ? "" : "s", f.warnings,
               f.warnings == 1 ? "" : "s", f.status);
+  PrintFloorWork(list);
 }
 
-void PrintLegend(const ListBench& list, int runs) {
+void PrintWideList(const ListBench& wide) {
+  PrintListHeading(wide);
+  PrintRow("3 jobs, plain", wide.plain, nullptr, "", wide.listMB);
+}
+
+void PrintLegend(const ListBench& list, const ListBench& wide, int runs) {
   std::printf(
       "Each of %d round%s runs, per list and back to back: cat copying the "
       "list\n"
-      "three times, the same with each copy flushed (cat+f: sync -d), then "
-      "every\n"
-      "qxlst run below (qxlst flushes each listing before it replaces "
-      "yesterday's).\n"
+      "three times, the same with each copy flushed (cat+f: sync -d), the "
+      "floor,\n"
+      "then every qxlst run below (qxlst flushes each listing before it "
+      "replaces\n"
+      "yesterday's); then the 3 jobs alone on the wide list.\n"
       "Times are medians of the rounds;\n"
       "ratios are medians of the per-round ratios; ranges are "
       "lowest-highest.\n"
+      "  floor      the 3 jobs' file work without formatting (floor_run): "
+      "per job the\n"
+      "             list read in 64 KiB reads, its line ends found; the "
+      "listing written\n"
+      "             aside at qxlst's size in 64 KiB writes, fdatasync'd, "
+      "renamed over\n"
+      "             yesterday's, the directory fsync'd; the credit file "
+      "made, with /ACK\n"
+      "             written at qxlst's size and read back, then removed\n"
       "  3 jobs     plain; /MESS /ACK; /COLOUR /ACK (%.*s)\n"
       "  terminal   the same under a pseudo-terminal (script -qfc, its own "
       "start\n"
@@ -477,22 +616,29 @@ void PrintLegend(const ListBench& list, int runs) {
       "  1 job      FILE=NEWFILES.TXT alone (%.*s)\n"
       "  /JSON      FILE=NEWFILES.JSN /JSON alone (%.*s)\n"
       "  --check    qxlst --check %.*s\n"
+      "  wide list  %s entries by %s distinct uploaders: the thanks "
+      "sections'\n"
+      "             table of names at its largest\n"
       "MB/s: the list's size over the run's median time (3 jobs read it "
       "three times).\n"
       "RSS: peak resident memory (ru_maxrss), lowest-highest over the "
       "rounds; its\n"
-      "target holds the highest of every qxlst run on the largest list.\n",
+      "targets hold the highest of every qxlst run on the largest list, "
+      "and of the\n"
+      "3 jobs on the wide list.\n",
       runs, runs == 1 ? "" : "s", static_cast<int>(kThreeJobsConfig.size()),
       kThreeJobsConfig.data(), list.hidePattern.c_str(),
       static_cast<int>(kTotalsConfig.size()), kTotalsConfig.data(),
       static_cast<int>(kOneJobConfig.size()), kOneJobConfig.data(),
       static_cast<int>(kJsonJobConfig.size()), kJsonJobConfig.data(),
-      static_cast<int>(kThreeJobsConfig.size()), kThreeJobsConfig.data());
+      static_cast<int>(kThreeJobsConfig.size()), kThreeJobsConfig.data(),
+      Grouped(wide.shape.entries).c_str(),
+      Grouped(DistinctUploaders(wide.shape)).c_str());
 }
 
 void PrintTarget(const std::string& target, const std::string& figure,
                  bool met) {
-  std::printf("  %-38s %-18s %s\n", target.c_str(), figure.c_str(),
+  std::printf("  %-40s %-18s %s\n", target.c_str(), figure.c_str(),
               met ? "met" : "NOT MET");
 }
 
@@ -507,11 +653,28 @@ struct Startup {
   Spread plain, terminal;  // milliseconds
 };
 
+// The highest peak of the runs, and their range.
+void PrintRssTarget(double mostMiB, const ListBench& list,
+                    const std::vector<const Samples*>& runs) {
+  std::vector<double> rss;
+  for (const Samples* s : runs) {
+    rss.insert(rss.end(), s->peakRssMiB.begin(), s->peakRssMiB.end());
+  }
+  Spread rssMiB = SpreadOf(rss);
+  PrintTarget(Text("peak RSS <= %.0f MiB, ", mostMiB) +
+                  Grouped(DistinctUploaders(list.shape)) + " uploaders",
+              Text("%.1f MiB  %.1f-%.1f", rssMiB.highest, rssMiB.lowest,
+                   rssMiB.highest),
+              rssMiB.highest <= mostMiB);
+}
+
 void PrintTargets(const ListBench& large, const ListBench* small,
-                  const Startup& startup) {
-  constexpr double kMostTimesCat = 2.0;
-  constexpr double kMostTimesPlain = 1.1;
+                  const ListBench& wide, const Startup& startup) {
+  constexpr double kMostTimesFloor = 1.15;
+  constexpr double kMostTimesCat = 1.2;
+  constexpr double kMostTimesPlain = 1.05;
   constexpr double kMostRssMiB = 16;
+  constexpr double kMostWideRssMiB = 48;
   // 4.2 for four times the entries: 5% above linear.
   constexpr double kMostGrowthOverLinear = 1.05;
   constexpr double kMostStartupMs = 20;
@@ -520,29 +683,25 @@ void PrintTargets(const ListBench& large, const ListBench* small,
       "\nTargets at %s entries (ratios: median of the per-round ratios, "
       "range):\n",
       Grouped(large.shape.entries).c_str());
+  // The floor does the run's file work and nothing else.
+  Spread vsFloor = SpreadOf(PerRound(large.plain.seconds, large.floor.seconds));
+  PrintRatioTarget(Text("3 jobs, plain <= %.2f x floor", kMostTimesFloor),
+                   vsFloor, vsFloor.median <= kMostTimesFloor);
   // The baseline does the run's work: each copy flushed once written.
   Spread vsCat =
       SpreadOf(PerRound(large.plain.seconds, large.catFlushed.seconds));
-  PrintRatioTarget("3 jobs, plain <= 2.0 x cat, flushed", vsCat,
-                   vsCat.median <= kMostTimesCat);
+  PrintRatioTarget(Text("3 jobs, plain <= %.1f x cat, flushed", kMostTimesCat),
+                   vsCat, vsCat.median <= kMostTimesCat);
   Spread vsPlain =
       SpreadOf(PerRound(large.terminal.seconds, large.plain.seconds));
-  PrintRatioTarget("terminal <= 1.1 x plain", vsPlain,
+  PrintRatioTarget(Text("terminal <= %.2f x plain", kMostTimesPlain), vsPlain,
                    vsPlain.median <= kMostTimesPlain);
 
-  // The highest peak of every qxlst run on the list, under the
-  // pseudo-terminal included.
-  std::vector<double> rss;
-  for (const Samples* s : {&large.plain, &large.terminal, &large.totals,
-                           &large.oneJob, &large.jsonJob, &large.check}) {
-    rss.insert(rss.end(), s->peakRssMiB.begin(), s->peakRssMiB.end());
-  }
-  Spread rssMiB = SpreadOf(rss);
-  PrintTarget("peak RSS <= 16 MiB, " + Grouped(DistinctUploaders(large.shape)) +
-                  " uploaders",
-              Text("%.1f MiB  %.1f-%.1f", rssMiB.highest, rssMiB.lowest,
-                   rssMiB.highest),
-              rssMiB.highest <= kMostRssMiB);
+  // Every qxlst run on the list, under the pseudo-terminal included.
+  PrintRssTarget(kMostRssMiB, large,
+                 {&large.plain, &large.terminal, &large.totals, &large.oneJob,
+                  &large.jsonJob, &large.check});
+  PrintRssTarget(kMostWideRssMiB, wide, {&wide.plain});
 
   if (small) {
     double entries =
@@ -555,8 +714,9 @@ void PrintTargets(const ListBench& large, const ListBench* small,
                      growth, growth.median <= most);
   }
 
+  // At most the cost of one listing job.
   Spread check = SpreadOf(PerRound(large.check.seconds, large.oneJob.seconds));
-  PrintRatioTarget("--check < 1 job, plain", check, check.median < 1);
+  PrintRatioTarget("--check <= 1 job, plain", check, check.median <= 1);
   Spread json = SpreadOf(PerRound(large.jsonJob.seconds, large.oneJob.seconds));
   PrintRatioTarget("1 job /JSON <= 2 x 1 job, plain", json, json.median <= 2);
 
@@ -663,7 +823,22 @@ int main(int argc, char** argv) {
     lists.push_back(
         PrepareList(shape, work + "/list-" + std::to_string(entries)));
   }
-  PrintLegend(lists.front(), runs);
+  // As many entries as the largest list, by kWideUploaders distinct
+  // uploaders or, on a shorter list, by one per entry.
+  ListShape wideShape;
+  wideShape.entries = *std::max_element(counts.begin(), counts.end());
+  wideShape.uploaders = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(kWideUploaders, wideShape.entries));
+  std::printf("Writing the %s-entry list of %s uploaders...\n",
+              Grouped(wideShape.entries).c_str(),
+              Grouped(wideShape.uploaders).c_str());
+  std::fflush(stdout);
+  ListBench wide = PrepareList(
+      wideShape, work + "/wide-" + std::to_string(wideShape.entries));
+  std::printf("Measuring what the 3 jobs write, for the floor...\n");
+  std::fflush(stdout);
+  for (ListBench& list : lists) MeasureFloorWork(target, list);
+  PrintLegend(lists.front(), wide, runs);
 
   // One round first, not counted, so that every counted run finds the
   // lists, the binary and the listings' blocks in the page cache alike.
@@ -675,13 +850,19 @@ int main(int argc, char** argv) {
     ListBench warmUp = list;
     RunRound(target, warmUp);
   }
+  {
+    ListBench warmUp = wide;
+    RunWideRound(target, warmUp);
+  }
   for (int round = 1; round <= runs; ++round) {
     for (ListBench& list : lists) RunRound(target, list);
+    RunWideRound(target, wide);
     std::printf(" %d", round);
     std::fflush(stdout);
   }
   std::printf("\n");
   for (const ListBench& list : lists) PrintList(list);
+  PrintWideList(wide);
 
   Startup startup =
       MeasureStartup(target, Absolute(positional[1]), work + "/example");
@@ -696,6 +877,6 @@ int main(int argc, char** argv) {
   const ListBench* large = nullptr;
   const ListBench* small = nullptr;
   PickLargeAndSmall(lists, large, small);
-  PrintTargets(*large, small, startup);
+  PrintTargets(*large, small, wide, startup);
   return 0;
 }

@@ -35,8 +35,11 @@ constexpr std::string_view kColumnTitles =
 constexpr std::uint64_t kSysopShare = 50;
 
 // Names are first name, an optional middle initial and a last name, at most
-// 9 + 3 + 1 + 10 = 23 characters. A few carry CP437 letters (0x8F, 0x90,
-// 0x99, 0x9A, 0xA5), as names on Nordic and German boards do.
+// 8 + 3 + 1 + 11 = 23 characters; past those, for lists of more uploaders,
+// two initials without full stops stand in the middle ("ANNA KL HANSEN"),
+// which still fits and never equals a name of the first kind. A few carry
+// CP437 letters (0x8F, 0x90, 0x99, 0x9A, 0xA5), as names on Nordic and
+// German boards do.
 constexpr std::array<std::string_view, 64> kFirstNames = {
     "ANNA",      "BJORN",   "CARL",   "DAGNY",    "ERIK",      "FRIDA",
     "GUNNAR",    "HILDE",   "INGRID", "JOHAN",    "KARI",      "LEIF",
@@ -83,7 +86,15 @@ constexpr std::size_t Longest(
 }
 static_assert(AllDistinct(kFirstNames) && AllDistinct(kLastNames));
 static_assert(Longest(kFirstNames) + 4 + Longest(kLastNames) <= 23);
-constexpr std::uint32_t kNameStride = 7919;  // coprime with 64 * 64 * 27
+constexpr std::uint32_t kFirstAndLast = kFirstNames.size() * kLastNames.size();
+// No initial or one: the names of every list of up to this many uploaders,
+// as they always were.
+constexpr std::uint32_t kOneInitialNames = kFirstAndLast * 27;
+// Two initials: the names after those.
+constexpr std::uint32_t kTwoInitialNames = kFirstAndLast * 26 * 26;
+// Coprime with both counts (2^12 * 27 and 2^14 * 13^2), so that each
+// stride walks its whole range.
+constexpr std::uint32_t kNameStride = 7919;
 
 constexpr std::array<std::string_view, 48> kAreaTopics = {
     "Utilities and Archivers",
@@ -178,12 +189,26 @@ class Random {
   std::uint64_t state_;
 };
 
-std::string UploaderName(std::uint32_t index) {
-  const std::uint32_t perFirstAndLast = kFirstNames.size() * kLastNames.size();
+// A name with two initials, the n-th of those.
+std::string TwoInitialName(std::uint32_t n) {
   std::uint32_t v = static_cast<std::uint32_t>(
-      (std::uint64_t{index} * kNameStride) % MaxUploaders());
+      (std::uint64_t{n} * kNameStride) % kTwoInitialNames);
+  std::uint32_t initials = v / kFirstAndLast;
   std::string name(kFirstNames[v % kFirstNames.size()]);
-  std::uint32_t initial = v / perFirstAndLast;  // 0: none
+  name += ' ';
+  name += static_cast<char>('A' + initials / 26);
+  name += static_cast<char>('A' + initials % 26);
+  name += ' ';
+  name += kLastNames[(v / kFirstNames.size()) % kLastNames.size()];
+  return name;
+}
+
+std::string UploaderName(std::uint32_t index) {
+  if (index >= kOneInitialNames) return TwoInitialName(index - kOneInitialNames);
+  std::uint32_t v = static_cast<std::uint32_t>(
+      (std::uint64_t{index} * kNameStride) % kOneInitialNames);
+  std::string name(kFirstNames[v % kFirstNames.size()]);
+  std::uint32_t initial = v / kFirstAndLast;  // 0: none
   if (initial != 0) {
     name += ' ';
     name += static_cast<char>('A' + initial - 1);
@@ -367,9 +392,7 @@ void WriteAreaHeading(ListWriter& writer, std::uint32_t area) {
 
 }  // namespace
 
-std::uint32_t MaxUploaders() {
-  return kFirstNames.size() * kLastNames.size() * 27;
-}
+std::uint32_t MaxUploaders() { return kOneInitialNames + kTwoInitialNames; }
 
 std::string AreaName(std::uint32_t area) {
   std::string name(kAreaTopics[area % kAreaTopics.size()]);
