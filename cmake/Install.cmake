@@ -10,13 +10,13 @@ option(QXLST_DEBIAN_PACKAGE
 # The project version is the only place the version is written down.
 target_compile_definitions(qxlst PRIVATE QXLST_VERSION="${PROJECT_VERSION}")
 
-# The README's changelog is the one history: its newest entry dates the man
-# page, and Package.cmake turns the whole of it into changelog.gz. An entry
-# is "### X.Y.Z (YYYY-MM-DD)" followed by "- " items.
-file(STRINGS README.md QXLST_README_LINES ENCODING UTF-8)
+# CHANGELOG.md is the one history: its newest entry dates the man page,
+# and Package.cmake turns the whole of it into changelog.gz. An entry is
+# "### X.Y.Z (YYYY-MM-DD)" followed by "- " items.
+file(STRINGS CHANGELOG.md QXLST_CHANGELOG_LINES ENCODING UTF-8)
 set(QXLST_RELEASE_VERSION "")
 set(QXLST_RELEASE_DATE "")
-foreach(line IN LISTS QXLST_README_LINES)
+foreach(line IN LISTS QXLST_CHANGELOG_LINES)
   if(line MATCHES "^### ([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9]+-[0-9]+-[0-9]+)\\)$")
     set(QXLST_RELEASE_VERSION "${CMAKE_MATCH_1}")
     set(QXLST_RELEASE_DATE "${CMAKE_MATCH_2}")
@@ -24,10 +24,10 @@ foreach(line IN LISTS QXLST_README_LINES)
   endif()
 endforeach()
 if(NOT QXLST_RELEASE_VERSION STREQUAL PROJECT_VERSION)
-  message(WARNING "The README's newest changelog entry is "
+  message(WARNING "CHANGELOG.md's newest entry is "
                   "'${QXLST_RELEASE_VERSION}', not ${PROJECT_VERSION}")
 endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS CHANGELOG.md)
 
 # Only these three placeholders are filled in: configure_file would also eat
 # the page's colour codes such as @CLS@. Tests read the page from here
@@ -44,8 +44,10 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/qxlst.1.in)
 install(TARGETS qxlst RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md doc/qxlst-listing.schema.json
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The example board, and contrib/'s recipes for running qxlst every night.
 install(FILES examples/QXLST.CFG examples/UPLOADS.LST examples/HEADER.ANS
-              examples/FOOTER.ANS
+              examples/FOOTER.ANS contrib/qxlst.cron contrib/qxlst.service
+              contrib/qxlst.timer
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 if(NOT QXLST_DEBIAN_PACKAGE)
   install(FILES ${PROJECT_BINARY_DIR}/qxlst.1

@@ -6,7 +6,7 @@ if(NOT QXLST_DEBIAN_PACKAGE)
   return()
 endif()
 if(NOT QXLST_RELEASE_VERSION STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "A package needs a README changelog entry for "
+  message(FATAL_ERROR "A package needs a CHANGELOG.md entry for "
                       "${PROJECT_VERSION}")
 endif()
 
@@ -34,15 +34,15 @@ License: Expat
 ")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
 
-# changelog, in Debian's format, from the README's Changelog section: one
-# stanza per "### X.Y.Z (YYYY-MM-DD)" entry, one "*" item per "- " item.
+# changelog, in Debian's format, from CHANGELOG.md: one stanza per
+# "### X.Y.Z (YYYY-MM-DD)" entry, one "*" item per "- " item.
 set(changelog "")
-set(inSection FALSE)
+set(inSection TRUE)
 set(stanzaEnd "")
 # Entries of one day still need times that fall, newest first: each older
 # entry is dated a minute before the one above it.
 set(minutesBack 0)
-foreach(line IN LISTS QXLST_README_LINES)
+foreach(line IN LISTS QXLST_CHANGELOG_LINES)
   if(line MATCHES "^## ")
     set(inSection FALSE)
     if(line STREQUAL "## Changelog")

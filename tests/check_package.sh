@@ -54,6 +54,9 @@ expected_files="./usr/bin/qxlst
 ./usr/share/doc/qxlst/examples/HEADER.ANS
 ./usr/share/doc/qxlst/examples/QXLST.CFG
 ./usr/share/doc/qxlst/examples/UPLOADS.LST
+./usr/share/doc/qxlst/examples/qxlst.cron
+./usr/share/doc/qxlst/examples/qxlst.service
+./usr/share/doc/qxlst/examples/qxlst.timer
 ./usr/share/doc/qxlst/qxlst-listing.schema.json
 ./usr/share/man/man1/qxlst.1.gz"
 expect_equal "files (not directories)" "$expected_files" \
@@ -81,6 +84,11 @@ zcat "$root/usr/share/man/man1/qxlst.1.gz" | head -5 |
   fail "man page does not carry version $version"
 cmp -s "$source_dir/examples/UPLOADS.LST" "$doc/examples/UPLOADS.LST" ||
   fail "examples/UPLOADS.LST differs from the source"
+# The recipes for running it every night, as contrib/ has them.
+for recipe in qxlst.cron qxlst.service qxlst.timer; do
+  cmp -s "$source_dir/contrib/$recipe" "$doc/examples/$recipe" ||
+    fail "examples/$recipe differs from contrib/$recipe"
+done
 
 echo "== the extracted binary on the example board"
 expect_equal "--version" "qxlst $version" "$("$root/usr/bin/qxlst" --version)"
@@ -92,8 +100,8 @@ status=0
 expect_equal "exit status" 0 "$status"
 expect_equal "last line" "Returning to OS" "$(tail -n 1 "$work/log")"
 expect_equal "board after the run" \
-  "FOOTER.ANS HEADER.ANS NEWALL.TXT NEWANSI.TXT NEWFILES.TXT NEWMSG.TXT QXLST.CFG UPLOADS.LST" \
-  "$(cd "$board" && echo *)"
+  "FOOTER.ANS HEADER.ANS NEWALL.TXT NEWANSI.TXT NEWFILES.TXT NEWMSG.TXT QXLST.CFG UPLOADS.LST qxlst.cron qxlst.service qxlst.timer" \
+  "$(cd "$board" && LC_ALL=C && echo *)"
 # The first entry as the plain style writes it: 12-column name, size in
 # four columns, both description parts joined by one blank, CR LF.
 grep -q $'^ARJ275.ZIP   312k ARJ archiver v2.75, shareware edition with docs\r$' \

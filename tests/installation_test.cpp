@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -266,28 +269,46 @@ TEST(ManPage, RendersWithoutWarnings) {
   }
 }
 
+// The README's keys, options and exit statuses: the rows of its Key and
+// Option tables under ## Configuration (its "### Options of a FILE= line"
+// included), the keys and options that section names in code spans, and
+// the rows of the Status table under ## Exit statuses.
+struct ReadmeVocabulary {
+  Names keys, options;
+  std::vector<Lines> statusRows;  // each its status and its meaning
+};
+
+void ReadReadmeVocabulary(ReadmeVocabulary& readme) {
+  Lines lines = SplitLines(ReadFile(kSource + "/README.md"));
+  Lines configuration = SectionOf(lines, "## Configuration", "## ");
+  for (const Lines& row : TableRows(configuration, "Key")) {
+    readme.keys.insert(Unquoted(row[0]));
+  }
+  for (const Lines& row : TableRows(configuration, "Option")) {
+    readme.options.insert(OptionPrefix(Unquoted(row[0])));
+  }
+  ASSERT_FALSE(readme.keys.empty()) << "no Key table under ## Configuration";
+  ASSERT_FALSE(readme.options.empty()) << "no Option table";
+  // Keys and options named in the prose (FILE=) count too.
+  for (const std::string& line : configuration) {
+    for (const std::string& span : CodeSpans(line)) {
+      if (KeyPrefix(span) == span) readme.keys.insert(span);
+      if (OptionPrefix(span) == span) readme.options.insert(span);
+    }
+  }
+  readme.statusRows =
+      TableRows(SectionOf(lines, "## Exit statuses", "## "), "Status");
+  ASSERT_GE(readme.statusRows.size(), 2u)
+      << "no Status table under ## Exit statuses";
+  for (const Lines& row : readme.statusRows) ASSERT_EQ(row.size(), 2u);
+}
+
 // Every key, option and exit status of the README has its own tagged
 // paragraph in the man page, and the page has none the README lacks.
 TEST(ManPage, MatchesTheReadmesKeysOptionsAndExitStatuses) {
   SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
-  Lines readme = SplitLines(ReadFile(kSource + "/README.md"));
-  Lines configuration = SectionOf(readme, "## Configuration", "## ");
-  Names readmeKeys, readmeOptions;
-  for (const Lines& row : TableRows(configuration, "Key")) {
-    readmeKeys.insert(Unquoted(row[0]));
-  }
-  for (const Lines& row : TableRows(configuration, "Option")) {
-    readmeOptions.insert(OptionPrefix(Unquoted(row[0])));
-  }
-  ASSERT_FALSE(readmeKeys.empty()) << "no Key table under ## Configuration";
-  ASSERT_FALSE(readmeOptions.empty()) << "no Option table";
-  // Keys and options named in the prose (FILE=) count too.
-  for (const std::string& line : configuration) {
-    for (const std::string& span : CodeSpans(line)) {
-      if (KeyPrefix(span) == span) readmeKeys.insert(span);
-      if (OptionPrefix(span) == span) readmeOptions.insert(span);
-    }
-  }
+  ReadmeVocabulary readme;
+  ASSERT_NO_FATAL_FAILURE(ReadReadmeVocabulary(readme));
 
   Names manKeys, manOptions;
   for (const TaggedParagraph& p :
@@ -295,8 +316,8 @@ TEST(ManPage, MatchesTheReadmesKeysOptionsAndExitStatuses) {
     if (!KeyPrefix(p.tag).empty()) manKeys.insert(KeyPrefix(p.tag));
     if (!OptionPrefix(p.tag).empty()) manOptions.insert(OptionPrefix(p.tag));
   }
-  EXPECT_EQ(manKeys, readmeKeys);
-  EXPECT_EQ(manOptions, readmeOptions);
+  EXPECT_EQ(manKeys, readme.keys);
+  EXPECT_EQ(manOptions, readme.options);
 
   std::map<std::string, std::string> manStatuses;
   for (const TaggedParagraph& p :
@@ -305,11 +326,7 @@ TEST(ManPage, MatchesTheReadmesKeysOptionsAndExitStatuses) {
   }
   Names readmeStatuses, manStatusNames;
   for (const auto& entry : manStatuses) manStatusNames.insert(entry.first);
-  std::vector<Lines> rows =
-      TableRows(SectionOf(readme, "## Exit statuses", "## "), "Status");
-  ASSERT_GE(rows.size(), 2u) << "no Status table under ## Exit statuses";
-  for (const Lines& row : rows) {
-    ASSERT_EQ(row.size(), 2u);
+  for (const Lines& row : readme.statusRows) {
     readmeStatuses.insert(row[0]);
     for (const std::string& message : CodeSpans(row[1])) {
       EXPECT_NE(manStatuses[row[0]].find(message), std::string::npos)
@@ -319,6 +336,100 @@ TEST(ManPage, MatchesTheReadmesKeysOptionsAndExitStatuses) {
   EXPECT_EQ(manStatusNames, readmeStatuses);
 }
 
+// --help's entries, part by part: the keys of its configuration part, the
+// options of its FILE= part and the statuses of its exit-status part (a
+// number two blanks in, or "any other"), with that part's text.
+struct HelpVocabulary {
+  Names keys, options, statuses;
+  std::string statusText;
+};
+
+HelpVocabulary HelpEntries(const std::string& help) {
+  HelpVocabulary vocabulary;
+  enum { kNone, kKeys, kOptions, kStatuses } part = kNone;
+  for (const std::string& line : SplitLines(help)) {
+    if (line.empty()) continue;
+    if (line[0] != ' ') {
+      if (line.rfind("Configuration", 0) == 0) {
+        part = kKeys;
+      } else if (line.rfind("Options of a FILE= line", 0) == 0) {
+        part = kOptions;
+      } else if (line.rfind("Exit statuses", 0) == 0) {
+        part = kStatuses;
+      } else if (!(part == kOptions && line.rfind("and ", 0) == 0)) {
+        part = kNone;
+      }
+      continue;
+    }
+    if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] == ' ') {
+      if (part == kStatuses) vocabulary.statusText += line + "\n";
+      continue;  // a help text's further lines
+    }
+    std::string term = line.substr(2, line.find(' ', 2) - 2);
+    if (part == kKeys && !KeyPrefix(term).empty()) {
+      vocabulary.keys.insert(KeyPrefix(term));
+    } else if (part == kOptions && !OptionPrefix(term).empty()) {
+      vocabulary.options.insert(OptionPrefix(term));
+    } else if (part == kStatuses) {
+      vocabulary.statusText += line + "\n";
+      if (term.find_first_not_of("0123456789") == std::string::npos) {
+        vocabulary.statuses.insert(term);
+      } else if (line.rfind("  any other", 0) == 0) {
+        vocabulary.statuses.insert("other");
+      }
+    }
+  }
+  return vocabulary;
+}
+
+// --help names every key, option and exit status of the README, and none
+// that the README lacks. A status that --help gives no number of is a death
+// by a signal: --help names each signal that the README's row names.
+TEST(Help, MatchesTheReadmesKeysOptionsAndExitStatuses) {
+  SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
+  ReadmeVocabulary readme;
+  ASSERT_NO_FATAL_FAILURE(ReadReadmeVocabulary(readme));
+  RunResult result = RunQxlst(".", {"--help"});
+  ASSERT_EQ(result.status, 0);
+  HelpVocabulary help = HelpEntries(result.output);
+  EXPECT_EQ(help.keys, readme.keys);
+  EXPECT_EQ(help.options, readme.options);
+
+  Names readmeStatuses;
+  for (const Lines& row : readme.statusRows) {
+    std::istringstream names(row[0]);
+    Names numbers;
+    for (std::string name; std::getline(names, name, ',');) {
+      name = Trim(name);
+      readmeStatuses.insert(name);
+      if (help.statuses.count(name) == 0) numbers.insert(name);
+    }
+    if (numbers.empty()) continue;
+    // Not in --help by number: 128 and a signal's number, by its name.
+    Names signals;
+    for (std::size_t at = row[1].find("SIG"); at != std::string::npos;
+         at = row[1].find("SIG", at + 3)) {
+      signals.insert(row[1].substr(at, 3 + UpperRun(row[1], at + 3)));
+    }
+    EXPECT_FALSE(signals.empty())
+        << "--help lacks status " << row[0] << ", which is no signal's";
+    for (const std::string& number : numbers) {
+      EXPECT_TRUE(number.find_first_not_of("0123456789") == std::string::npos &&
+                  std::stoi(number) > 128)
+          << "--help lacks status " << number;
+    }
+    for (const std::string& signal : signals) {
+      EXPECT_NE(help.statusText.find(signal), std::string::npos)
+          << "--help's exit statuses do not name " << signal << " (status "
+          << row[0] << ")";
+    }
+  }
+  for (const std::string& status : help.statuses) {
+    EXPECT_EQ(readmeStatuses.count(status), 1u)
+        << "--help's status " << status << " is not in the README";
+  }
+}
+
 TEST(Version, BinaryManPageAndChangelogCarryTheProjectVersion) {
   SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
   const std::string version = QXLST_VERSION;
@@ -326,13 +437,12 @@ TEST(Version, BinaryManPageAndChangelogCarryTheProjectVersion) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "qxlst " + version + "\n");
 
-  Lines changelog = SectionOf(SplitLines(ReadFile(kSource + "/README.md")),
-                              "## Changelog", "## ");
+  Lines changelog = SplitLines(ReadFile(kSource + "/CHANGELOG.md"));
   // The newest entry's heading, "### X.Y.Z (YYYY-MM-DD)".
   auto entry = std::find_if(
       changelog.begin(), changelog.end(),
       [](const std::string& line) { return line.rfind("### ", 0) == 0; });
-  ASSERT_NE(entry, changelog.end()) << "no entry under ## Changelog";
+  ASSERT_NE(entry, changelog.end()) << "no entry in CHANGELOG.md";
   std::size_t open = entry->find(" (");
   ASSERT_NE(open, std::string::npos) << *entry;
   std::string newestVersion = entry->substr(4, open - 4);
@@ -350,6 +460,79 @@ TEST(Version, BinaryManPageAndChangelogCarryTheProjectVersion) {
   ASSERT_EQ(title.size(), 5u) << *th;
   EXPECT_EQ(title[2], newestDate) << "the man page's date";
   EXPECT_EQ(title[3], "qxlst " + version);
+}
+
+// CHANGELOG.md is the one history, in the form that cmake/Install.cmake and
+// cmake/Package.cmake read: entries "### X.Y.Z (YYYY-MM-DD)", newest first,
+// each of "- " items whose further lines are indented by two blanks (any
+// other line would be lost from the Debian changelog), no "## " heading
+// (which would end it there); the README keeps no entries of its own.
+TEST(Changelog, EntriesAreNewestFirstInTheFormThePackageReads) {
+  SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
+  Lines changelog = SplitLines(ReadFile(kSource + "/CHANGELOG.md"));
+  ASSERT_FALSE(changelog.empty());
+  EXPECT_EQ(changelog[0], "# Changelog");
+  auto entryHeading = [](const std::string& line, std::vector<int>& version,
+                         std::string& date) {
+    // "### " digits "." digits "." digits " (" YYYY-MM-DD ")"
+    if (line.rfind("### ", 0) != 0 || line.size() < 4 || line.back() != ')')
+      return false;
+    std::size_t open = line.find(" (", 4);
+    if (open == std::string::npos) return false;
+    date = line.substr(open + 2, line.size() - open - 3);
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-' ||
+        date.find_first_not_of("0123456789-") != std::string::npos)
+      return false;
+    version.clear();
+    std::istringstream parts(line.substr(4, open - 4));
+    for (std::string part; std::getline(parts, part, '.');) {
+      if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+      version.push_back(std::stoi(part));
+    }
+    return version.size() == 3;
+  };
+  std::vector<int> previousVersion;
+  std::string previousDate;
+  int entries = 0, items = 0;
+  bool inItem = false;
+  for (std::size_t i = 1; i < changelog.size(); ++i) {
+    const std::string& line = changelog[i];
+    SCOPED_TRACE("CHANGELOG.md line " + std::to_string(i + 1) + ": " + line);
+    EXPECT_NE(line.rfind("## ", 0), 0u) << "a ## heading ends the changelog";
+    std::vector<int> version;
+    std::string date;
+    if (line.rfind("### ", 0) == 0) {
+      ASSERT_TRUE(entryHeading(line, version, date));
+      if (entries > 0) {
+        EXPECT_GT(items, 0) << "the entry above has no item";
+        EXPECT_LT(version, previousVersion) << "not newest first";
+        EXPECT_LE(date, previousDate) << "not newest first";
+      }
+      previousVersion = version;
+      previousDate = date;
+      ++entries;
+      items = 0;
+      inItem = false;
+    } else if (entries == 0 || line.empty()) {
+      inItem = inItem && !line.empty();
+    } else if (line.rfind("- ", 0) == 0) {
+      ++items;
+      inItem = true;
+    } else {
+      EXPECT_TRUE(inItem && line.rfind("  ", 0) == 0 && line[2] != ' ')
+          << "neither an item nor an item's further line";
+    }
+  }
+  EXPECT_GT(entries, 1);
+  EXPECT_GT(items, 0) << "the last entry has no item";
+
+  std::vector<int> version;
+  std::string date;
+  for (const std::string& line : SplitLines(ReadFile(kSource + "/README.md"))) {
+    EXPECT_FALSE(entryHeading(line, version, date))
+        << "the README holds a changelog entry: " << line;
+  }
 }
 
 // The regular files under dir, as paths relative to it, sorted.
@@ -387,6 +570,9 @@ TEST(Install, PutsExactlyTheListedFilesUnderThePrefix) {
                    "usr/local/" + doc + "examples/HEADER.ANS",
                    "usr/local/" + doc + "examples/QXLST.CFG",
                    "usr/local/" + doc + "examples/UPLOADS.LST",
+                   "usr/local/" + doc + "examples/qxlst.cron",
+                   "usr/local/" + doc + "examples/qxlst.service",
+                   "usr/local/" + doc + "examples/qxlst.timer",
                    "usr/local/share/man/man1/qxlst.1"}));
   const std::pair<std::string, std::string> kCopies[] = {
       {doc + "LICENSE", kSource + "/LICENSE"},
@@ -397,6 +583,9 @@ TEST(Install, PutsExactlyTheListedFilesUnderThePrefix) {
       {doc + "examples/FOOTER.ANS", kSource + "/examples/FOOTER.ANS"},
       {doc + "examples/QXLST.CFG", kSource + "/examples/QXLST.CFG"},
       {doc + "examples/UPLOADS.LST", kSource + "/examples/UPLOADS.LST"},
+      {doc + "examples/qxlst.cron", kSource + "/contrib/qxlst.cron"},
+      {doc + "examples/qxlst.service", kSource + "/contrib/qxlst.service"},
+      {doc + "examples/qxlst.timer", kSource + "/contrib/qxlst.timer"},
       {"share/man/man1/qxlst.1", kManPage}};
   for (const auto& [installed, original] : kCopies) {
     EXPECT_TRUE(ReadFile(root + "/" + installed) == ReadFile(original))
@@ -418,18 +607,112 @@ Lines ScheduleLines(const std::string& path) {
   return lines;
 }
 
-std::string Replaced(std::string text, const std::string& from,
-                     const std::string& to) {
-  std::size_t at = text.find(from);
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
 void PutExampleBoard(const std::string& board) {
   mkdir(board.c_str(), 0755);
   for (const char* name :
        {"QXLST.CFG", "UPLOADS.LST", "HEADER.ANS", "FOOTER.ANS"}) {
     WriteFile(board + "/" + name, ReadFile(kSource + "/examples/" + name));
   }
+}
+
+// A crontab line: its five time fields, then the command (the rest of the
+// line after the blanks that follow the fifth field).
+struct CronLine {
+  Lines fields;
+  std::string command;
+};
+
+CronLine SplitCronLine(const std::string& line) {
+  CronLine cron;
+  std::size_t at = 0;
+  while (cron.fields.size() < 5) {
+    std::size_t start = line.find_first_not_of(" \t", at);
+    if (start == std::string::npos) return cron;
+    at = line.find_first_of(" \t", start);
+    cron.fields.push_back(line.substr(start, at - start));
+    if (at == std::string::npos) return cron;
+  }
+  std::size_t start = line.find_first_not_of(" \t", at);
+  if (start != std::string::npos) cron.command = line.substr(start);
+  return cron;
+}
+
+// Up to two digits, from low to high.
+bool CronNumber(const std::string& text, int low, int high) {
+  if (text.empty() || text.size() > 2 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  int value = std::stoi(text);
+  return value >= low && value <= high;
+}
+
+// A time field that every cron takes: a comma-separated list of numbers,
+// ranges A-B and "*", a range or "*" perhaps with a /STEP; or, for the
+// month and the day of the week, one name alone (Debian's cron allows no
+// names in lists or ranges).
+bool CronField(const std::string& field, int low, int high,
+               const Names& names = {}) {
+  std::string lower = field;
+  for (char& c : lower) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (names.count(lower) != 0) return true;
+  if (field.empty() || field.front() == ',' || field.back() == ',') {
+    return false;
+  }
+  std::istringstream items(field);
+  for (std::string item; std::getline(items, item, ',');) {
+    std::size_t slash = item.find('/');
+    std::string range = item.substr(0, slash);
+    std::size_t dash = range.find('-');
+    std::string first = range.substr(0, dash);
+    std::string last =
+        dash == std::string::npos ? first : range.substr(dash + 1);
+    bool valid = range == "*" ||
+                 (CronNumber(first, low, high) && CronNumber(last, low, high) &&
+                  std::stoi(first) <= std::stoi(last));
+    if (slash != std::string::npos) {
+      valid = valid && (range == "*" || dash != std::string::npos) &&
+              CronNumber(item.substr(slash + 1), 1, high);
+    }
+    if (!valid) return false;
+  }
+  return true;
+}
+
+TEST(Schedule, CrontabFileHoldsOneValidCronLine) {
+  SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
+  const std::string text = ReadFile(kSource + "/contrib/qxlst.cron");
+  // cron drops a last line that lacks its line end.
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  Lines lines = ScheduleLines(kSource + "/contrib/qxlst.cron");
+  ASSERT_EQ(lines.size(), 1u);
+  CronLine cron = SplitCronLine(lines[0]);
+  ASSERT_EQ(cron.fields.size(), 5u) << lines[0];
+  const Names kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
+                         "jul", "aug", "sep", "oct", "nov", "dec"};
+  const Names kDays = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+  EXPECT_TRUE(CronField(cron.fields[0], 0, 59)) << "minute " << cron.fields[0];
+  EXPECT_TRUE(CronField(cron.fields[1], 0, 23)) << "hour " << cron.fields[1];
+  EXPECT_TRUE(CronField(cron.fields[2], 1, 31)) << "day " << cron.fields[2];
+  EXPECT_TRUE(CronField(cron.fields[3], 1, 12, kMonths))
+      << "month " << cron.fields[3];
+  EXPECT_TRUE(CronField(cron.fields[4], 0, 7, kDays))
+      << "day of week " << cron.fields[4];
+  EXPECT_FALSE(cron.command.empty()) << lines[0];
+  // cron turns an unescaped % into a line end, the rest into standard input.
+  for (std::size_t at = cron.command.find('%'); at != std::string::npos;
+       at = cron.command.find('%', at + 1)) {
+    EXPECT_TRUE(at > 0 && cron.command[at - 1] == '\\')
+        << "unescaped % in the command: " << cron.command;
+  }
+  // So that the checks above do reject what cron would.
+  EXPECT_FALSE(CronField("60", 0, 59));
+  EXPECT_FALSE(CronField("5/10", 0, 59));
+  EXPECT_FALSE(CronField("jan-mar", 1, 12, kMonths));
+  EXPECT_TRUE(CronField("1-5,*/15", 0, 59));
 }
 
 TEST(Schedule, CrontabLineLogsInTheBoardAndMailsOnlyFailures) {
@@ -447,13 +730,7 @@ TEST(Schedule, CrontabLineLogsInTheBoardAndMailsOnlyFailures) {
       << "the man page does not show the crontab line";
 
   // Five time fields, then "cd BOARD && qxlst ...".
-  std::size_t start = 0;
-  for (int field = 0; field < 5 && start != std::string::npos; ++field) {
-    start = line.find(' ', start);
-    if (start != std::string::npos) ++start;
-  }
-  ASSERT_NE(start, std::string::npos) << line;
-  std::string command = line.substr(start);
+  std::string command = SplitCronLine(line).command;
   std::size_t and_ = command.find(" && qxlst ");
   ASSERT_TRUE(command.rfind("cd ", 0) == 0 && and_ != std::string::npos)
       << "the line does not change to the board's directory first: " << line;
@@ -477,62 +754,227 @@ TEST(Schedule, CrontabLineLogsInTheBoardAndMailsOnlyFailures) {
             "ERROR: Cannot open Input File: UPLOADS.LST");
 }
 
+// The value of a unit's only `key` line ("" when it has none or more).
+std::string UnitValue(const Lines& lines, const std::string& key) {
+  std::string found;
+  int count = 0;
+  for (const std::string& l : lines) {
+    if (l.rfind(key + "=", 0) == 0) {
+      found = l.substr(key.size() + 1);
+      ++count;
+    }
+  }
+  return count == 1 ? found : "";
+}
+
+// The words of all of a unit's `key` lines, as systemd adds them up for a
+// list such as ReadWritePaths=: an empty assignment empties the list.
+Lines UnitWords(const Lines& lines, const std::string& key) {
+  Lines words;
+  for (const std::string& l : lines) {
+    if (l.rfind(key + "=", 0) != 0) continue;
+    if (l.size() == key.size() + 1) words.clear();
+    std::istringstream in(l.substr(key.size() + 1));
+    for (std::string word; in >> word;) words.push_back(word);
+  }
+  return words;
+}
+
+// An absolute path without ".", ".." and doubled or trailing slashes.
+std::string NormalPath(const std::string& path) {
+  Lines parts;
+  std::istringstream in(path);
+  for (std::string part; std::getline(in, part, '/');) {
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+  }
+  std::string normal;
+  for (const std::string& part : parts) normal += "/" + part;
+  return normal.empty() ? "/" : normal;
+}
+
 TEST(Schedule, SystemdUnitsRunTheConfigurationInTheBoardEveryDay) {
   SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
-  const std::string service = ReadFile(kSource + "/contrib/qxlst.service");
-  const std::string timer = ReadFile(kSource + "/contrib/qxlst.timer");
   Lines serviceLines = ScheduleLines(kSource + "/contrib/qxlst.service");
-  // The value of the unit's only `key` line ("" when it has none or more).
-  auto value = [](const Lines& lines, const std::string& key) {
-    std::string found;
-    int count = 0;
-    for (const std::string& l : lines) {
-      if (l.rfind(key + "=", 0) == 0) {
-        found = l.substr(key.size() + 1);
-        ++count;
-      }
-    }
-    return count == 1 ? found : "";
-  };
-  EXPECT_EQ(value(serviceLines, "Type"), "oneshot");
-  std::string execStart = value(serviceLines, "ExecStart");
+  EXPECT_EQ(UnitValue(serviceLines, "Type"), "oneshot");
+  std::string execStart = UnitValue(serviceLines, "ExecStart");
   EXPECT_TRUE(execStart.rfind("/usr/bin/qxlst ", 0) == 0 &&
               execStart.size() > std::string("/usr/bin/qxlst ").size() &&
               execStart.find(' ', 15) == std::string::npos)
       << "ExecStart=/usr/bin/qxlst with the configuration: " << execStart;
-  EXPECT_EQ(value(serviceLines, "WorkingDirectory").rfind("/", 0), 0u);
+  EXPECT_EQ(UnitValue(serviceLines, "WorkingDirectory").rfind("/", 0), 0u);
   Lines timerLines = ScheduleLines(kSource + "/contrib/qxlst.timer");
-  EXPECT_NE(value(timerLines, "OnCalendar"), "");
-  EXPECT_EQ(value(timerLines, "WantedBy"), "timers.target");
+  EXPECT_NE(UnitValue(timerLines, "OnCalendar"), "");
+  EXPECT_EQ(UnitValue(timerLines, "WantedBy"), "timers.target");
+}
 
-  if (!Installed("systemd-analyze")) {
-    GTEST_SKIP() << "systemd-analyze is not installed: the units were not "
-                    "verified";
+// The sandbox leaves the run what it needs: the folders it writes, /tmp
+// as others see it, and /proc/sys's boot id.
+TEST(Schedule, SystemdServiceMayWriteTheBoardAndTheListingsFolders) {
+  SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
+  Lines serviceLines = ScheduleLines(kSource + "/contrib/qxlst.service");
+  EXPECT_EQ(UnitValue(serviceLines, "ProtectSystem"), "strict");
+  Lines writable = UnitWords(serviceLines, "ReadWritePaths");
+  for (std::string& path : writable) {
+    // "-" and "+" before a path are systemd's, not the path's.
+    if (path[0] == '-' || path[0] == '+') path.erase(0, 1);
+    path = NormalPath(path);
   }
-  // verify refuses a missing ExecStart= binary and looks the
-  // Documentation= page up, so both point into the build.
+  auto mayWrite = [&](const std::string& path) {
+    return std::any_of(
+        writable.begin(), writable.end(), [&](const std::string& dir) {
+          return path == dir || dir == "/" || path.rfind(dir + "/", 0) == 0;
+        });
+  };
+  // The credit file and the lock file are made in the working directory.
+  const std::string board = UnitValue(serviceLines, "WorkingDirectory");
+  ASSERT_EQ(board.rfind("/", 0), 0u) << board;
+  EXPECT_TRUE(mayWrite(NormalPath(board)))
+      << "ReadWritePaths= lacks WorkingDirectory=" << board;
+  // The bundled board, put there, writes each listing in its folder.
+  int jobs = 0;
+  for (const std::string& line :
+       SplitLines(ReadFile(kSource + "/examples/QXLST.CFG"))) {
+    if (line.rfind("FILE=", 0) != 0) continue;
+    ++jobs;
+    std::string path = line.substr(5, line.find_first_of(" \r", 5) - 5);
+    std::string folder = path.rfind('/') == std::string::npos
+                             ? "."
+                             : path.substr(0, path.rfind('/'));
+    EXPECT_TRUE(mayWrite(
+        NormalPath(folder.rfind("/", 0) == 0 ? folder : board + "/" + folder)))
+        << "ReadWritePaths= lacks the folder of " << line;
+  }
+  EXPECT_GT(jobs, 0) << "no FILE= line in examples/QXLST.CFG";
+  EXPECT_EQ(UnitWords(serviceLines, "PrivateTmp"), Lines{})
+      << "a listing in /tmp would be out of others' sight";
+  EXPECT_EQ(UnitWords(serviceLines, "ProcSubset"), Lines{})
+      << "ProcSubset=pid hides /proc/sys/kernel/random/boot_id";
+  const std::string user = UnitValue(serviceLines, "User");
+  EXPECT_TRUE(user != "" && user != "root") << "the board's account: " << user;
+}
+
+// systemd-analyze judges the shipped units. Where it is missing those
+// tests are skipped, unless QXLST_REQUIRE_SYSTEMD_ANALYZE=1 (as on CI).
+#define REQUIRE_SYSTEMD_ANALYZE()                                        \
+  do {                                                                   \
+    if (Installed("systemd-analyze")) break;                             \
+    const char* required = std::getenv("QXLST_REQUIRE_SYSTEMD_ANALYZE"); \
+    if (required != nullptr && std::string(required) == "1") {           \
+      FAIL() << "systemd-analyze is not installed, and "                 \
+                "QXLST_REQUIRE_SYSTEMD_ANALYZE=1";                       \
+    }                                                                    \
+    GTEST_SKIP() << "systemd-analyze is not installed (Debian package "  \
+                    "systemd): the units were not checked";              \
+  } while (false)
+
+// The shipped units as installed in a root of their own: the program at
+// ExecStart='s path, and the units a service and a timer depend on
+// (sysinit.target, timers.target ...) copied from where this systemd
+// keeps them. verify --root= looks there rather than on this machine,
+// which need not have qxlst installed nor run systemd.
+TEST(Schedule, SystemdUnitsPassSystemdAnalyzeVerify) {
+  SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
+  REQUIRE_SYSTEMD_ANALYZE();
   ScratchDir dir;
-  PutExampleBoard(dir / "board");
-  std::string copy;
-  for (const std::string& line : SplitLines(service)) {
-    if (line.rfind("WorkingDirectory=", 0) == 0) {
-      copy += "WorkingDirectory=" + dir / "board" + "\n";
-    } else {
-      copy += Replaced(line, "ExecStart=/usr/bin/qxlst ",
-                       std::string("ExecStart=") + QXLST_BINARY + " ") +
-              "\n";
-    }
-  }
-  WriteFile(dir / "qxlst.service", copy);
-  WriteFile(dir / "qxlst.timer", timer);
-  RunShell(dir.path(),
-           "mkdir -p man/man1 && cp " + Quote(kManPage) + " man/man1/");
-  RunResult result = RunShell(
-      dir.path(), "MANPATH=" + Quote(dir / "man") + " systemd-analyze verify " +
-                      Quote(dir / "qxlst.service") + " " +
-                      Quote(dir / "qxlst.timer") + " 2>&1");
+  const std::string root = dir / "root";
+  std::string execStart =
+      UnitValue(ScheduleLines(kSource + "/contrib/qxlst.service"), "ExecStart");
+  std::string program = execStart.substr(0, execStart.find(' '));
+  ASSERT_EQ(program.rfind("/", 0), 0u) << execStart;
+  const std::string kSetUp = R"sh(set -e
+for d in $(systemd-analyze unit-paths); do
+  if [ -f "$d/sysinit.target" ]; then
+    mkdir -p "$root$(dirname "$d")"
+    cp -a "$d" "$root$d"
+    found=1
+    break
+  fi
+done
+if [ -z "${found-}" ]; then
+  echo "no sysinit.target in: $(systemd-analyze unit-paths | tr '\n' ' ')"
+  exit 1
+fi
+mkdir -p "$root/etc/systemd/system" "$root$(dirname "$program")" man/man1
+cp "$binary" "$root$program"
+cp "$source/contrib/qxlst.service" "$source/contrib/qxlst.timer" \
+  "$root/etc/systemd/system/"
+cp "$page" man/man1/
+)sh";
+  RunResult setUp = RunShell(
+      dir.path(), "root=" + Quote(root) + " program=" + Quote(program) +
+                      " binary=" + Quote(QXLST_BINARY) +
+                      " source=" + Quote(kSource) + " page=" + Quote(kManPage) +
+                      "\n" + kSetUp);
+  ASSERT_EQ(setUp.status, 0) << setUp.output;
+  // verify also looks the Documentation= page up with man: the one built
+  // here, when man is there.
+  const bool man = Installed("man");
+  if (!man) std::cout << "man is not installed: Documentation= not looked up\n";
+  std::string verify =
+      man ? "MANPATH=" + Quote(dir / "man") + " systemd-analyze verify"
+          : "systemd-analyze verify --man=no";
+  verify +=
+      " --no-pager --root=" + Quote(root) + " qxlst.service qxlst.timer 2>&1";
+  RunResult result = RunShell(dir.path(), verify);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "") << "systemd-analyze verify";
+
+  // Without the program the same check fails, so it did look in the root.
+  unlink((root + program).c_str());
+  RunResult missing = RunShell(dir.path(), verify);
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.output.find(program), std::string::npos) << missing.output;
+}
+
+// What `systemd-analyze security` rates the service, from its last line
+// "→ Overall exposure level for NAME.service: LEVEL WORD"; -1 when it has
+// no such line.
+double ExposureLevel(const std::string& output) {
+  const std::string kLabel = "Overall exposure level for ";
+  std::size_t at = output.find(kLabel);
+  if (at == std::string::npos) return -1;
+  at = output.find(": ", at);
+  if (at == std::string::npos) return -1;
+  const char* start = output.c_str() + at + 2;
+  char* end = nullptr;
+  double level = std::strtod(start, &end);
+  return end == start ? -1 : level;
+}
+
+TEST(Schedule, SystemdServiceIsRatedAtMostTwoBySystemdAnalyzeSecurity) {
+  SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
+  REQUIRE_SYSTEMD_ANALYZE();
+  // --threshold= counts in tenths: above 2.0 the status is not 0.
+  auto rate = [](const std::string& unit) {
+    return RunShell(".",
+                    "SYSTEMD_COLORS=0 systemd-analyze security "
+                    "--no-pager --offline=yes --threshold=20 " +
+                        Quote(unit) + " 2>&1");
+  };
+  RunResult shipped = rate(kSource + "/contrib/qxlst.service");
+  double level = ExposureLevel(shipped.output);
+  ASSERT_GE(level, 0) << shipped.output;
+  RecordProperty("exposure_level", std::to_string(level));
+  EXPECT_LE(level, 2.0) << shipped.output;
+  EXPECT_EQ(shipped.status, 0) << shipped.output;
+
+  // The service without its sandbox (the lines up to User=) is rated above
+  // 2.0 and fails the threshold: the rating is read, and it tells.
+  ScratchDir dir;
+  std::string bare;
+  for (const std::string& line :
+       SplitLines(ReadFile(kSource + "/contrib/qxlst.service"))) {
+    bare += line + "\n";
+    if (line.rfind("User=", 0) == 0) break;
+  }
+  WriteFile(dir / "qxlst.service", bare);
+  RunResult unsandboxed = rate(dir / "qxlst.service");
+  EXPECT_GT(ExposureLevel(unsandboxed.output), 2.0) << unsandboxed.output;
+  EXPECT_NE(unsandboxed.status, 0) << unsandboxed.output;
 }
 
 }  // namespace
