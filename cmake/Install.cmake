@@ -44,6 +44,12 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/qxlst.1.in)
 install(TARGETS qxlst RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md doc/qxlst-listing.schema.json
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The pages that the README links to, so that its links work where it is
+# installed.
+set(QXLST_DOC_PAGES doc/README.md doc/behaviour.md doc/checking.md
+    doc/development.md doc/echomail.md doc/listing.png doc/performance.md
+    doc/reliability.md doc/usage.md doc/web-files.md doc/windows.md)
+install(FILES ${QXLST_DOC_PAGES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 # The example board, and contrib/'s recipes for running qxlst every night.
 install(FILES examples/QXLST.CFG examples/UPLOADS.LST examples/HEADER.ANS
               examples/FOOTER.ANS contrib/qxlst.cron contrib/qxlst.service
@@ -52,5 +58,6 @@ install(FILES examples/QXLST.CFG examples/UPLOADS.LST examples/HEADER.ANS
 if(NOT QXLST_DEBIAN_PACKAGE)
   install(FILES ${PROJECT_BINARY_DIR}/qxlst.1
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The package turns the changelog into changelog.gz.
+  install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

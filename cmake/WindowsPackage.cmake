@@ -1,6 +1,7 @@
 # The Windows download: `make package-windows` builds
 # qxlst-X.Y.Z-windows-x86_64.zip in the Windows build directory, holding
-# the program (stripped), the README, README-WINDOWS.txt, the license, the
+# the program (stripped), the README and the pages in doc/ that it links
+# to, README-WINDOWS.txt, the license, the
 # JSON document's schema and the example board with qxlst-nightly.bat,
 # whose configuration keeps its CR LF line ends (.gitattributes).
 # README-WINDOWS.txt and the batch file are kept with LF line ends in git
@@ -17,7 +18,8 @@ set(stage ${PROJECT_BINARY_DIR}/zip/${QXLST_ZIP_NAME})
 add_custom_command(
   OUTPUT ${QXLST_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/zip ${QXLST_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/example
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/example ${stage}/doc
+  COMMAND ${CMAKE_COMMAND} -E copy ${QXLST_DOC_PAGES} ${stage}/doc
   COMMAND ${CMAKE_STRIP} -o ${stage}/qxlst.exe $<TARGET_FILE:qxlst>
   COMMAND ${CMAKE_COMMAND} -E copy README.md ${stage}/README.md
   COMMAND ${CMAKE_COMMAND} -E copy
@@ -34,6 +36,7 @@ add_custom_command(
           ${CMAKE_COMMAND} -E tar cf ${QXLST_ZIP} --format=zip
           ${QXLST_ZIP_NAME}
   DEPENDS qxlst README.md LICENSE doc/qxlst-listing.schema.json
+          ${QXLST_DOC_PAGES}
           examples/QXLST.CFG examples/UPLOADS.LST
           examples/HEADER.ANS examples/FOOTER.ANS
           ${PROJECT_BINARY_DIR}/windows-package/README-WINDOWS.txt

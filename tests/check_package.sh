@@ -50,6 +50,17 @@ expected_files="./usr/bin/qxlst
 ./usr/share/doc/qxlst/README.md
 ./usr/share/doc/qxlst/changelog.gz
 ./usr/share/doc/qxlst/copyright
+./usr/share/doc/qxlst/doc/README.md
+./usr/share/doc/qxlst/doc/behaviour.md
+./usr/share/doc/qxlst/doc/checking.md
+./usr/share/doc/qxlst/doc/development.md
+./usr/share/doc/qxlst/doc/echomail.md
+./usr/share/doc/qxlst/doc/listing.png
+./usr/share/doc/qxlst/doc/performance.md
+./usr/share/doc/qxlst/doc/reliability.md
+./usr/share/doc/qxlst/doc/usage.md
+./usr/share/doc/qxlst/doc/web-files.md
+./usr/share/doc/qxlst/doc/windows.md
 ./usr/share/doc/qxlst/examples/FOOTER.ANS
 ./usr/share/doc/qxlst/examples/HEADER.ANS
 ./usr/share/doc/qxlst/examples/QXLST.CFG
@@ -60,7 +71,7 @@ expected_files="./usr/bin/qxlst
 ./usr/share/doc/qxlst/qxlst-listing.schema.json
 ./usr/share/man/man1/qxlst.1.gz"
 expect_equal "files (not directories)" "$expected_files" \
-  "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
+  "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort)"
 dpkg-deb -c "$deb" | awk '$2 != "root/root" {bad = 1} END {exit bad}' ||
   fail "a file not owned by root/root"
 

@@ -31,6 +31,7 @@ echo "== $zip"
 cmake -E chdir "$work" cmake -E tar xf "$zip"
 files=$(cd "$work" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
 expected="./$name/LICENSE.txt ./$name/README-WINDOWS.txt ./$name/README.md \
+./$name/doc/README.md ./$name/doc/behaviour.md ./$name/doc/checking.md ./$name/doc/development.md ./$name/doc/echomail.md ./$name/doc/listing.png ./$name/doc/performance.md ./$name/doc/reliability.md ./$name/doc/usage.md ./$name/doc/web-files.md ./$name/doc/windows.md \
 ./$name/example/FOOTER.ANS ./$name/example/HEADER.ANS \
 ./$name/example/QXLST.CFG ./$name/example/UPLOADS.LST \
 ./$name/example/qxlst-nightly.bat ./$name/qxlst-listing.schema.json \
