@@ -31,6 +31,8 @@ constexpr std::string_view kCreditFile = "QXLST151.$$$";
 constexpr std::string_view kHeaderFile = "HEADER.ANS";
 constexpr std::string_view kFooterFile = "FOOTER.ANS";
 constexpr unsigned kRunTimeoutSeconds = 20;
+// A fixed run time: the packet's name comes from it.
+constexpr const char* kRunTime = "1798093800";
 
 // One line of the hook's trace.
 struct Operation {
@@ -110,10 +112,28 @@ std::string Yesterday(const std::string& listing) {
   return "yesterday's " + listing + "\r\n";
 }
 
+// The example's announcement, commented out there, is switched on: its
+// packet goes into this folder.
+constexpr std::string_view kInbound = "inbound";
+
+// The example's configuration with its /PKT= job and ADDRESS= line.
+std::string ConfigurationWithPacket() {
+  std::string config =
+      ReadFile(std::string(QXLST_EXAMPLES) + "/" + std::string(kConfigFile));
+  for (std::string_view line : {"ADDRESS=", "FILE=inbound /PKT="}) {
+    const std::size_t at = config.find(";" + std::string(line));
+    EXPECT_NE(at, std::string::npos) << line;
+    if (at != std::string::npos) config.erase(at, 1);
+  }
+  return config;
+}
+
 void PrepareFixture(const ScratchDir& dir, Fixture fixture) {
   for (const std::string& name : ListDir(QXLST_EXAMPLES)) {
     WriteFile(dir / name, ReadFile(std::string(QXLST_EXAMPLES) + "/" + name));
   }
+  WriteFile(dir / kConfigFile, ConfigurationWithPacket());
+  MakeDirectory(dir / kInbound);
   if (fixture != Fixture::kFirstNight) {
     for (const std::string& listing : kListings) {
       WriteFile(dir / listing, Yesterday(listing));
@@ -194,6 +214,7 @@ Outcome Anticipated(const std::vector<Operation>& ops, std::size_t failing,
       {"exchange", "replacing"},
       {"rename", "replacing"},
       {"delete-old", "removing the old file of"},
+      {"name", "naming"},
       {"flush", "flushing"},
       {"open-directory", "opening the directory of"},
       {"flush-directory", "flushing the directory of"},
@@ -228,7 +249,9 @@ std::map<std::string, Holds> FilesLeft(Fixture fixture,
     const bool swapped = ops[i].kind == "exchange" &&
                          !(i + 1 < ops.size() && ops[i + 1].kind == "rename" &&
                            ops[i + 1].path == path);
-    if (ops[i].kind == "rename" || swapped) left[path] = Holds::kComplete;
+    if (ops[i].kind == "rename" || ops[i].kind == "name" || swapped) {
+      left[path] = Holds::kComplete;
+    }
     if (ops[i].kind == "delete") left.erase(path);
     if (ops[i].kind == "close" && left.count(path) &&
         left[path] == Holds::kIncomplete) {
@@ -253,12 +276,19 @@ NormalRun TraceNormalRun(Fixture fixture) {
   PrepareFixture(dir, fixture);
   HookedRun run = RunWithHook(
       dir.path(),
-      {{"QXLST_FAULT_AT", "0"}, {"QXLST_FAULT_TRACE", dir / "trace"}});
+      {{"QXLST_FAULT_AT", "0"}, {"QXLST_FAULT_TRACE", dir / "trace"},
+       {"SOURCE_DATE_EPOCH", kRunTime}});
   normal.status = run.status;
   normal.lastLine = LastLine(run.output);
   normal.ops = ReadTrace(dir / "trace");
   for (const std::string& name : ListDir(dir.path())) {
-    if (name != "trace") normal.files[name] = ReadFile(dir / name);
+    if (name != "trace" && name != kInbound) {
+      normal.files[name] = ReadFile(dir / name);
+    }
+  }
+  const std::string inbound = std::string(kInbound) + "/";
+  for (const std::string& name : ListDir(dir / kInbound)) {
+    normal.files[inbound + name] = ReadFile(dir / (inbound + name));
   }
   return normal;
 }
@@ -327,7 +357,8 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
     HookedRun run = RunWithHook(
         dir.path(), {{"QXLST_FAULT_AT", std::to_string(failing + 1)},
                      {"QXLST_FAULT_ERRNO", std::to_string(error)},
-                     {"QXLST_FAULT_TRACE", dir / "trace"}});
+                     {"QXLST_FAULT_TRACE", dir / "trace"},
+                     {"SOURCE_DATE_EPOCH", kRunTime}});
     Outcome want = Anticipated(normal.ops, failing, error);
     ++tally[want.road];
 
@@ -358,9 +389,17 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
         FilesLeft(fixture, normal.ops, failing);
     std::vector<std::string> expectedNames = {
         std::string(kConfigFile), std::string(kUploadList),
-        std::string(kHeaderFile), std::string(kFooterFile), "trace"};
+        std::string(kHeaderFile), std::string(kFooterFile), "trace",
+        std::string(kInbound)};
+    // A packet is there once named, whole; its temporary never stays.
+    std::vector<std::string> expectedPackets;
+    const std::string inbound = std::string(kInbound) + "/";
     for (const auto& [name, holds] : left) {
-      expectedNames.push_back(name);
+      if (name.starts_with(inbound)) {
+        expectedPackets.push_back(name.substr(inbound.size()));
+      } else {
+        expectedNames.push_back(name);
+      }
       if (holds == Holds::kYesterday) {
         EXPECT_EQ(ReadFile(dir / name), Yesterday(name)) << name;
       }
@@ -371,6 +410,7 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
     }
     std::sort(expectedNames.begin(), expectedNames.end());
     EXPECT_EQ(ListDir(dir.path()), expectedNames);
+    EXPECT_EQ(ListDir(dir / kInbound), expectedPackets);
   }
   std::cout << "[ sweep    ] " << FixtureName(fixture) << ", errno " << error
             << ": " << normal.ops.size() << " injected failures:";

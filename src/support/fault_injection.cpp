@@ -70,6 +70,8 @@ std::string_view KindName(FileOperation operation, bool seenBefore) {
       return "rename";
     case FileOperation::kDeleteOld:
       return "delete-old";
+    case FileOperation::kName:
+      return "name";
     case FileOperation::kFlushDirectory:
       return "flush-directory";
     case FileOperation::kLock:

@@ -10,7 +10,7 @@
 //                      "N<TAB>kind<TAB>path", kind being open, reopen,
 //                      create, read, write, close, delete,
 //                      open-directory, create-temporary, delete-temporary,
-//                      flush, exchange, rename, delete-old,
+//                      flush, exchange, rename, delete-old, name,
 //                      flush-directory or lock
 #pragma once
 
@@ -32,6 +32,7 @@ enum class FileOperation {
   kExchange,         // a complete listing and its old self swapping names
   kRename,           // a complete listing over its old self
   kDeleteOld,        // the old self, under the temporary name after that
+  kName,             // a complete new file (a packet) given its name
   kFlushDirectory,   // the directory that holds the renamed listing
   kLock,             // the current directory's lock file: made, locked,
                      // its record written (Windows: its mutex)

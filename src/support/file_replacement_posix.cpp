@@ -529,7 +529,7 @@ std::string CommitNewFile(std::string_view path, Replacement& replacement,
   std::string name = std::string(path.substr(FolderPrefixOf(path).size()));
   const std::string folder(FolderPrefixOf(path));
   for (int attempt = 0;; ++attempt) {
-    if (QXLST_FAULTABLE(kRename, path,
+    if (QXLST_FAULTABLE(kName, path,
                         LinkNewName(replacement.directory,
                                     replacement.temporaryName.c_str(),
                                     name.c_str())) == 0) {

@@ -227,7 +227,7 @@ std::string CommitNewFile(std::string_view path, Replacement& replacement,
   for (int attempt = 0;; ++attempt) {
     const std::string to = folder + name;
     // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
-    if (QXLST_FAULTABLE(kRename, path, RetryWhileBusy([&] {
+    if (QXLST_FAULTABLE(kName, path, RetryWhileBusy([&] {
                           return MoveFileExA(from.c_str(), to.c_str(),
                                              MOVEFILE_WRITE_THROUGH);
                         })) == 0) {
