@@ -32,6 +32,8 @@ std::string WindowsBinary(Program program) {
   const char* name = "QXLST_WINDOWS_BINARY";
   if (program == Program::kShortPatience) {
     name = "QXLST_WINDOWS_SHORT_PATIENCE_BINARY";
+  } else if (program == Program::kTestClock) {
+    name = "QXLST_WINDOWS_TEST_CLOCK_BINARY";
   } else if (program == Program::kLockHolder) {
     name = "QXLST_WINDOWS_LOCK_HOLDER";
   }
@@ -45,6 +47,9 @@ std::string LinuxBinary(Program program) {
 #endif
 #ifdef QXLST_LOCK_HOLDER_BINARY
   if (program == Program::kLockHolder) return QXLST_LOCK_HOLDER_BINARY;
+#endif
+#ifdef QXLST_TEST_CLOCK_BINARY
+  if (program == Program::kTestClock) return QXLST_TEST_CLOCK_BINARY;
 #endif
   (void)program;
   return QXLST_BINARY;
@@ -113,8 +118,8 @@ RunResult Spawn(const std::string& dir, const std::vector<std::string>& argv,
 }  // namespace
 
 RunResult RunQxlst(const std::string& dir, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env) {
-  std::vector<std::string> argv = ProgramArgv();
+                   const std::vector<std::string>& env, Program program) {
+  std::vector<std::string> argv = ProgramArgv(program);
   argv.insert(argv.end(), args.begin(), args.end());
   RunResult result = Spawn(dir, argv, env);
   // Under load Wine now and then fails to start a program at all: not a

@@ -16,12 +16,16 @@ struct RunResult {
   std::string output;     // standard output and standard error together
 };
 
+// The programs an end-to-end test can start (see ProgramArgv).
+enum class Program { kShipped, kShortPatience, kTestClock, kLockHolder };
+
 // Runs qxlst with args in dir, standard input from /dev/null, standard
 // output captured. env entries "NAME=VALUE" are added; "NAME=" alone
 // removes NAME. Under Wine a start that gave no output at all is tried
 // again, at most twice.
 RunResult RunQxlst(const std::string& dir, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env = {});
+                   const std::vector<std::string>& env = {},
+                   Program program = Program::kShipped);
 
 // Runs a shell command line in dir (for `script`, which gives a terminal).
 RunResult RunShell(const std::string& dir, const std::string& command);
@@ -42,9 +46,9 @@ std::string WithoutWineTerminalAdditions(std::string_view out);
 
 // The program under test: the Linux build this driver was built with, or,
 // when QXLST_WINDOWS_BINARY names one, a Windows build run through Wine
-// (QXLST_WINDOWS_SHORT_PATIENCE_BINARY naming its short-patience twin and
+// (QXLST_WINDOWS_SHORT_PATIENCE_BINARY naming its short-patience twin,
+// QXLST_WINDOWS_TEST_CLOCK_BINARY its twin with a fixed packet clock and
 // QXLST_WINDOWS_LOCK_HOLDER the helper that holds a directory's lock).
-enum class Program { kShipped, kShortPatience, kLockHolder };
 bool TestingWindowsBuild();
 // The words that start program: its path, after "wine" for a Windows build.
 std::vector<std::string> ProgramArgv(Program program = Program::kShipped);

@@ -262,6 +262,12 @@ TEST(Packet, SubjectCutToItsFieldAndFieldsKeptWhole) {
             "New files on " + board.substr(0, 71 - 13 - 6) + " (2/2)");
   EXPECT_EQ(messages[0].from, "Lars Tvedt");  // a NUL would end the field
   EXPECT_NE(messages[0].text.find("\x01TZUTC: 0130\r"), std::string::npos);
+  // The origin line keeps to its 79 characters, the address whole.
+  const std::string& text = messages[0].text;
+  const std::size_t origin = text.find("\r * Origin: ") + 1;
+  const std::string line = text.substr(origin, text.find('\r', origin) - origin);
+  EXPECT_EQ(line.size(), 79u);
+  EXPECT_TRUE(line.ends_with("B (2:250/100)")) << line;
   // The board is its own uplink: named once.
   EXPECT_NE(messages[0].text.find("\rSEEN-BY: 250/100\r"), std::string::npos);
 }

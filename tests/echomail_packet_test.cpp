@@ -26,9 +26,14 @@ using fixture::Preamble;
 
 // 2026-12-24 06:30:00 UTC, in a time zone without offset: the packet's
 // times and serials are known to the byte. 1798093800 * 32 is 0x65977d00
-// in 32 bits.
-const std::vector<std::string> kFixedClock = {"SOURCE_DATE_EPOCH=1798093800",
+// in 32 bits. Only the test build of the program takes a fixed clock.
+const std::vector<std::string> kFixedClock = {"QXLST_TEST_CLOCK=1798093800",
                                               "TZ=UTC0"};
+
+RunResult RunAtTheFixedClock(const ScratchDir& dir,
+                             const std::vector<std::string>& args = {}) {
+  return RunQxlst(dir.path(), args, kFixedClock, Program::kTestClock);
+}
 const std::string kFirstSerial = "65977d00";
 
 const std::string kVersion = QXLST_VERSION;
@@ -70,21 +75,22 @@ unsigned VersionPart(int which) {
 
 // The lines of the message, each ended by CR: the kludges, the text, then
 // the tear, origin, SEEN-BY and PATH lines.
-std::string MessageText(const Lines& listing, const std::string& serial) {
+std::string MessageText(const Lines& listing, const std::string& serial,
+                        const std::string& seenBy = "250/1 250/100") {
   std::string text = "AREA:NORDLYS.FILES\r\x01MSGID: 2:250/100 " + serial +
                      "\r\x01PID: qxlst " + kVersion +
                      "\r\x01" "CHRS: CP437 2\r\x01TZUTC: 0000\r";
   for (const std::string& line : listing) text += line + "\r";
   return text + "--- qxlst " + kVersion +
-         "\r * Origin: Nordlys BBS (2:250/100)\rSEEN-BY: 250/1 250/100\r"
-         "\x01PATH: 250/100\r";
+         "\r * Origin: Nordlys BBS (2:250/100)\rSEEN-BY: " + seenBy +
+         "\r\x01PATH: 250/100\r";
 }
 
 TEST(EchomailPacket, PacketOfANightIsKnownToTheByte) {
   ScratchDir dir;
   WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES /MESS"},
              GamesList());
-  RunResult run = RunQxlst(dir.path(), {}, kFixedClock);
+  RunResult run = RunAtTheFixedClock(dir);
   ASSERT_EQ(run.status, 0) << run.output;
 
   std::string header = Word(100) + Word(1) +  // origin node, destination
@@ -149,25 +155,87 @@ std::vector<std::string> PacketsIn(const std::string& folder) {
   return ListDir(folder);
 }
 
-TEST(EchomailPacket, BundledExampleAnnouncesItsMessageListing) {
+// An area header of the plain and message styles: the name between its
+// frames, centred in 80 columns (the odd blank after it), with its empty
+// lines.
+Lines AreaBlock(const std::string& name) {
+  const std::string header = kPlainFront + name + kPlainBack;
+  const std::size_t before = (80 - header.size()) / 2;
+  return {"", Blanks(before) + header + Blanks(80 - before - header.size()),
+          ""};
+}
+
+// The bundled board with its commented announcement switched on: the
+// example's own configuration, its ADDRESS= and /PKT= lines uncommented.
+TEST(EchomailPacket, BundledExampleAnnouncementIsKnownToTheByte) {
   ScratchDir dir;
   for (const std::string& name : ListDir(QXLST_EXAMPLES)) {
     WriteFile(dir / name, ReadFile(std::string(QXLST_EXAMPLES) + "/" + name));
   }
-  ASSERT_TRUE(MakeDirectory(dir / "in"));
-  Lines config = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
-                  "HIDE=Sysop*", "ADDRESS=2:250/100", "UPLINK=2:250/1",
-                  "PASSWORD=SECRET", "FILE=NEWMSG.TXT /MESS /ACK",
-                  "FILE=in /PKT=NORDLYS.FILES /MESS /ACK"};
-  WriteFile(dir / "QXLST.CFG", Crlf(config));
-  RunResult run = RunQxlst(dir.path(), {}, kFixedClock);
+  std::string config = ReadFile(dir / "QXLST.CFG");
+  for (const std::string line : {";ADDRESS=", ";FILE=inbound /PKT="}) {
+    const std::size_t at = config.find("\n" + line);
+    ASSERT_NE(at, std::string::npos) << line;
+    config.erase(at + 1, 1);
+  }
+  WriteFile(dir / "QXLST.CFG", config);
+  ASSERT_TRUE(MakeDirectory(dir / "inbound"));
+  RunResult run = RunAtTheFixedClock(dir);
   ASSERT_EQ(run.status, 0) << run.output;
-  const std::vector<std::string> packets = PacketsIn(dir / "in");
-  ASSERT_EQ(packets.size(), 1u);
-  const std::string packet = ReadFile(dir / ("in/" + packets[0]));
-  const std::vector<std::string> parts = ListingPartsOf(packet);
-  ASSERT_EQ(parts.size(), 1u);
-  EXPECT_TRUE(SameBytes(WithCrLineEnds(ReadFile(dir / "NEWMSG.TXT")), parts[0]));
+
+  // No UPLINK=: the packet goes to the board itself, without a password.
+  std::string header = Word(100) + Word(100) + Word(2026) + Word(11) +
+                       Word(24) + Word(6) + Word(30) + Word(0) + Word(0) +
+                       Word(2) + Word(250) + Word(250) + "\xFE" +
+                       static_cast<char>(VersionPart(0)) + std::string(8, '\0') +
+                       Word(2) + Word(2) + Word(0) + Word(0x0100) + '\0' +
+                       static_cast<char>(VersionPart(1)) + Word(1) + Word(2) +
+                       Word(2) + Word(0) + Word(0) + std::string(4, '\0');
+  // The job is "/MESS /ACK": the message style, the hidden area left out,
+  // each description joined with the first 20 characters of its second
+  // line, and the thanks in the order of first uploads, the operator's
+  // own files listed but not thanked.
+  const Lines listing = Join({
+      fixture::MessageBanner(),
+      AreaBlock("Utilities and Archivers"),
+      {PlainFile("ARJ275.ZIP  ", "312k",
+                 "ARJ archiver v2.75, shareware edition with docs"),
+       PlainFile("PKZ204G.EXE ", "202k", "PKZIP 2.04g self-extracting set "),
+       PlainFile("4DOS602.ZIP ", "  1M",
+                 "Replacement command shell for DOS and OS/2 too"),
+       PlainFile("LIST96.ZIP  ", " 98k", "Text file viewer, fast & small ")},
+      AreaBlock("Games"),
+      {PlainFile("DOOM19S.ZIP ", "  2M",
+                 "DOOM v1.9 shareware episode Knee-deep in the dea"),
+       PlainFile("TETRIS.ZIP  ", " 41k", "Falling blocks, VGA colour "),
+       PlainFile("LORD401.ZIP ", "512k",
+                 "Legend of the Red Dragon door BBS door game"),
+       PlainFile("CHESS.COM   ", "987b", "Tiny chess board for two players ")},
+      AreaBlock("Communications"),
+      {PlainFile("TELIX351.ZIP", "734k",
+                 "Telix 3.51 terminal program with scripts"),
+       PlainFile("FDSETUP.ZIP ", "  1M", "Mailer setup kit for new nodes "),
+       // From 1000 on, four digits and no unit.
+       PlainFile("QMODEM.TXT  ", "1000", "Quick transfer notes and tips ")},
+      AreaBlock("Pictures and Text"),
+      {PlainFile("NORDLYS.GIF ", " 12M",
+                 "Northern lights over \x8Flesund, 1024x768 256 colours"),
+       PlainFile("BBSLIST.TXT ", " 23k",
+                 "Nordic BBS phone list, December updated weekly"),
+       PlainFile("README.1ST  ", "512b", "Read this before you download ")},
+      fixture::PlainThanks(
+          {"  Kari Nordmann  Ole Brum  Sigrid Haug  Per Aasen  Bjorn Dahl  "}),
+      fixture::MessageCreditLine(),
+  });
+  const std::string message =
+      Word(2) + Word(100) + Word(100) + Word(250) + Word(250) + Word(0) +
+      Word(0) + std::string("24 Dec 26  06:30:00\0All\0Lars Tvedt\0", 35) +
+      "New files on Nordlys BBS" + '\0' +
+      MessageText(listing, kFirstSerial, "250/100") + '\0';
+  EXPECT_EQ(ListDir(dir / "inbound"),
+            (std::vector<std::string>{kFirstSerial + ".pkt"}));
+  EXPECT_TRUE(SameBytes(header + message + std::string(2, '\0'),
+                        ReadFile(dir / ("inbound/" + kFirstSerial + ".pkt"))));
 }
 
 std::string ManyFilesList(int count) {
@@ -184,7 +252,7 @@ TEST(EchomailPacket, LongAnnouncementIsSplitAtLineEnds) {
   WriteBoard(dir, BoardHeader(),
              {"FILE=NEW.TXT /MESS", "FILE=in /PKT=NORDLYS.FILES /MESS"},
              ManyFilesList(800));
-  ASSERT_EQ(RunQxlst(dir.path(), {}, kFixedClock).status, 0);
+  ASSERT_EQ(RunAtTheFixedClock(dir).status, 0);
   const std::string packet = ReadFile(dir / ("in/" + kFirstSerial + ".pkt"));
   const std::vector<std::string> parts = ListingPartsOf(packet);
   ASSERT_EQ(parts.size(), 3u);  // 800 lines of 46 bytes and the banner
@@ -215,7 +283,7 @@ TEST(EchomailPacket, PacketsAreNeverReplacedAndANightWithoutFilesPostsNone) {
   // serial gives, and the next name too.
   WriteFile(dir / ("in/" + kFirstSerial + ".pkt"), "not yet tossed");
   WriteFile(dir / "in/65977d01.pkt", "nor this");
-  ASSERT_EQ(RunQxlst(dir.path(), {}, kFixedClock).status, 0);
+  ASSERT_EQ(RunAtTheFixedClock(dir).status, 0);
   EXPECT_EQ(ReadFile(dir / ("in/" + kFirstSerial + ".pkt")), "not yet tossed");
   EXPECT_EQ(ReadFile(dir / "in/65977d01.pkt"), "nor this");
   EXPECT_EQ(PacketsIn(dir / "in"),
@@ -226,7 +294,7 @@ TEST(EchomailPacket, PacketsAreNeverReplacedAndANightWithoutFilesPostsNone) {
   ScratchDir empty;
   WriteBoard(empty, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES"},
              Crlf(Join({Preamble(), AreaStart("Games")})));
-  ASSERT_EQ(RunQxlst(empty.path(), {}, kFixedClock).status, 0);
+  ASSERT_EQ(RunAtTheFixedClock(empty).status, 0);
   EXPECT_EQ(PacketsIn(empty / "in"), std::vector<std::string>{});
 }
 
@@ -243,13 +311,15 @@ std::set<std::string> MsgidsIn(const std::string& folder) {
 }
 
 // Runs one after another, in the same second of the clock: the second
-// must not repeat the first one's serials, nor take its packet's name.
+// must not repeat the first one's serials, nor take its packet's name; a
+// time fixed for the web files fixes nothing of the packets.
 TEST(EchomailPacket, RunsBackToBackPostDistinctMessages) {
   ScratchDir dir;
   WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES"}, GamesList());
   std::size_t total = 0;
   for (int night = 0; night < 3; ++night) {
-    ASSERT_EQ(RunQxlst(dir.path(), {}).status, 0);
+    ASSERT_EQ(
+        RunQxlst(dir.path(), {}, {"SOURCE_DATE_EPOCH=1798093800"}).status, 0);
     ++total;
   }
   EXPECT_EQ(ListDir(dir / "in").size(), total);
@@ -297,7 +367,7 @@ TEST(EchomailPacket, JobsThatCannotBeDoneAreRefusedWhenReached) {
     }
     WriteBoard(dir, header, {"FILE=FIRST.TXT", c.job, "FILE=LAST.TXT"},
                GamesList());
-    RunResult run = RunQxlst(dir.path(), {}, kFixedClock);
+    RunResult run = RunAtTheFixedClock(dir);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     EXPECT_EQ(PacketsIn(dir / "in"), std::vector<std::string>{});

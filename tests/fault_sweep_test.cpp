@@ -277,7 +277,7 @@ NormalRun TraceNormalRun(Fixture fixture) {
   HookedRun run = RunWithHook(
       dir.path(),
       {{"QXLST_FAULT_AT", "0"}, {"QXLST_FAULT_TRACE", dir / "trace"},
-       {"SOURCE_DATE_EPOCH", kRunTime}});
+       {"QXLST_TEST_CLOCK", kRunTime}});
   normal.status = run.status;
   normal.lastLine = LastLine(run.output);
   normal.ops = ReadTrace(dir / "trace");
@@ -358,7 +358,7 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
         dir.path(), {{"QXLST_FAULT_AT", std::to_string(failing + 1)},
                      {"QXLST_FAULT_ERRNO", std::to_string(error)},
                      {"QXLST_FAULT_TRACE", dir / "trace"},
-                     {"SOURCE_DATE_EPOCH", kRunTime}});
+                     {"QXLST_TEST_CLOCK", kRunTime}});
     Outcome want = Anticipated(normal.ops, failing, error);
     ++tally[want.road];
 

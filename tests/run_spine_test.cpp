@@ -283,6 +283,17 @@ TEST(RunSpine, FailuresSayWhyOnStandardError) {
     ASSERT_EQ(ours.size(), 1u) << err;
     EXPECT_TRUE(ours[0].starts_with(c.cause)) << ours[0];
   }
+  // On a terminal the exit screen clears it first: the cause comes after.
+  Board terminal;
+  terminal.PutStandard({"FILE=OUT.TXT"});
+  RunResult shown =
+      RunOnTerminal(terminal.path(), ProgramCommand() + " NOPE.CFG");
+  const std::size_t cleared = shown.output.rfind("\x1b[2J");
+  const std::size_t cause =
+      shown.output.find("qxlst: cannot open the configuration file NOPE.CFG");
+  ASSERT_NE(cleared, std::string::npos) << shown.output;
+  ASSERT_NE(cause, std::string::npos) << shown.output;
+  EXPECT_GT(cause, cleared);
   // A good night says nothing there.
   Board good;
   good.PutStandard({"FILE=OUT.TXT"});

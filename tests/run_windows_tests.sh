@@ -40,5 +40,6 @@ echo "== end-to-end tests against qxlst.exe under Wine"
 cd "$linux"
 QXLST_WINDOWS_BINARY="$windows/qxlst.exe" \
 QXLST_WINDOWS_SHORT_PATIENCE_BINARY="$windows/tests/qxlst_short_patience.exe" \
+QXLST_WINDOWS_TEST_CLOCK_BINARY="$windows/tests/qxlst_test_clock.exe" \
 QXLST_WINDOWS_LOCK_HOLDER="$windows/tests/qxlst_lock_holder.exe" \
   ctest -L e2e -j "$jobs" --output-on-failure

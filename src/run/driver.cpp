@@ -45,6 +45,8 @@ struct RunState {
   UploaderTable uploaders;
   ProgressDisplay display;
   UtcSeconds startTime = 0;  // what the web site's data formats call now
+  UtcSeconds packetTime = 0;  // the packets' time, and their serials'
+  bool packetClockFixed = false;
   std::string_view version;
   // Announcement messages written so far: each takes the next serial.
   std::uint32_t messagesPosted = 0;
@@ -268,18 +270,18 @@ constexpr std::uint64_t kSerialsPerSecond = 32;
 
 std::uint32_t NextSerial(const RunState& run) {
   return static_cast<std::uint32_t>(
-      static_cast<std::uint64_t>(run.startTime) * kSerialsPerSecond +
+      static_cast<std::uint64_t>(run.packetTime) * kSerialsPerSecond +
       run.messagesPosted);
 }
 
 // A later run must start past the seconds whose serials this one used;
 // it cannot start before this run lets go of the directory lock.
 void LetSerialsPass(const RunState& run) {
-  if (run.messagesPosted == 0 || FixedTime()) return;
+  if (run.messagesPosted == 0 || run.packetClockFixed) return;
   const UtcSeconds past =
-      run.startTime + (run.messagesPosted - 1) / kSerialsPerSecond + 1;
+      run.packetTime + (run.messagesPosted - 1) / kSerialsPerSecond + 1;
   // A clock set back waits no longer than the serials take.
-  const UtcSeconds limit = ClockNow() + (past - run.startTime);
+  const UtcSeconds limit = ClockNow() + (past - run.packetTime);
   while (ClockNow() < past && ClockNow() <= limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -349,11 +351,15 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
                         s.boardName.View(),
                         s.sysopName.View(),
                         run.version,
-                        run.startTime,
-                        LocalUtcOffsetMinutes(run.startTime),
+                        run.packetTime,
+                        LocalUtcOffsetMinutes(run.packetTime),
                         NextSerial(run)};
   const std::string packet = BuildPacket(context, text);
   const std::string_view folder = job.outputPath.View();
+  // Counted before the packet exists: a failure after it is named must
+  // still keep the next run off these serials.
+  run.messagesPosted +=
+      static_cast<std::uint32_t>(SplitAnnouncement(text).size());
   TextWriter file;
   if (int error = file.CreateNew(
           PathInFolder(folder, PacketName(context.firstSerial)), NextPacketName);
@@ -364,8 +370,6 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
   }
   file.Write(packet);
   file.Close();
-  run.messagesPosted +=
-      static_cast<std::uint32_t>(SplitAnnouncement(text).size());
   return std::nullopt;
 }
 
@@ -373,12 +377,14 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
 // packet; a night without files posts nothing.
 Outcome RunPacketJob(RunState& run, const ListingJob& job) {
   const std::string_view folder = job.outputPath.View();
+  // In a listing job's order: the header and footer, then where it goes.
+  if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
   if (folder.empty() || KindOfPath(folder) != PathKind::kDirectory) {
+    CloseHeaderAndFooter(run);
     return Refuse(Refusal::kNoOutput, folder)
         .Because("the folder " + std::string(folder) +
                  " for the packet does not exist or is no folder");
   }
-  if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
   AnnouncementText text;
   run.listing.OpenSink();
   run.listing.SetFilter(&text);
@@ -491,6 +497,8 @@ Outcome Run(RunState& run, const RunOptions& options) {
   // Taken under the lock: a run that waited for another must not reuse
   // that run's packet serials.
   run.startTime = RunStartTime();
+  run.packetClockFixed = options.packetClock.has_value();
+  run.packetTime = options.packetClock.value_or(ClockNow());
   if (Outcome failure = RunListingJobs(run)) return failure;
   CleanUp(run);
   return std::nullopt;
@@ -503,19 +511,30 @@ int ReportIoFailure(const IoError& failure) {
   RestoreNormalColor();
   ConsoleWrite(std::string("qxlst: ") + failure.what());
   ConsoleEndLine();
-  return failure.error() > 255 ? 255 : failure.error();
+  const int status = failure.error() > 255 ? 255 : failure.error();
+  // An error number that is 1, 2 or 3 ends the run with a status that
+  // promises its cause on standard error too.
+  if (status >= kStatusNoConfiguration && status <= kStatusNoInput) {
+    TellStandardError(failure.what());
+  }
+  return status;
 }
 
 // The whole run, on every road to its exit status.
 int RunToExit(RunState& run, const RunOptions& options) {
   try {
     if (Outcome failure = Run(run, options)) {
-      if (failure->status >= kStatusNoConfiguration &&
-          failure->status <= kStatusNoInput) {
-        TellStandardError(failure->cause.empty() ? failure->message
-                                                 : failure->cause);
-      }
-      return ShowExitScreen(failure->status, kExitTitle, failure->message);
+      const bool says = failure->status >= kStatusNoConfiguration &&
+                        failure->status <= kStatusNoInput;
+      const std::string& cause =
+          failure->cause.empty() ? failure->message : failure->cause;
+      // The screen clears a terminal: there the cause comes after it, in
+      // a log before it, where the screen's last line stays the last.
+      if (says && !ConsoleIsLive()) TellStandardError(cause);
+      const int status =
+          ShowExitScreen(failure->status, kExitTitle, failure->message);
+      if (says && ConsoleIsLive()) TellStandardError(cause);
+      return status;
     }
   } catch (const IoError& failure) {
     return ReportIoFailure(failure);

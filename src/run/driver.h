@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 struct RunOptions {
@@ -10,6 +12,10 @@ struct RunOptions {
   std::chrono::milliseconds lockPatience = std::chrono::minutes(10);
   // This program's version, as packets name their maker.
   std::string_view version = {};
+  // A test build's fixed time for packets, in seconds since 1970; packets
+  // otherwise take the clock's, never SOURCE_DATE_EPOCH, whose fixed time
+  // would repeat their MSGIDs night after night.
+  std::optional<std::int64_t> packetClock = std::nullopt;
 };
 
 // Runs the whole program on the given arguments and returns the exit

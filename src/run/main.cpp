@@ -73,5 +73,12 @@ int main(int argc, char** argv) {
   // A test build that must not wait ten minutes to see a run give up.
   options.lockPatience = std::chrono::seconds(QXLST_LOCK_PATIENCE_SECONDS);
 #endif
+#ifdef QXLST_TEST_CLOCK
+  // A test build whose packets are known to the byte. No shipped program
+  // reads this: a fixed clock repeats MSGIDs, and tossers drop repeats.
+  if (const char* fixed = std::getenv("QXLST_TEST_CLOCK")) {
+    options.packetClock = std::strtoll(fixed, nullptr, 10);
+  }
+#endif
   return RunQxlst(argc, argv, options);
 }

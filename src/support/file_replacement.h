@@ -15,6 +15,9 @@ struct Replacement {
   // the temporary file's name in it.
   int directory = -1;
   std::string temporaryName;
+  // A new file's folder that may be written but not read (a shared
+  // inbound): reached by its path alone, never listed or flushed.
+  bool searchOnly = false;
 };
 
 // The file a listing at path is written to: path with its symbolic links

@@ -300,16 +300,21 @@ constexpr int kInPlace = -2;
 // IoError naming path for any other failure.
 int OpenTemporaryIn(const std::string& directory, const std::string& path,
                     Replacement& replacement) {
-  const int dir = QXLST_FAULTABLE(
+  int dir = QXLST_FAULTABLE(
       kOpenDirectory, path,
       open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir < 0 && errno == EACCES && replacement.searchOnly) {
+    dir = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } else {
+    replacement.searchOnly = false;
+  }
   if (dir < 0) {
     if (errno == EACCES) return kInPlace;  // a directory not ours to read
     if (errno == ENOENT || errno == ENOTDIR) return -1;
     throw IoError(errno, "opening the directory of", path);
   }
   replacement.directory = dir;
-  RemoveLeftTemporaries(dir);
+  if (!replacement.searchOnly) RemoveLeftTemporaries(dir);
   // A dot name that no board file has, unique to this run; one left by a
   // killed run is never read and never in the way of the next. A signal
   // between the file's making and its registration would leave it
@@ -442,6 +447,15 @@ void CommitReplacement(std::string_view path, Replacement& replacement) {
         kRename, path, renameat(dir, temporary, dir, finalName.c_str()));
   }
   if (result != 0) throw IoError(errno, "replacing", path);
+  // What the swap took out must be the file that was looked at: a folder
+  // made at the listing's name meanwhile goes back, as a rename would
+  // have refused to replace it.
+  struct stat old;
+  if (exchanged && fstatat(dir, temporary, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISDIR(old.st_mode)) {
+    renameat2(dir, temporary, dir, finalName.c_str(), RENAME_EXCHANGE);
+    throw IoError(EISDIR, "replacing", path);
+  }
   // Yesterday's file now has the temporary name: it stays registered, so
   // that an interruption or a failure here removes it all the same.
   if (exchanged &&
@@ -481,6 +495,8 @@ void AbandonTemporaryFile(Replacement& replacement) noexcept {
 int OpenNewFile(std::string_view path, Replacement& replacement) {
   std::string given(path);
   replacement = Replacement{given, "", -1, ""};
+  // A tosser's inbound may be writable for all but readable for none.
+  replacement.searchOnly = true;
   int fd = OpenTemporaryIn(DirectoryOf(given), given, replacement);
   if (fd == kInPlace) errno = EACCES;
   if (fd < 0) return -1;
@@ -543,7 +559,8 @@ std::string CommitNewFile(std::string_view path, Replacement& replacement,
   ForgetTemporaryFile();
   replacement.temporaryPath.clear();
   replacement.temporaryName.clear();
-  FlushDirectory(path, replacement.directory);
+  // A folder that this user cannot read cannot be flushed either.
+  if (!replacement.searchOnly) FlushDirectory(path, replacement.directory);
   CloseDirectory(replacement);
   return folder + name;
 }

@@ -185,7 +185,11 @@ void PutMessage(std::string& out, const PacketContext& c,
   out += "TZUTC: " + TimeZoneText(c.utcOffsetMinutes) + "\r";
   out += piece;
   out += "--- qxlst " + std::string(c.version) + "\r";
-  out += " * Origin: " + Safe(c.boardName, 79) + " (" + address + ")\r";
+  // FTS-0004: the origin line fits 79 characters.
+  const std::string origin = " * Origin: ";
+  const std::string tail = " (" + address + ")";
+  out += origin + Safe(c.boardName, 79 - origin.size() - tail.size()) + tail +
+         "\r";
   out += std::string(kSeenByKludge) + " " + SeenBy(c) + "\r";
   out += kKludgeMark;
   out += "PATH: " + FormatNetNode(c.origin) + "\r";
