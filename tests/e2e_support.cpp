@@ -55,18 +55,6 @@ std::string LinuxBinary(Program program) {
   return QXLST_BINARY;
 }
 
-// Single quotes for sh, each quote inside closed, escaped and reopened.
-std::string ShellQuote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
 
 RunResult Spawn(const std::string& dir, const std::vector<std::string>& argv,
                 const std::vector<std::string>& env) {
@@ -116,6 +104,24 @@ RunResult Spawn(const std::string& dir, const std::vector<std::string>& argv,
 }
 
 }  // namespace
+
+std::string ShellQuote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string TrimBlanks(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
 
 RunResult RunQxlst(const std::string& dir, const std::vector<std::string>& args,
                    const std::vector<std::string>& env, Program program) {

@@ -32,18 +32,6 @@ Lines SplitLines(const std::string& text) {
   return lines;
 }
 
-std::string Trim(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string Quote(const std::string& word) {
-  std::string out = "'";
-  for (char c : word)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 bool Installed(const std::string& tool) {
   return RunShell(".", "command -v " + tool + " >/dev/null").status == 0;
@@ -119,7 +107,7 @@ std::vector<Lines> TableRows(const Lines& section,
     Lines cells;
     std::istringstream in(line.substr(1));
     for (std::string cell; std::getline(in, cell, '|');)
-      cells.push_back(Trim(cell));
+      cells.push_back(TrimBlanks(cell));
     if (cells.empty() || cells[0].rfind("---", 0) == 0) continue;
     if (!inTable) {
       inTable = cells[0] == firstHeader;
@@ -257,13 +245,13 @@ TEST(ManPage, RendersWithoutWarnings) {
   }
   if (groff) {
     RunResult result =
-        RunShell(".", "groff -man -Tutf8 -ww -z " + Quote(kManPage) + " 2>&1");
+        RunShell(".", "groff -man -Tutf8 -ww -z " + ShellQuote(kManPage) + " 2>&1");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "") << "groff";
   }
   if (mandoc) {
     RunResult result =
-        RunShell(".", "mandoc -T lint " + Quote(kManPage) + " 2>&1");
+        RunShell(".", "mandoc -T lint " + ShellQuote(kManPage) + " 2>&1");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "") << "mandoc";
   }
@@ -400,7 +388,7 @@ TEST(Help, MatchesTheReadmesKeysOptionsAndExitStatuses) {
     std::istringstream names(row[0]);
     Names numbers;
     for (std::string name; std::getline(names, name, ',');) {
-      name = Trim(name);
+      name = TrimBlanks(name);
       readmeStatuses.insert(name);
       if (help.statuses.count(name) == 0) numbers.insert(name);
     }
@@ -556,9 +544,9 @@ TEST(Install, PutsExactlyTheListedFilesUnderThePrefix) {
   SKIP_ON_WINDOWS("checks the Linux build's installation and man page");
   ScratchDir dir;
   RunResult result =
-      RunShell(dir.path(), "DESTDIR=" + Quote(dir / "stage") + " " +
-                               Quote(QXLST_CMAKE) + " --install " +
-                               Quote(kBuild) + " --prefix /usr/local 2>&1");
+      RunShell(dir.path(), "DESTDIR=" + ShellQuote(dir / "stage") + " " +
+                               ShellQuote(QXLST_CMAKE) + " --install " +
+                               ShellQuote(kBuild) + " --prefix /usr/local 2>&1");
   ASSERT_EQ(result.status, 0) << result.output;
   const std::string root = dir / "stage/usr/local";
   const std::string doc = "share/doc/qxlst/";
@@ -607,7 +595,7 @@ TEST(Install, PutsExactlyTheListedFilesUnderThePrefix) {
         << installed;
   }
   RunResult version =
-      RunShell(dir.path(), Quote(root + "/bin/qxlst") + " --version");
+      RunShell(dir.path(), ShellQuote(root + "/bin/qxlst") + " --version");
   EXPECT_EQ(version.output, std::string("qxlst ") + QXLST_VERSION + "\n");
 }
 
@@ -752,7 +740,7 @@ TEST(Schedule, CrontabLineLogsInTheBoardAndMailsOnlyFailures) {
   ScratchDir dir;
   const std::string board = dir / "board";
   PutExampleBoard(board);
-  command = "cd " + Quote(board) + " && " + Quote(QXLST_BINARY) +
+  command = "cd " + ShellQuote(board) + " && " + ShellQuote(QXLST_BINARY) +
             command.substr(and_ + std::string(" && qxlst").size());
 
   // cron mails whatever the command prints: nothing after a normal run.
@@ -920,9 +908,9 @@ cp "$source/contrib/qxlst.service" "$source/contrib/qxlst.timer" \
 cp "$page" man/man1/
 )sh";
   RunResult setUp = RunShell(
-      dir.path(), "root=" + Quote(root) + " program=" + Quote(program) +
-                      " binary=" + Quote(QXLST_BINARY) +
-                      " source=" + Quote(kSource) + " page=" + Quote(kManPage) +
+      dir.path(), "root=" + ShellQuote(root) + " program=" + ShellQuote(program) +
+                      " binary=" + ShellQuote(QXLST_BINARY) +
+                      " source=" + ShellQuote(kSource) + " page=" + ShellQuote(kManPage) +
                       "\n" + kSetUp);
   ASSERT_EQ(setUp.status, 0) << setUp.output;
   // verify also looks the Documentation= page up with man: the one built
@@ -930,10 +918,10 @@ cp "$page" man/man1/
   const bool man = Installed("man");
   if (!man) std::cout << "man is not installed: Documentation= not looked up\n";
   std::string verify =
-      man ? "MANPATH=" + Quote(dir / "man") + " systemd-analyze verify"
+      man ? "MANPATH=" + ShellQuote(dir / "man") + " systemd-analyze verify"
           : "systemd-analyze verify --man=no";
   verify +=
-      " --no-pager --root=" + Quote(root) + " qxlst.service qxlst.timer 2>&1";
+      " --no-pager --root=" + ShellQuote(root) + " qxlst.service qxlst.timer 2>&1";
   RunResult result = RunShell(dir.path(), verify);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "") << "systemd-analyze verify";
@@ -968,7 +956,7 @@ TEST(Schedule, SystemdServiceIsRatedAtMostTwoBySystemdAnalyzeSecurity) {
     return RunShell(".",
                     "SYSTEMD_COLORS=0 systemd-analyze security "
                     "--no-pager --offline=yes --threshold=20 " +
-                        Quote(unit) + " 2>&1");
+                        ShellQuote(unit) + " 2>&1");
   };
   RunResult shipped = rate(kSource + "/contrib/qxlst.service");
   double level = ExposureLevel(shipped.output);

@@ -34,18 +34,6 @@ std::string TrimRight(std::string text) {
   return text;
 }
 
-std::string Trim(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string Quote(const std::string& word) {
-  std::string out = "'";
-  for (char c : word)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // The lines under the README heading `heading` (exact) up to the next
 // heading of its level or above.
@@ -96,7 +84,7 @@ std::vector<Lines> TableRows(const Lines& section,
     Lines cells;
     std::istringstream in(line.substr(1));
     for (std::string cell; std::getline(in, cell, '|');)
-      cells.push_back(Trim(cell));
+      cells.push_back(TrimBlanks(cell));
     if (cells.empty() || cells[0].rfind("---", 0) == 0) continue;
     if (!inTable && !seen) {
       inTable = seen = cells[0] == firstHeader;
@@ -126,7 +114,7 @@ void PutExampleBoard(const std::string& dir) {
 
 // The SHA-256 of a file, by coreutils' sha256sum.
 std::string Sha256Of(const std::string& dir, const std::string& name) {
-  RunResult sum = RunShell(dir, "sha256sum " + Quote(name));
+  RunResult sum = RunShell(dir, "sha256sum " + ShellQuote(name));
   EXPECT_EQ(sum.status, 0) << sum.output;
   return sum.output.substr(0, sum.output.find(' '));
 }
@@ -187,7 +175,7 @@ TEST(ReadmePicture, ShowsTheExamplesColourListingAsItIsNow) {
          "now: render the picture again, from the source folder, with\n"
          "  doc/render-picture.sh BUILD_DIR\n"
          "(for this build: cd "
-      << Quote(kSource) << " && doc/render-picture.sh " << Quote(QXLST_BUILD_DIR)
+      << ShellQuote(kSource) << " && doc/render-picture.sh " << ShellQuote(QXLST_BUILD_DIR)
       << "; it needs Debian's chromium), then commit doc/listing.png and "
          "doc/listing.png.sha256 together";
 }
@@ -234,7 +222,7 @@ TEST(Readme, UploadListBlockIsTheExamplesFirstAreaLineByLine) {
   ASSERT_GE(entries, 2u);
   for (std::size_t e = 0; e < entries; ++e) {
     const std::string& line1 = example[firstEntry - 1 + e * kEntryLines];
-    EXPECT_NE(Trim(line1.substr(0, kFileNameColumns.last())), "")
+    EXPECT_NE(TrimBlanks(line1.substr(0, kFileNameColumns.last())), "")
         << "entry " << e + 1 << " has no file name where the walk reads it";
   }
 
@@ -256,7 +244,7 @@ TEST(Readme, UploadListBlockIsTheExamplesFirstAreaLineByLine) {
   EXPECT_NE(rows[0][2].find(std::to_string(width) + " hyphens"),
             std::string::npos)
       << rows[0][2];
-  EXPECT_NE(rows[1][2].find("\"" + Trim(example[1]) + "\""), std::string::npos)
+  EXPECT_NE(rows[1][2].find("\"" + TrimBlanks(example[1]) + "\""), std::string::npos)
       << "the area's name, trimmed: " << rows[1][2];
 
   // Each skipped line named as what the example has there.
@@ -266,7 +254,7 @@ TEST(Readme, UploadListBlockIsTheExamplesFirstAreaLineByLine) {
   Lines kinds;
   std::istringstream named(rows[2][1]);
   for (std::string kind; std::getline(named, kind, ',');) {
-    kinds.push_back(Trim(kind));
+    kinds.push_back(TrimBlanks(kind));
   }
   ASSERT_EQ(kinds.size(), skipped) << rows[2][1];
   for (std::size_t i = 0; i < skipped; ++i) {
@@ -333,9 +321,9 @@ TEST(Readme, QuickStartRunsTheExampleBoard) {
     std::size_t end = line.find(" && ", at);
     std::string part = line.substr(at, end == std::string::npos ? end : end - at);
     if (part == "qxlst" || part.rfind("qxlst ", 0) == 0) {
-      part = Quote(QXLST_BINARY) + part.substr(5);
+      part = ShellQuote(QXLST_BINARY) + part.substr(5);
     } else if (part.rfind("cp -r " + kInstalled + " ", 0) == 0) {
-      part = "cp -r " + Quote(kExamples) + part.substr(6 + kInstalled.size());
+      part = "cp -r " + ShellQuote(kExamples) + part.substr(6 + kInstalled.size());
     }
     command += (command.empty() ? "" : " && ") + part;
     if (end == std::string::npos) break;

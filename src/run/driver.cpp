@@ -333,6 +333,22 @@ Outcome RunDataJob(RunState& run, const ListingJob& job) {
   return std::nullopt;
 }
 
+// The job's listing, as a listing job writes it, into run.listing.
+ListingResult WriteJobListing(RunState& run, const ListingJob& job) {
+  try {
+    return GenerateListing({run.uploadList, run.listing, run.creditFile},
+                           HeaderAndFooterOf(run, job), job,
+                           {run.settings.sysopName, run.settings.hiddenAreas},
+                           run.uploaders, run.display);
+  } catch (const std::bad_alloc&) {
+    // A thanks section too large for the memory there is: the names go
+    // first, so that the report and the clean-up have room.
+    run.listing.SetFilter(nullptr);
+    run.uploaders = UploaderTable();
+    throw IoError(ENOMEM, "writing", job.outputPath);
+  }
+}
+
 // A packet's path: its folder, then its name.
 std::string PathInFolder(std::string_view folder, std::string_view name) {
   std::string path(folder);
@@ -388,17 +404,13 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
   AnnouncementText text;
   run.listing.OpenSink();
   run.listing.SetFilter(&text);
-  ListingResult result;
+  const ListingResult result = WriteJobListing(run, job);
+  if (result.creditFileNotReopened) {
+    run.listing.SetFilter(nullptr);
+    return Refuse(Refusal::kCreditFileNotReopened);
+  }
+  CloseHeaderAndFooter(run);
   try {
-    result = GenerateListing({run.uploadList, run.listing, run.creditFile},
-                             HeaderAndFooterOf(run, job), job,
-                             {run.settings.sysopName, run.settings.hiddenAreas},
-                             run.uploaders, run.display);
-    if (result.creditFileNotReopened) {
-      run.listing.SetFilter(nullptr);
-      return Refuse(Refusal::kCreditFileNotReopened);
-    }
-    CloseHeaderAndFooter(run);
     run.listing.Close();
     if (result.walk.anyFileListed) {
       if (Outcome failure = WriteAnnouncement(run, job, text.text())) {
@@ -440,18 +452,7 @@ Outcome RunJob(RunState& run, const JobLine& line) {
   // The page is the listing as the viewer's --html shows it once written.
   HtmlPageFilter page(job.outputPath);
   if (FormatOf(job) == ListingFormat::kHtml) run.listing.SetFilter(&page);
-  ListingResult result;
-  try {
-    result = GenerateListing({run.uploadList, run.listing, run.creditFile},
-                             HeaderAndFooterOf(run, job), job,
-                             {run.settings.sysopName, run.settings.hiddenAreas},
-                             run.uploaders, run.display);
-  } catch (const std::bad_alloc&) {
-    // A thanks section too large for the memory there is: the names go
-    // first, so that the report and the clean-up have room.
-    run.uploaders = UploaderTable();
-    throw IoError(ENOMEM, "writing", job.outputPath);
-  }
+  const ListingResult result = WriteJobListing(run, job);
   if (result.creditFileNotReopened) {
     run.listing.SetFilter(nullptr);
     return Refuse(Refusal::kCreditFileNotReopened);

@@ -236,11 +236,15 @@ int TextWriter::Create(std::string_view path, Creation creation) {
     fd = CreateTarget(path_, creation);
   }
   if (fd < 0) return errno;
+  Opened(fd);
+  return 0;
+}
+
+void TextWriter::Opened(int fd) {
   identity_ = IdentityOfDescriptor(fd);
   file_.Reset(fd);
   buffer_.resize(kWriterBlock + kWriterSlack);
   used_ = 0;
-  return 0;
 }
 
 int TextWriter::CreateNew(std::string_view path,
@@ -253,10 +257,7 @@ int TextWriter::CreateNew(std::string_view path,
   if (!UsablePath(path)) return ENOENT;
   const int fd = OpenNewFile(path, replacement_);
   if (fd < 0) return errno;
-  identity_ = IdentityOfDescriptor(fd);
-  file_.Reset(fd);
-  buffer_.resize(kWriterBlock + kWriterSlack);
-  used_ = 0;
+  Opened(fd);
   return 0;
 }
 

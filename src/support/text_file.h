@@ -294,6 +294,7 @@ class TextWriter {
   const FileIdentity& identity() const { return identity_; }
 
  private:
+  void Opened(int fd);
   void WriteInBlocks(std::string_view bytes);
   void WriteBlock();
   void Flush();
