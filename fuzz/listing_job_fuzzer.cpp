@@ -10,7 +10,6 @@
 // after a good night), and each listing that it leaves must be whole CR LF
 // lines that hold the header and footer files' lines when it has them.
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_run.h"
 #include "fuzz_support.h"
-#include "run/driver.h"
 #include "support/console.h"
 
 namespace {
@@ -122,14 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const std::string& out : outPaths) unlink(out.c_str());
   unlink(creditPath.c_str());
 
-  static const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  static const int scratch = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  Check(home >= 0 && scratch >= 0);
-  Check(fchdir(scratch) == 0);
-  char program[] = "qxlst";
-  char* argv[] = {program, nullptr};
-  const int status = RunQxlst(1, argv, RunOptions{});
-  Check(fchdir(home) == 0);
+  const int status = fuzz::RunQxlstInScratch();
 
   // A good night, a job refused (a listing that cannot be made, a header
   // that cannot be read); the scratch directory gives no other road.

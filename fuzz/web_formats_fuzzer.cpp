@@ -7,7 +7,6 @@
 // byte but the line end (XML cannot carry one, and JSON only escaped),
 // whole documents, with as many entries as files; the page must be there
 // exactly when its listing is.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_run.h"
 #include "fuzz_support.h"
-#include "run/driver.h"
 #include "support/console.h"
 
 namespace {
@@ -74,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
             "\r\nFILE=N.HTM /COLOUR /ACK /HTML" + all +
             "\r\nFILE=N.TXT /COLOUR /ACK" + all + "\r\n";
 
-  const std::string& dir = fuzz::ScratchDir();
   static const std::string configPath = fuzz::ScratchPath("QXLST.CFG");
   static const std::string listPath = fuzz::ScratchPath("UPLOADS.LST");
   static const std::string json = fuzz::ScratchPath("N.JSN");
@@ -87,15 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     unlink(out->c_str());
   }
 
-  static const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  static const int scratch =
-      open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  Check(home >= 0 && scratch >= 0);
-  Check(fchdir(scratch) == 0);
-  char program[] = "qxlst";
-  char* argv[] = {program, nullptr};
-  const int status = RunQxlst(1, argv, RunOptions{});
-  Check(fchdir(home) == 0);
+  const int status = fuzz::RunQxlstInScratch();
   Check(status == 0);
 
   const std::string document = fuzz::ReadBytes(json);

@@ -117,12 +117,6 @@ std::string ShellQuote(const std::string& word) {
   return quoted + "'";
 }
 
-std::string TrimBlanks(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 RunResult RunQxlst(const std::string& dir, const std::vector<std::string>& args,
                    const std::vector<std::string>& env, Program program) {
   std::vector<std::string> argv = ProgramArgv(program);

@@ -30,8 +30,6 @@ RunResult RunQxlst(const std::string& dir, const std::vector<std::string>& args,
 // word in single quotes for sh, each quote inside closed, escaped and
 // reopened.
 std::string ShellQuote(const std::string& word);
-// text without its leading and trailing blanks.
-std::string TrimBlanks(const std::string& text);
 
 // Runs a shell command line in dir (for `script`, which gives a terminal).
 RunResult RunShell(const std::string& dir, const std::string& command);

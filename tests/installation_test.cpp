@@ -25,12 +25,6 @@ const std::string kSource = QXLST_SOURCE_DIR;
 const std::string kBuild = QXLST_BUILD_DIR;
 const std::string kManPage = kBuild + "/qxlst.1";
 
-Lines SplitLines(const std::string& text) {
-  Lines lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 
 bool Installed(const std::string& tool) {
@@ -93,30 +87,6 @@ std::string OptionPrefix(const std::string& text) {
   return text.substr(0, letters + 1 + (takesPath ? 1 : 0));
 }
 
-// The body rows of the table whose first header cell is `firstHeader`,
-// each as its cells, trimmed.
-std::vector<Lines> TableRows(const Lines& section,
-                             const std::string& firstHeader) {
-  std::vector<Lines> rows;
-  bool inTable = false;
-  for (const std::string& line : section) {
-    if (line.rfind("|", 0) != 0) {
-      inTable = false;
-      continue;
-    }
-    Lines cells;
-    std::istringstream in(line.substr(1));
-    for (std::string cell; std::getline(in, cell, '|');)
-      cells.push_back(TrimBlanks(cell));
-    if (cells.empty() || cells[0].rfind("---", 0) == 0) continue;
-    if (!inTable) {
-      inTable = cells[0] == firstHeader;
-      continue;
-    }
-    rows.push_back(cells);
-  }
-  return rows;
-}
 
 std::string Unquoted(const std::string& cell) {
   Lines spans = CodeSpans(cell);
@@ -269,10 +239,10 @@ struct ReadmeVocabulary {
 void ReadReadmeVocabulary(ReadmeVocabulary& readme) {
   Lines lines = SplitLines(ReadFile(kSource + "/README.md"));
   Lines configuration = SectionOf(lines, "## Configuration", "## ");
-  for (const Lines& row : TableRows(configuration, "Key")) {
+  for (const Lines& row : MarkdownTableRows(configuration, "Key")) {
     readme.keys.insert(Unquoted(row[0]));
   }
-  for (const Lines& row : TableRows(configuration, "Option")) {
+  for (const Lines& row : MarkdownTableRows(configuration, "Option")) {
     readme.options.insert(OptionPrefix(Unquoted(row[0])));
   }
   ASSERT_FALSE(readme.keys.empty()) << "no Key table under ## Configuration";
@@ -285,7 +255,7 @@ void ReadReadmeVocabulary(ReadmeVocabulary& readme) {
     }
   }
   readme.statusRows =
-      TableRows(SectionOf(lines, "## Exit statuses", "## "), "Status");
+      MarkdownTableRows(SectionOf(lines, "## Exit statuses", "## "), "Status");
   ASSERT_GE(readme.statusRows.size(), 2u)
       << "no Status table under ## Exit statuses";
   for (const Lines& row : readme.statusRows) ASSERT_EQ(row.size(), 2u);

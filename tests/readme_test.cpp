@@ -19,15 +19,6 @@ using Lines = std::vector<std::string>;
 const std::string kSource = QXLST_SOURCE_DIR;
 const std::string kExamples = QXLST_EXAMPLES;
 
-Lines SplitLines(const std::string& text) {
-  Lines lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 std::string TrimRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -70,30 +61,6 @@ Lines FirstCodeBlock(const Lines& section) {
   return block;
 }
 
-// The body rows of the first table whose first header cell is
-// `firstHeader`, each as its cells, trimmed.
-std::vector<Lines> TableRows(const Lines& section,
-                             const std::string& firstHeader) {
-  std::vector<Lines> rows;
-  bool inTable = false, seen = false;
-  for (const std::string& line : section) {
-    if (line.rfind("|", 0) != 0) {
-      if (inTable) break;
-      continue;
-    }
-    Lines cells;
-    std::istringstream in(line.substr(1));
-    for (std::string cell; std::getline(in, cell, '|');)
-      cells.push_back(TrimBlanks(cell));
-    if (cells.empty() || cells[0].rfind("---", 0) == 0) continue;
-    if (!inTable && !seen) {
-      inTable = seen = cells[0] == firstHeader;
-      continue;
-    }
-    if (inTable) rows.push_back(cells);
-  }
-  return rows;
-}
 
 // "A-B" for the 1-based lines first to last, "A" for one.
 std::string LineSpan(std::size_t first, std::size_t last) {
@@ -226,7 +193,7 @@ TEST(Readme, UploadListBlockIsTheExamplesFirstAreaLineByLine) {
         << "entry " << e + 1 << " has no file name where the walk reads it";
   }
 
-  std::vector<Lines> rows = TableRows(section, "Line of the block");
+  std::vector<Lines> rows = MarkdownTableRows(section, "Line of the block");
   ASSERT_EQ(rows.size(), 8u) << "the table does not explain the block's lines";
   std::string later;
   for (std::size_t e = 1; e < entries; ++e) {

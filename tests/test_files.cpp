@@ -161,3 +161,43 @@ std::string LastLine(const std::string& output) {
   std::size_t start = text.rfind('\n');
   return std::string(start == std::string_view::npos ? text : text.substr(start + 1));
 }
+
+std::string TrimBlanks(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::vector<std::string>> MarkdownTableRows(
+    const std::vector<std::string>& lines, const std::string& firstHeader) {
+  std::vector<std::vector<std::string>> rows;
+  bool inTable = false;
+  for (const std::string& line : lines) {
+    if (line.rfind("|", 0) != 0) {
+      inTable = false;
+      continue;
+    }
+    std::vector<std::string> cells;
+    std::istringstream in(line.substr(1));
+    for (std::string cell; std::getline(in, cell, '|');) {
+      cells.push_back(TrimBlanks(cell));
+    }
+    if (cells.empty() || cells[0].rfind("---", 0) == 0) continue;
+    if (!inTable) {
+      inTable = cells[0] == firstHeader;
+      continue;
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}

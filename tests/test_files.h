@@ -41,5 +41,14 @@ std::string Crlf(const std::vector<std::string>& lines);
 ::testing::AssertionResult SameBytes(std::string_view expected,
                                      std::string_view actual);
 
+// text without its leading and trailing blanks.
+std::string TrimBlanks(const std::string& text);
+// text's lines, without their line ends (LF, or CR LF).
+std::vector<std::string> SplitLines(const std::string& text);
+// The body rows of every Markdown table among lines whose first header
+// cell is firstHeader, each row as its cells, trimmed.
+std::vector<std::vector<std::string>> MarkdownTableRows(
+    const std::vector<std::string>& lines, const std::string& firstHeader);
+
 // The last line of a run's output (without its line end).
 std::string LastLine(const std::string& output);
