@@ -8,6 +8,8 @@
 //     name in its own directory, and for a job with /ACK the credit file,
 //     each at the size qxlst gave it (the bench measures those);
 //   - the credit file of a job with /ACK read back;
+//   - the listing handed to the disk's queue every 8 MiB as it is written
+//     (sync_file_range), as qxlst does;
 //   - the listing flushed (fdatasync), swapped with yesterday's (then
 //     removed) or renamed where there is none, and its
 //     directory flushed, so that the new name survives a crash;
@@ -91,35 +93,53 @@ const char* TextBlock() {
   return block.data();
 }
 
+// qxlst hands a flushed file to the disk's queue each time this much more
+// of it has been written.
+constexpr std::uint64_t kWriteBackStretch = 8u << 20;
+
+enum class WriteBack { kAtTheFlush, kAlongTheWay };
+
 // A file written in whole blocks, as the job's reading goes on, and then
 // its last shorter block.
 class Output {
  public:
-  Output(int fd, std::string path, std::uint64_t size)
-      : fd_(fd), path_(std::move(path)), size_(size) {}
+  Output(int fd, std::string path, std::uint64_t size,
+         WriteBack writeBack = WriteBack::kAtTheFlush)
+      : fd_(fd), path_(std::move(path)), size_(size), writeBack_(writeBack) {}
   // Writes the blocks due once `done` of `whole` has been read.
   void CatchUp(std::uint64_t done, std::uint64_t whole) {
     const double share = whole == 0 ? 1.0 : static_cast<double>(done) / whole;
     const auto due = static_cast<std::uint64_t>(share * size_);
     while (written_ + kBlock <= due && written_ + kBlock <= size_) {
-      WriteAll(fd_, TextBlock(), kBlock, path_);
-      written_ += kBlock;
+      Write(kBlock);
     }
   }
   void Finish() {
     while (written_ < size_) {
-      std::size_t n = static_cast<std::size_t>(
-          std::min<std::uint64_t>(kBlock, size_ - written_));
-      WriteAll(fd_, TextBlock(), n, path_);
-      written_ += n;
+      Write(static_cast<std::size_t>(
+          std::min<std::uint64_t>(kBlock, size_ - written_)));
     }
   }
 
  private:
+  void Write(std::size_t n) {
+    WriteAll(fd_, TextBlock(), n, path_);
+    written_ += n;
+    if (writeBack_ == WriteBack::kAlongTheWay &&
+        written_ - writtenBack_ >= kWriteBackStretch) {
+      sync_file_range(fd_, static_cast<off_t>(writtenBack_),
+                      static_cast<off_t>(written_ - writtenBack_),
+                      SYNC_FILE_RANGE_WRITE);
+      writtenBack_ = written_;
+    }
+  }
+
   int fd_;
   std::string path_;
   std::uint64_t size_;
+  WriteBack writeBack_;
   std::uint64_t written_ = 0;
+  std::uint64_t writtenBack_ = 0;
 };
 
 void CloseChecked(int fd, std::string_view path) {
@@ -177,7 +197,8 @@ std::uint64_t RunJob(const std::string& listPath, const FloorJob& job,
              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (listingOut < 0) Fail("creating", temporary);
 
-  Output listing(listingOut, temporary, job.listingBytes);
+  Output listing(listingOut, temporary, job.listingBytes,
+                 WriteBack::kAlongTheWay);
   Output credits(creditOut, credit, job.acknowledged ? job.creditBytes : 0);
   std::uint64_t lineEnds = ReadLineEnds(list, listPath, &listing, &credits);
   CloseChecked(list, listPath);

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/deferred_close.h"
+#include "support/text_file_system.h"
 #include "test_files.h"
 
 namespace {
@@ -301,24 +303,30 @@ TEST(TextWriter, WritesAnEmptyViewWithoutStorageAsNothing) {
 }
 
 // Buffered data must reach the file, whether written in many small pieces
-// or in pieces larger than the buffer.
+// or in pieces larger than the buffer; a replacement, which goes to the
+// disk along the way, too.
 TEST(TextWriter, KeepsEveryByteOfLargeOutput) {
-  ScratchDir dir;
-  std::string expected;
-  TextWriter writer;
-  ASSERT_EQ(writer.Create(dir / "OUT.TXT"), 0);
-  for (int i = 0; expected.size() < 3 * kMiB; ++i) {
-    std::string line = "LINE " + std::to_string(i);
-    writer.WriteLine(line);
-    expected += line + "\r\n";
+  for (Creation creation : {Creation::kTruncate, Creation::kReplace}) {
+    ScratchDir dir;
+    WriteFile(dir / "OUT.TXT", "yesterday");
+    std::string expected;
+    TextWriter writer;
+    ASSERT_EQ(writer.Create(dir / "OUT.TXT", creation), 0);
+    for (int i = 0; expected.size() < kWriteBackStretch + 3 * kMiB; ++i) {
+      std::string line = "LINE " + std::to_string(i);
+      writer.WriteLine(line);
+      expected += line + "\r\n";
+    }
+    std::string huge(2 * kMiB + 7, 'H');
+    writer.Write(huge);
+    expected += huge;
+    writer.WriteLine("TAIL");
+    expected += "TAIL\r\n";
+    writer.Close();
+    FinishClosing();
+    EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "OUT.TXT")));
+    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"OUT.TXT"}));
   }
-  std::string huge(2 * kMiB + 7, 'H');
-  writer.Write(huge);
-  expected += huge;
-  writer.WriteLine("TAIL");
-  expected += "TAIL\r\n";
-  writer.Close();
-  EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "OUT.TXT")));
 }
 
 // Pieces that end just before, on and just after the writer's block and
@@ -363,6 +371,51 @@ TEST(TextWriter, RoundTripsThroughTheReader) {
   writer.Close();
   EXPECT_EQ(ReadFileLines(dir / "OUT.TXT"), lines);
 }
+
+#ifndef _WIN32
+// Whether a thread of this process other than the caller blocks signal.
+std::vector<bool> OtherThreadsBlock(int signal) {
+  std::vector<bool> blocks;
+  const std::string self = std::to_string(gettid());
+  for (const std::string& task : ListDir("/proc/self/task")) {
+    if (task == self) continue;
+    const std::string status = ReadFile("/proc/self/task/" + task + "/status");
+    const std::size_t at = status.find("SigBlk:\t");
+    if (at == std::string::npos) continue;
+    const unsigned long long mask =
+        std::stoull(status.substr(at + 8, 16), nullptr, 16);
+    blocks.push_back((mask >> (signal - 1)) & 1);
+  }
+  return blocks;
+}
+
+// A removed file held open is freed by the helper thread; the run's
+// signals must never be handled on that thread.
+TEST(CloseLater, ClosesOnAThreadThatBlocksTheRunsSignals) {
+  ScratchDir dir;
+  WriteFile(dir / "OLD.TXT", std::string(kMiB, 'x'));
+  TextReader reader;
+  ASSERT_TRUE(reader.Open(dir / "OLD.TXT").opened());
+  FileHandle held = reader.Hold();
+  ASSERT_TRUE(held.IsOpen());
+  const int fd = held.fd();
+  reader.Close();
+  ASSERT_EQ(unlink((dir / "OLD.TXT").c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_nlink, 0u);  // removed, yet still there
+  CloseLater(std::move(held));
+  FinishClosing();
+  errno = 0;
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
+    const std::vector<bool> blocks = OtherThreadsBlock(signal);
+    ASSERT_FALSE(blocks.empty()) << "no helper thread";
+    for (bool blocked : blocks) EXPECT_TRUE(blocked) << "signal " << signal;
+  }
+}
+#endif
 
 TEST(TextWriter, CreateReportsTheError) {
   ScratchDir dir;

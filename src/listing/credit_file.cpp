@@ -1,5 +1,7 @@
 #include "listing/credit_file.h"
 
+#include "support/deferred_close.h"
+
 int CreditFile::Create() {
   int error = writer_.Create(path_, Creation::kExclusive);
   if (error == 0) gone_ = false;
@@ -16,7 +18,10 @@ TextReader* CreditFile::Rewind() {
 
 void CreditFile::Remove() {
   writer_.Close();
+  // Its pages are freed on the helper thread, not inside the deletion.
+  FileHandle held = reader_.Hold();
   reader_.Close();
   DeleteFile(path_);
   gone_ = true;
+  CloseLater(std::move(held));
 }

@@ -7,6 +7,7 @@
 #include "run/driver.h"
 #include "run/usage.h"
 #include "support/console.h"
+#include "support/deferred_close.h"
 #include "support/interruption.h"
 #include "view/listing_view.h"
 
@@ -80,5 +81,8 @@ int main(int argc, char** argv) {
     options.packetClock = std::strtoll(fixed, nullptr, 10);
   }
 #endif
-  return RunQxlst(argc, argv, options);
+  const int status = RunQxlst(argc, argv, options);
+  // The last removed files are freed before the status reaches the caller.
+  FinishClosing();
+  return status;
 }

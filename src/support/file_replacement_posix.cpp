@@ -18,6 +18,7 @@
 #include <climits>
 #include <vector>
 
+#include "support/deferred_close.h"
 #include "support/fault_injection.h"
 #include "support/file_lock_posix.h"
 #include "support/interruption.h"
@@ -457,10 +458,15 @@ void CommitReplacement(std::string_view path, Replacement& replacement) {
     throw IoError(EISDIR, "replacing", path);
   }
   // Yesterday's file now has the temporary name: it stays registered, so
-  // that an interruption or a failure here removes it all the same.
-  if (exchanged &&
-      QXLST_FAULTABLE(kDeleteOld, path, unlinkat(dir, temporary, 0)) != 0) {
-    throw IoError(errno, "removing the old file of", path);
+  // that an interruption or a failure here removes it all the same. Held
+  // open, it is freed on the helper thread, not inside the removal.
+  FileHandle yesterdays;
+  if (exchanged) {
+    yesterdays.Reset(openat(dir, temporary, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (QXLST_FAULTABLE(kDeleteOld, path, unlinkat(dir, temporary, 0)) != 0) {
+      throw IoError(errno, "removing the old file of", path);
+    }
+    CloseLater(std::move(yesterdays));
   }
   ForgetTemporaryFile();
   replacement.temporaryPath.clear();

@@ -203,6 +203,12 @@ std::string_view TextReader::ReadLineAcrossBuffers() {
 
 void TextReader::Close() { file_.Close(path_); }
 
+FileHandle TextReader::Hold() const {
+  FileHandle held;
+  if (file_.IsOpen()) held.Reset(DescriptorToHold(file_.fd()));
+  return held;
+}
+
 // ---------------------------------------------------------------------------
 
 std::string WhyNotOpened(const OpenResult& result) {
@@ -245,6 +251,8 @@ void TextWriter::Opened(int fd) {
   file_.Reset(fd);
   buffer_.resize(kWriterBlock + kWriterSlack);
   used_ = 0;
+  written_ = 0;
+  writtenBack_ = 0;
 }
 
 int TextWriter::CreateNew(std::string_view path,
@@ -321,6 +329,14 @@ void TextWriter::WriteRaw(std::string_view bytes) {
     if (n < 0) throw IoError(errno, "writing", path_);
     if (n == 0) throw IoError(EIO, "writing", path_);
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    written_ += static_cast<std::uint64_t>(n);
+  }
+  // A file that will be flushed before its rename goes to the disk while
+  // the run goes on, so that the flush waits only for its last stretch.
+  if (!replacement_.temporaryPath.empty() &&
+      written_ - writtenBack_ >= kWriteBackStretch) {
+    StartWritingBack(file_.fd(), writtenBack_, written_ - writtenBack_);
+    writtenBack_ = written_;
   }
 }
 

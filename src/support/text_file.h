@@ -71,6 +71,12 @@ class FileHandle {
 
   // Takes fd over, dropping the one held before.
   void Reset(int fd);
+  // Gives the descriptor up to the caller, unclosed.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes the descriptor; throws IoError naming path when that fails.
   void Close(std::string_view path);
   bool IsOpen() const { return fd_ >= 0; }
@@ -142,6 +148,9 @@ class TextReader {
   // the bytes after it are never read.
   bool CtrlZBeforeEnd() const { return ctrlZBeforeEnd_; }
   void Close();
+  // A second descriptor of the open file, for CloseLater once the file is
+  // removed; none where that cannot be.
+  FileHandle Hold() const;
 
   LineEnd lineEnd() const { return lineEnd_; }
   const FileIdentity& identity() const { return identity_; }
@@ -311,6 +320,8 @@ class TextWriter {
   OutputFilter* filter_ = nullptr;
   std::string (*nextName_)(std::string_view) = nullptr;  // a new file's
   std::string filtered_;  // what the filter made of the last buffer
+  std::uint64_t written_ = 0;      // bytes written to the file
+  std::uint64_t writtenBack_ = 0;  // of those, handed to the disk's queue
 };
 
 // Deletes the file at path; throws IoError when that fails.

@@ -80,12 +80,25 @@ long WriteBytes(int fd, const char* bytes, std::size_t size) {
 
 int CloseDescriptor(int fd) { return close(fd); }
 
+int DescriptorToHold(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
 int SyncData(int fd) {
   int result;
   do {
     result = fdatasync(fd);
   } while (result != 0 && errno == EINTR);
   return result;
+}
+
+void StartWritingBack(int fd, std::uint64_t offset, std::uint64_t size) {
+#if defined(__linux__)
+  sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(size),
+                  SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  (void)offset;
+  (void)size;
+#endif
 }
 
 int CreateTarget(const std::string& path, Creation creation) {

@@ -146,11 +146,17 @@ long WriteBytes(int fd, const char* bytes, std::size_t size) {
 
 int CloseDescriptor(int fd) { return _close(fd); }
 
+int DescriptorToHold(int) { return -1; }
+
 int SyncData(int fd) {
   if (FlushFileBuffers(HandleOf(fd))) return 0;
   errno = ErrnoFromWindowsError(GetLastError());
   return -1;
 }
+
+// FlushFileBuffers at the end does all of it: Windows has no call that
+// only starts the writing.
+void StartWritingBack(int, std::uint64_t, std::uint64_t) {}
 
 namespace {
 
