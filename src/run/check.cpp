@@ -731,14 +731,25 @@ std::uint64_t UpperCaseWord(std::uint64_t w) {
   return w ^ (lower >> 2);
 }
 
+// Requires: 16 bytes readable from field.data() (a line's view has the
+// reader's slack behind it).
 FileNameKey KeyOfFileName(std::string_view field) {
+  // Sixteen bytes in one move; those past the field's length become
+  // blanks: the 16 from 16 - length on keep its first length bytes.
+  static constexpr auto kKeep = [] {
+    std::array<unsigned char, 32> masks{};
+    for (std::size_t i = 0; i < 16; ++i) masks[i] = 0xFF;
+    return masks;
+  }();
+  constexpr std::uint64_t kBlanks = 0x2020202020202020u;
+  const std::size_t length = std::min(field.size(), std::size_t{16});
+  std::uint64_t words[2], keep[2];
+  std::memcpy(words, field.data(), sizeof words);
+  std::memcpy(keep, kKeep.data() + 16 - length, sizeof keep);
+  for (int i = 0; i < 2; ++i) {
+    words[i] = UpperCaseWord((words[i] & keep[i]) | (kBlanks & ~keep[i]));
+  }
   FileNameKey key;
-  key.fill(' ');
-  std::copy(field.begin(), field.end(), key.begin());
-  std::uint64_t words[2];
-  std::memcpy(words, key.data(), sizeof words);
-  words[0] = UpperCaseWord(words[0]);
-  words[1] = UpperCaseWord(words[1]);
   std::memcpy(key.data(), words, sizeof words);
   return key;
 }
@@ -751,6 +762,12 @@ class FirstLines {
  public:
   // The line of the area's earlier entry of this name; 0, after noting
   // this one, for a name not seen before in the area.
+  // Fetches the slot where key's search starts, for a Note soon after.
+  void Expect(const FileNameKey& key) const {
+    if (!slots_.empty()) {
+      __builtin_prefetch(&slots_[HashOf(key) & (slots_.size() - 1)]);
+    }
+  }
   std::size_t Note(const FileNameKey& key, std::size_t line) {
     if ((names_.size() + 1) * 2 > slots_.size()) Grow();
     const std::uint32_t hash = HashOf(key);
@@ -892,6 +909,9 @@ void CheckTab(ListCheck& l, std::size_t number, std::string_view line) {
 
 void CheckEntryLine1(ListCheck& l, std::size_t number, std::string_view line) {
   ++l.areaFiles;
+  // The name's slot is fetched while the other columns are looked at.
+  const FileNameKey key = KeyOfFileName(Field(line, kFileNameColumns));
+  l.areaFileNames.Expect(key);
   if (AlmostSeparator(line)) {
     ListWarning(l, "almost-separator", number,
                 "line is almost a separator line (" + SeparatorText() +
@@ -922,7 +942,7 @@ void CheckEntryLine1(ListCheck& l, std::size_t number, std::string_view line) {
                 "size field " + Shown(field) +
                     " is not a number in range; the listing shows 0b");
   }
-  if (std::size_t first = l.areaFileNames.Note(KeyOfFileName(name), number)) {
+  if (std::size_t first = l.areaFileNames.Note(key, number)) {
     ListWarning(l, "same-file", number,
                 "file " + Shown(TrimmedView(name)) + " is listed again (also "
                 "on line " + std::to_string(first) +
@@ -987,9 +1007,18 @@ void CheckEntryLine2(ListCheck& l, std::size_t number, std::string_view line) {
                     "upload will be thanked");
     return;
   }
-  // His name in another case; lengths first, as this runs once per file.
-  std::string_view name = TrimmedView(uploader);
+  // His name in another case; lengths first, as this runs once per file:
+  // a field that starts with his name's first column ends it where his
+  // name ends, or it cannot hold his name.
   std::string_view upper = l.sysopUpper.View();
+  const std::size_t n = upper.size();
+  if (n == 0 || uploader.empty()) return;
+  if (uploader.front() != ' ' &&
+      (uploader.size() < n || uploader[n - 1] == ' ' ||
+       (uploader.size() > n && uploader[n] != ' '))) {
+    return;
+  }
+  std::string_view name = TrimmedView(uploader);
   if (name.size() == upper.size() && name != upper &&
       UpperCase(name).View() == upper) {
     ListWarning(l, "sysop-case", number,

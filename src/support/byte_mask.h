@@ -47,27 +47,31 @@ struct ByteSummary {
 };
 
 // The same in one pass over text, sixteen bytes at a time where the
-// processor has the compares; reads only text's own bytes.
+// processor has the compares; reads only text's own bytes. Most lines hold
+// neither a control character nor a byte of 0xC2-0xF4, and one test of
+// both clears them; the rest are looked at byte by byte.
 inline ByteSummary SummarizeBytes(const char* text, std::size_t size) {
   ByteSummary summary;
 #if defined(__SSE2__)
   if (size >= 16) {
-    const __m128i lineFeeds = _mm_set1_epi8('\n'), tabs = _mm_set1_epi8('\t');
-    // 0xC2-0xF4 as signed bytes: -62 to -12.
-    const __m128i belowLeads = _mm_set1_epi8(-63), aboveLeads = _mm_set1_epi8(-11);
-    int lineFeed = 0, tab = 0, lead = 0;
+    const __m128i belowBlank = _mm_set1_epi8(0x1F);
+    const __m128i leads = _mm_set1_epi8(static_cast<char>(0xC2));
+    const __m128i leadSpan = _mm_set1_epi8(0xF4 - 0xC2);
+    __m128i seen = _mm_setzero_si128();
     auto sixteen = [&](std::size_t at) {
-      __m128i bytes =
+      const __m128i bytes =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-      lineFeed |= _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds));
-      tab |= _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tabs));
-      lead |= _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(bytes, belowLeads),
-                                              _mm_cmplt_epi8(bytes, aboveLeads)));
+      const __m128i control =
+          _mm_cmpeq_epi8(_mm_min_epu8(bytes, belowBlank), bytes);
+      const __m128i fromLead = _mm_sub_epi8(bytes, leads);
+      const __m128i lead =
+          _mm_cmpeq_epi8(_mm_min_epu8(fromLead, leadSpan), fromLead);
+      seen = _mm_or_si128(seen, _mm_or_si128(control, lead));
     };
     std::size_t at = 0;
     for (; at + 16 <= size; at += 16) sixteen(at);
     if (at < size) sixteen(size - 16);  // the last bytes, overlapping
-    return {lineFeed != 0, tab != 0, lead != 0};
+    if (_mm_movemask_epi8(seen) == 0) return summary;
   }
 #endif
   for (std::size_t i = 0; i < size; ++i) {
