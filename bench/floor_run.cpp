@@ -9,7 +9,7 @@
 //     each at the size qxlst gave it (the bench measures those);
 //   - the credit file of a job with /ACK read back;
 //   - the listing handed to the disk's queue every 8 MiB as it is written
-//     (sync_file_range), as qxlst does;
+//     (sync_file_range), as qxlst has its helper thread do;
 //   - the listing flushed (fdatasync), swapped with yesterday's (then
 //     removed) or renamed where there is none, and its
 //     directory flushed, so that the new name survives a crash;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/deferred_close.h"
+#include "support/helper_thread.h"
 #include "support/text_file_system.h"
 #include "test_files.h"
 
@@ -323,7 +323,7 @@ TEST(TextWriter, KeepsEveryByteOfLargeOutput) {
     writer.WriteLine("TAIL");
     expected += "TAIL\r\n";
     writer.Close();
-    FinishClosing();
+    FinishHelperWork();
     EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "OUT.TXT")));
     EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"OUT.TXT"}));
   }
@@ -405,7 +405,7 @@ TEST(CloseLater, ClosesOnAThreadThatBlocksTheRunsSignals) {
   ASSERT_EQ(fstat(fd, &st), 0);
   EXPECT_EQ(st.st_nlink, 0u);  // removed, yet still there
   CloseLater(std::move(held));
-  FinishClosing();
+  FinishHelperWork();
   errno = 0;
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);
   EXPECT_EQ(errno, EBADF);

@@ -1,6 +1,6 @@
 #include "listing/credit_file.h"
 
-#include "support/deferred_close.h"
+#include "support/helper_thread.h"
 
 int CreditFile::Create() {
   int error = writer_.Create(path_, Creation::kExclusive);

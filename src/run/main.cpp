@@ -7,7 +7,7 @@
 #include "run/driver.h"
 #include "run/usage.h"
 #include "support/console.h"
-#include "support/deferred_close.h"
+#include "support/helper_thread.h"
 #include "support/interruption.h"
 #include "view/listing_view.h"
 
@@ -83,6 +83,6 @@ int main(int argc, char** argv) {
 #endif
   const int status = RunQxlst(argc, argv, options);
   // The last removed files are freed before the status reaches the caller.
-  FinishClosing();
+  FinishHelperWork();
   return status;
 }

@@ -18,7 +18,7 @@
 #include <climits>
 #include <vector>
 
-#include "support/deferred_close.h"
+#include "support/helper_thread.h"
 #include "support/fault_injection.h"
 #include "support/file_lock_posix.h"
 #include "support/interruption.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/fault_injection.h"
+#include "support/helper_thread.h"
 #include "support/text_file_system.h"
 
 namespace {
@@ -335,7 +336,7 @@ void TextWriter::WriteRaw(std::string_view bytes) {
   // the run goes on, so that the flush waits only for its last stretch.
   if (!replacement_.temporaryPath.empty() &&
       written_ - writtenBack_ >= kWriteBackStretch) {
-    StartWritingBack(file_.fd(), writtenBack_, written_ - writtenBack_);
+    WriteBackLater(file_.fd(), writtenBack_, written_ - writtenBack_);
     writtenBack_ = written_;
   }
 }

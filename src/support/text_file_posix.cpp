@@ -90,17 +90,6 @@ int SyncData(int fd) {
   return result;
 }
 
-void StartWritingBack(int fd, std::uint64_t offset, std::uint64_t size) {
-#if defined(__linux__)
-  sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(size),
-                  SYNC_FILE_RANGE_WRITE);
-#else
-  (void)fd;
-  (void)offset;
-  (void)size;
-#endif
-}
-
 int CreateTarget(const std::string& path, Creation creation) {
   const int flags = creation == Creation::kExclusive
                         ? O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC

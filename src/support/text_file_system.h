@@ -37,10 +37,8 @@ int DescriptorToHold(int fd);
 // Makes the file's data reach the disk (what a later crash must not lose):
 // 0, or -1 with errno set.
 int SyncData(int fd);
-// Starts writing size bytes at offset of fd's data to the disk without
-// waiting for them, where the system can; a hint, so nothing is reported.
-void StartWritingBack(int fd, std::uint64_t offset, std::uint64_t size);
-// How much a flushed file's writer lets build up before it does that.
+// How much of a file that is flushed before its rename the writer lets
+// build up before it has it written back (WriteBackLater).
 inline constexpr std::uint64_t kWriteBackStretch = 8u << 20;
 
 // Creates path for writing as creation says (kTruncate or kExclusive):

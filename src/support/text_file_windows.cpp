@@ -154,10 +154,6 @@ int SyncData(int fd) {
   return -1;
 }
 
-// FlushFileBuffers at the end does all of it: Windows has no call that
-// only starts the writing.
-void StartWritingBack(int, std::uint64_t, std::uint64_t) {}
-
 namespace {
 
 // O_CREAT | O_TRUNC: an existing file keeps its attributes and security,
