@@ -15,6 +15,9 @@ bool live = false;
 bool colours = false;
 bool atLineStart = true;
 bool silent = false;
+// Off a terminal the log goes out a whole line at a time: three writes a
+// line cost a large list's log thousands of system calls.
+std::string pendingLine;
 
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -29,16 +32,30 @@ int WriteAll(int fd, std::string_view bytes) {
 
 // Best effort: the run goes on without a screen.
 void Emit(std::string_view bytes) {
-  if (!silent) WriteAll(STDOUT_FILENO, bytes);
+  if (silent) return;
+  if (live) {
+    WriteAll(STDOUT_FILENO, bytes);
+  } else {
+    pendingLine.append(bytes);
+  }
+}
+
+// What a log line holds so far, before anything else is written.
+void WritePendingLine() {
+  if (pendingLine.empty()) return;
+  WriteAll(STDOUT_FILENO, pendingLine);
+  pendingLine.clear();
 }
 
 }  // namespace
 
 int WriteStandardOutput(std::string_view bytes) {
+  WritePendingLine();
   return WriteAll(STDOUT_FILENO, bytes);
 }
 
 void WriteStandardError(std::string_view bytes) {
+  WritePendingLine();
   WriteAll(STDERR_FILENO, bytes);
 }
 
@@ -48,6 +65,9 @@ void InitConsole() {
   live = terminal && !(term && std::string_view(term) == "dumb");
   const char* noColor = std::getenv("NO_COLOR");
   colours = live && !(noColor && *noColor);
+  // A line left open when the program ends still reaches the log.
+  static const bool once = std::atexit(WritePendingLine) == 0;
+  (void)once;
 }
 
 void SilenceConsole() {
@@ -96,6 +116,7 @@ void ConsoleWrite(std::string_view text) {
 
 void ConsoleEndLine() {
   Emit("\n");
+  WritePendingLine();
   atLineStart = true;
 }
 
