@@ -4,6 +4,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -389,31 +390,77 @@ std::vector<bool> OtherThreadsBlock(int signal) {
   return blocks;
 }
 
-// A removed file held open is freed by the helper thread; the run's
-// signals must never be handled on that thread.
+// Whether the calling thread blocks signal.
+bool ThisThreadBlocks(int signal) {
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  return sigismember(&mask, signal) == 1;
+}
+
+// The run's signals must never be handled on the helper thread, and
+// starting it must leave the caller's mask as it was.
 TEST(CloseLater, ClosesOnAThreadThatBlocksTheRunsSignals) {
-  ScratchDir dir;
-  WriteFile(dir / "OLD.TXT", std::string(kMiB, 'x'));
-  TextReader reader;
-  ASSERT_TRUE(reader.Open(dir / "OLD.TXT").opened());
-  FileHandle held = reader.Hold();
+  FileHandle held;
+  held.Reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(held.IsOpen());
   const int fd = held.fd();
-  reader.Close();
-  ASSERT_EQ(unlink((dir / "OLD.TXT").c_str()), 0);
-  struct stat st;
-  ASSERT_EQ(fstat(fd, &st), 0);
-  EXPECT_EQ(st.st_nlink, 0u);  // removed, yet still there
   CloseLater(std::move(held));
   FinishHelperWork();
   errno = 0;
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);
   EXPECT_EQ(errno, EBADF);
   for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
+    EXPECT_FALSE(ThisThreadBlocks(signal)) << "signal " << signal;
     const std::vector<bool> blocks = OtherThreadsBlock(signal);
     ASSERT_FALSE(blocks.empty()) << "no helper thread";
     for (bool blocked : blocks) EXPECT_TRUE(blocked) << "signal " << signal;
   }
+}
+
+// A removed file held open stays until the helper closes the hold.
+TEST(CloseLater, KeepsARemovedFileUntilTheHoldIsClosed) {
+  ScratchDir dir;
+  WriteFile(dir / "OLD.TXT", std::string(kMiB, 'x'));
+  TextReader reader;
+  ASSERT_TRUE(reader.Open(dir / "OLD.TXT").opened());
+  FileHandle held = reader.Hold();
+  if (!held.IsOpen()) {
+    GTEST_SKIP() << "the scratch directory's file system is not one that "
+                    "frees a file at its last close";
+  }
+  const int fd = held.fd();
+  reader.Close();
+  ASSERT_EQ(unlink((dir / "OLD.TXT").c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_nlink, 0u);  // removed, yet still there
+  EXPECT_EQ(st.st_size, static_cast<off_t>(kMiB));
+  CloseLater(std::move(held));
+  FinishHelperWork();
+  errno = 0;
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF);
+}
+
+// The helper writes back through a descriptor of its own: the caller's
+// number, closed and taken by another file, is never touched.
+TEST(WriteBackLater, LeavesTheCallersDescriptorNumberAlone) {
+  ScratchDir dir;
+  const int first =
+      open((dir / "A.TXT").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(write(first, "first", 5), 5);
+  WriteBackLater(first, 0, 5);
+  ASSERT_EQ(close(first), 0);
+  const int second =
+      open((dir / "B.TXT").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(second, 0);
+  FinishHelperWork();
+  EXPECT_NE(fcntl(second, F_GETFD), -1);
+  EXPECT_EQ(write(second, "second", 6), 6);
+  EXPECT_EQ(close(second), 0);
+  EXPECT_EQ(ReadFile(dir / "A.TXT"), "first");
+  EXPECT_EQ(ReadFile(dir / "B.TXT"), "second");
 }
 #endif
 

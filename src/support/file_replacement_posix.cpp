@@ -460,9 +460,8 @@ void CommitReplacement(std::string_view path, Replacement& replacement) {
   // Yesterday's file now has the temporary name: it stays registered, so
   // that an interruption or a failure here removes it all the same. Held
   // open, it is freed on the helper thread, not inside the removal.
-  FileHandle yesterdays;
   if (exchanged) {
-    yesterdays.Reset(openat(dir, temporary, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    FileHandle yesterdays = HoldOpen(dir, temporary);
     if (QXLST_FAULTABLE(kDeleteOld, path, unlinkat(dir, temporary, 0)) != 0) {
       throw IoError(errno, "removing the old file of", path);
     }

@@ -15,6 +15,15 @@
 
 #include "support/text_file.h"
 
+// A descriptor that keeps the file open on fd, or the file called name in
+// the directory open on dir, until CloseLater closes it. None where that
+// would not help or would get in the way: on a file system that is not
+// known to free a file at its last close (a network file system renames a
+// removed file that is held open, or keeps its name taken), and on
+// Windows, where a file held open cannot be deleted.
+FileHandle HoldOpen(int fd);
+FileHandle HoldOpen(int dir, const char* name);
+
 // Hands the descriptor in held to the helper to close; closes it here
 // where no helper thread can be started.
 void CloseLater(FileHandle held);

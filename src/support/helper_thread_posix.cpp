@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "support/helper_thread.h"
@@ -62,7 +65,9 @@ class Helper {
       // Never joined: the process may end while it waits for work.
       std::thread([this] { Run(); }).detach();
       started_ = true;
-    } catch (const std::system_error&) {
+    } catch (...) {
+      // No thread (no resources, no memory): the work is done in place,
+      // and the mask below must come back all the same.
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return started_;
@@ -90,6 +95,29 @@ class Helper {
   bool busy_ = false;
 };
 
+// The local file systems that free a removed file at its last close and
+// let its name be taken again at once.
+bool FreesAtLastClose(int fd) {
+#if defined(__linux__)
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // F2FS
+    case 0x2FC12FC1:  // ZFS
+      return true;
+    default:
+      return false;
+  }
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
 // Never destroyed, as its thread may outlive every static object.
 Helper& TheHelper() {
   static Helper* helper = new Helper;
@@ -97,6 +125,20 @@ Helper& TheHelper() {
 }
 
 }  // namespace
+
+FileHandle HoldOpen(int fd) {
+  FileHandle held;
+  if (FreesAtLastClose(fd)) held.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  return held;
+}
+
+FileHandle HoldOpen(int dir, const char* name) {
+  FileHandle held;
+  if (FreesAtLastClose(dir)) {
+    held.Reset(openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  }
+  return held;
+}
 
 void CloseLater(FileHandle held) {
   if (!held.IsOpen()) return;

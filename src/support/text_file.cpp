@@ -206,7 +206,7 @@ void TextReader::Close() { file_.Close(path_); }
 
 FileHandle TextReader::Hold() const {
   FileHandle held;
-  if (file_.IsOpen()) held.Reset(DescriptorToHold(file_.fd()));
+  if (file_.IsOpen()) held = HoldOpen(file_.fd());
   return held;
 }
 

@@ -149,7 +149,7 @@ class TextReader {
   bool CtrlZBeforeEnd() const { return ctrlZBeforeEnd_; }
   void Close();
   // A second descriptor of the open file, for CloseLater once the file is
-  // removed; none where that cannot be.
+  // removed; none where holding it would not help (see HoldOpen).
   FileHandle Hold() const;
 
   LineEnd lineEnd() const { return lineEnd_; }

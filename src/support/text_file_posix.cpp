@@ -80,8 +80,6 @@ long WriteBytes(int fd, const char* bytes, std::size_t size) {
 
 int CloseDescriptor(int fd) { return close(fd); }
 
-int DescriptorToHold(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
-
 int SyncData(int fd) {
   int result;
   do {

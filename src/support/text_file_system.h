@@ -31,9 +31,6 @@ long ReadBytesAt(int fd, char* into, std::size_t size, std::int64_t offset);
 long WriteBytes(int fd, const char* bytes, std::size_t size);
 // 0, or -1 with errno set.
 int CloseDescriptor(int fd);
-// A second descriptor of fd's file that keeps it while it is removed; -1
-// where a held file could not be removed (Windows) or none can be had.
-int DescriptorToHold(int fd);
 // Makes the file's data reach the disk (what a later crash must not lose):
 // 0, or -1 with errno set.
 int SyncData(int fd);

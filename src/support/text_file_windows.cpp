@@ -146,8 +146,6 @@ long WriteBytes(int fd, const char* bytes, std::size_t size) {
 
 int CloseDescriptor(int fd) { return _close(fd); }
 
-int DescriptorToHold(int) { return -1; }
-
 int SyncData(int fd) {
   if (FlushFileBuffers(HandleOf(fd))) return 0;
   errno = ErrnoFromWindowsError(GetLastError());
