@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "floor_work.h"
+// kWriteBackStretch: how often qxlst hands a flushed file to the disk.
+#include "support/text_file_system.h"
 
 namespace {
 
@@ -92,10 +94,6 @@ const char* TextBlock() {
   }();
   return block.data();
 }
-
-// qxlst hands a flushed file to the disk's queue each time this much more
-// of it has been written.
-constexpr std::uint64_t kWriteBackStretch = 8u << 20;
 
 enum class WriteBack { kAtTheFlush, kAlongTheWay };
 

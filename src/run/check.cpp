@@ -760,14 +760,14 @@ FileNameKey KeyOfFileName(std::string_view field) {
 // no allocation and no sort per entry, and the table stays in the cache.
 class FirstLines {
  public:
-  // The line of the area's earlier entry of this name; 0, after noting
-  // this one, for a name not seen before in the area.
   // Fetches the slot where key's search starts, for a Note soon after.
   void Expect(const FileNameKey& key) const {
     if (!slots_.empty()) {
       __builtin_prefetch(&slots_[HashOf(key) & (slots_.size() - 1)]);
     }
   }
+  // The line of the area's earlier entry of this name; 0, after noting
+  // this one, for a name not seen before in the area.
   std::size_t Note(const FileNameKey& key, std::size_t line) {
     if ((names_.size() + 1) * 2 > slots_.size()) Grow();
     const std::uint32_t hash = HashOf(key);

@@ -18,9 +18,9 @@
 #include <climits>
 #include <vector>
 
-#include "support/helper_thread.h"
 #include "support/fault_injection.h"
 #include "support/file_lock_posix.h"
+#include "support/helper_thread.h"
 #include "support/interruption.h"
 #include "support/io_error.h"
 #include "support/path_facts.h"

@@ -205,9 +205,7 @@ std::string_view TextReader::ReadLineAcrossBuffers() {
 void TextReader::Close() { file_.Close(path_); }
 
 FileHandle TextReader::Hold() const {
-  FileHandle held;
-  if (file_.IsOpen()) held = HoldOpen(file_.fd());
-  return held;
+  return file_.IsOpen() ? HoldOpen(file_.fd()) : FileHandle();
 }
 
 // ---------------------------------------------------------------------------
