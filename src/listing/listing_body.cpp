@@ -111,7 +111,7 @@ struct Walk {
   return line;
 }
 
-void ReadLine(Walk& walk, WalkLine role) {
+[[gnu::always_inline]] inline void ReadLine(Walk& walk, WalkLine role) {
   walk.line = ReadObserved(walk, role);
 }
 bool AtEnd(Walk& walk) { return walk.files.uploadList.AtEnd(); }

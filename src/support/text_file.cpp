@@ -87,7 +87,7 @@ OpenResult TextReader::Open(std::string_view path, FileKinds kinds) {
   buffer_.assign(kBufferSize + kViewSlack, '\0');
   otherBuffer_.assign(kBufferSize + kViewSlack, '\0');
   pos_ = end_ = 0;
-  maskBlock_ = kNoBlock;
+  StartBlocksAtPos();
   endOfData_ = false;
   if (opened.seekable) {
     DecideLineEndBySeeking();
@@ -95,6 +95,7 @@ OpenResult TextReader::Open(std::string_view path, FileKinds kinds) {
     DecideLineEndByReadingAhead();
   }
   terminator_ = lineEnd_ == LineEnd::kCarriageReturn ? '\r' : '\n';
+  lfFollows_ = lineEnd_ == LineEnd::kCarriageReturn;
   return {};
 }
 
@@ -155,11 +156,11 @@ bool TextReader::Fill() {
   if (pos_ < end_) return true;
   if (endOfData_ || !IsOpen()) return false;
   buffer_.swap(otherBuffer_);
-  maskBlock_ = kNoBlock;
   long n = QXLST_FAULTABLE(kRead, path_,
                            ReadBytes(file_.fd(), buffer_.data(), Room()));
   if (n < 0) throw IoError(errno, "reading", path_);
   pos_ = 0;
+  StartBlocksAtPos();
   end_ = static_cast<std::size_t>(n);
   bytesRead_ += end_;
   if (n == 0) endOfData_ = true;
@@ -199,6 +200,7 @@ std::string_view TextReader::ReadLineAcrossBuffers() {
     if (terminator_ == '\r' && Fill() && buffer_[pos_] == '\n') ++pos_;
     break;
   }
+  StartBlocksAtPos();
   return {joined_.data(), kept};
 }
 

@@ -125,20 +125,18 @@ class TextReader {
   // view into the reader's own memory, followed by kViewSlack readable
   // bytes and good until the next read or Close; AtEnd leaves it good.
   std::string_view ReadLineView() {
-    // Most lines lie whole in the buffer with the byte after their end.
-    if (pos_ < end_) {
-      std::size_t block = pos_ & ~(kByteMaskBlock - 1);
-      std::uint64_t ends = block == maskBlock_ ? mask_ : MaskOf(block);
-      ends &= ~std::uint64_t{0} << (pos_ - block);  // the ends from pos_ on
-      while (ends == 0 && (block += kByteMaskBlock) < end_) {
-        ends = MaskOf(block);
-      }
-      if (ends != 0) {
-        std::size_t hit = block + static_cast<std::size_t>(std::countr_zero(ends));
-        if (terminator_ == '\n' || hit + 1 < end_) return TakeLine(hit);
-      }
+    // The ends of a block's lines are found in one look at its 64 bytes;
+    // a line whose end is known is then taken with a few operations.
+    std::uint64_t ends = pending_;
+    std::size_t block = maskBlock_;
+    while (ends == 0) {
+      block += kByteMaskBlock;
+      if (block >= end_) return ReadLineAcrossBuffers();
+      ends = EndsIn(block);
     }
-    return ReadLineAcrossBuffers();
+    maskBlock_ = block;
+    pending_ = ends & (ends - 1);
+    return TakeLine(block + static_cast<std::size_t>(std::countr_zero(ends)));
   }
   // True when the line last read was longer than a Text and was cut.
   bool LastLineCut() const { return lastLineCut_; }
@@ -165,19 +163,28 @@ class TextReader {
     std::size_t length = hit - pos_;
     lastLineCut_ = length > Text::Capacity();
     ++linesRead_;
-    pos_ = hit + 1;
-    if (terminator_ == '\r' && buffer_[pos_] == '\n') ++pos_;
+    // The LF of a CR LF, without a branch on it; in LF mode the byte after
+    // the end counts for nothing.
+    pos_ = hit + 1 + (lfFollows_ & (buffer_[hit + 1] == '\n'));
     return {start, lastLineCut_ ? Text::Capacity() : length};
   }
-  // The line ends in the block of the buffer from offset block, those
-  // past end_ left out, kept for the next read.
-  std::uint64_t MaskOf(std::size_t block) {
-    maskBlock_ = block;
-    mask_ = ByteMask(buffer_.data() + block, terminator_);
-    if (end_ - block < kByteMaskBlock) {
-      mask_ &= (std::uint64_t{1} << (end_ - block)) - 1;
+  // The line ends in the block of the buffer from offset block (below
+  // end_): none before pos_, none from end_ on, and in CR mode none in the
+  // last byte, whose LF may be still unread.
+  std::uint64_t EndsIn(std::size_t block) const {
+    std::uint64_t ends = ByteMask(buffer_.data() + block, terminator_);
+    const std::size_t limit = end_ - lfFollows_;
+    if (limit - block < kByteMaskBlock) {
+      ends &= (std::uint64_t{1} << (limit - block)) - 1;
     }
-    return mask_;
+    const std::size_t skip = pos_ - block;  // wraps when pos_ lies before
+    if (skip < kByteMaskBlock) ends &= ~std::uint64_t{0} << skip;
+    return ends;
+  }
+  // Reading goes on from pos_'s block, whose ends are yet to be found.
+  void StartBlocksAtPos() {
+    maskBlock_ = (pos_ & ~(kByteMaskBlock - 1)) - kByteMaskBlock;
+    pending_ = 0;
   }
   // The buffer's bytes that reads may fill, short of the slack.
   std::size_t Room() const { return buffer_.size() - kViewSlack; }
@@ -189,17 +196,17 @@ class TextReader {
   FileIdentity identity_;
   LineEnd lineEnd_ = LineEnd::kCarriageReturn;
   char terminator_ = '\r';
+  bool lfFollows_ = true;  // CR mode: an LF right after a CR belongs to it
   std::vector<char> buffer_;  // Room() bytes, then kViewSlack
   // Fill reads into this one and swaps the two, so that the last line's
   // view outlasts the refill of an end test.
   std::vector<char> otherBuffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  // The line ends of one block of the buffer (none while maskBlock_ is
-  // kNoBlock).
-  static constexpr std::size_t kNoBlock = ~std::size_t{0};
-  std::size_t maskBlock_ = kNoBlock;
-  std::uint64_t mask_ = 0;
+  // The block whose line ends were found last (one before pos_'s block
+  // when none was), and those of them that no read has taken yet.
+  std::size_t maskBlock_ = 0;
+  std::uint64_t pending_ = 0;
   // A line that crosses the buffer's end is put together here.
   std::array<char, Text::Capacity() + kViewSlack> joined_{};
   bool endOfData_ = false;  // read() gave 0, or a Ctrl-Z was met
