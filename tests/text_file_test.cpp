@@ -189,6 +189,28 @@ TEST(TextReader, ViewsOutlastTheEndTest) {
   }
 }
 
+// Line ends at every offset of the reader's 64-byte blocks and across its
+// buffers: lines of every length up to past two blocks, a CR LF split at
+// each place, lone LFs inside lines in CR mode.
+TEST(TextReader, LineEndsAtEveryPlaceOfItsBlocks) {
+  ScratchDir dir;
+  for (bool crMode : {true, false}) {
+    SCOPED_TRACE(crMode ? "CR mode" : "LF mode");
+    std::string bytes;
+    Lines expected;
+    for (std::size_t i = 0; bytes.size() < 3 * kTextBufferSize; ++i) {
+      std::string line(i % 151, static_cast<char>('a' + i % 26));
+      // A lone LF is a character in CR mode.
+      if (crMode && i % 7 == 3 && line.size() >= 3) line[line.size() / 2] = '\n';
+      expected.push_back(line);
+      bytes += line;
+      bytes += crMode ? (i % 5 == 0 ? "\r" : "\r\n") : "\n";
+    }
+    WriteFile(dir / "EDGES.TXT", bytes);
+    EXPECT_EQ(ReadFileLines(dir / "EDGES.TXT"), expected);
+  }
+}
+
 TEST(TextReader, ManyShortLinesPastTheBuffer) {
   ScratchDir dir;
   std::string bytes;
