@@ -38,7 +38,7 @@ struct FileEntry {
   std::array<char, kLine1Width + kViewSlack> line1{};
   std::string_view fileName;         // at most 12 characters
   std::int32_t bytes = 0;            // the size field's number
-  BoundedText<4> sizeText;          // always 4 characters
+  SizeColumnText sizeText;
   std::string_view description;      // line 1's part, trimmed, at most 40
   std::string_view moreDescription;  // line 2's part, at most 20
   std::string_view uploader;         // at most 23
@@ -204,12 +204,12 @@ void WriteFileLine(Walk& walk, const FileEntry& entry) {
     line.Put("@0B@");
     line.PutField<kFileNameMove>(entry.fileName);
     line.Put(" @0F@");
-    line.PutField<4>(entry.sizeText);
+    line.Put(entry.sizeText.View());
     line.Put(" @0E@");
   } else {
     line.PutField<kFileNameMove>(entry.fileName);
     line.Put(" ");
-    line.PutField<4>(entry.sizeText);
+    line.Put(entry.sizeText.View());
     line.Put(" ");
   }
   line.PutField<kDescriptionMove>(entry.description);
@@ -237,7 +237,7 @@ void HandFileToSink(Walk& walk, const FileEntry& entry) {
   walk.joined.assign(entry.description);
   walk.joined += ' ';
   walk.joined.append(entry.moreDescription.substr(0, room));
-  walk.mode.sink->File({entry.fileName, entry.sizeText, walk.joined,
+  walk.mode.sink->File({entry.fileName, entry.sizeText.View(), walk.joined,
                         entry.uploader, entry.dateColumns, entry.bytes,
                         !IsOperator(walk, entry.uploader)});
 }

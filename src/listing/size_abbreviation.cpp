@@ -1,6 +1,7 @@
 #include "listing/size_abbreviation.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -166,13 +167,6 @@ std::int64_t ReadPlainSizeOf12(const char* field) {
 }
 #endif
 
-// a where pick is true, else b, by masks: a compiler turns a plain
-// conditional on varying data into a branch as often as not.
-std::uint64_t Pick(bool pick, std::uint64_t a, std::uint64_t b) {
-  std::uint64_t mask = 0 - static_cast<std::uint64_t>(pick);
-  return (a & mask) | (b & ~mask);
-}
-
 }  // namespace
 
 std::optional<std::int32_t> ReadSizeNumber(std::string_view sizeField) {
@@ -231,8 +225,9 @@ Text AbbreviateBytes(std::int32_t bytes) {
 namespace {
 
 // The four columns of each number a unit can leave, 0 to 2147: up to 999
-// its digits right-aligned in the first three, the unit's place left
-// blank; from 1000 on its four digits, the unit cut off.
+// its digits right-aligned in the first three and the unit's place a 0,
+// for the unit to be put in; from 1000 on its four digits, the unit cut
+// off.
 constexpr std::size_t kLargestScaled = 2147;
 constexpr auto kNumberColumns = [] {
   std::array<std::array<char, 4>, kLargestScaled + 1> columns{};
@@ -240,6 +235,7 @@ constexpr auto kNumberColumns = [] {
     std::array<char, 4>& column = columns[q];
     column.fill(' ');
     std::size_t last = q < 1000 ? 2 : 3;  // where the last digit stands
+    if (q < 1000) column[3] = 0;
     std::size_t rest = q;
     for (std::size_t at = last + 1; at-- > 0;) {
       column[at] = static_cast<char>('0' + rest % 10);
@@ -252,25 +248,33 @@ constexpr auto kNumberColumns = [] {
 
 }  // namespace
 
-BoundedText<4> SizeColumn(std::int32_t bytes) {
+SizeColumnText SizeColumn(std::int32_t bytes) {
+  SizeColumnText column;
   if (bytes < 0) {
     // Blanks in front up to four columns; a longer abbreviation keeps its
     // first four characters, so that "-5000b" shows as "-500".
     char text[28] = {' ', ' ', ' ', ' '};
     std::size_t length = FormatAbbreviation(bytes, text + 4);
     std::size_t start = length < 4 ? length : 4;
-    return BoundedText<4>(std::string_view(text + start, 4));
+    std::memcpy(column.chars.data(), text + start, 4);
+    return column;
   }
-  // The same for the sizes of real files, without a branch on the number:
-  // the unit comes from masks and the column from a table.
+  // The same for the sizes of real files, without a branch on the number
+  // (a compiler turns a plain conditional on varying data into a branch as
+  // often as not): the number picked by masks, the column from a table,
+  // the unit put into its last place.
   const std::uint32_t n = static_cast<std::uint32_t>(bytes);
   const bool mega = n > 1000000, kilo = n > 1000;
-  const std::uint32_t q = static_cast<std::uint32_t>(
-      Pick(mega, n / 1000000, Pick(kilo, n / 1000, n)));  // at most 2147
-  const char unit = static_cast<char>(Pick(mega, 'M', Pick(kilo, 'k', 'b')));
-  std::array<char, 4> column = kNumberColumns[q];
-  column[3] = static_cast<char>(Pick(q < 1000, unit, column[3]));
-  return BoundedText<4>(std::string_view(column.data(), 4));
+  const std::uint32_t kiloMask = 0u - kilo, megaMask = 0u - mega;
+  std::uint32_t q = (n & ~kiloMask) | (n / 1000 & kiloMask);
+  q = (q & ~megaMask) | (n / 1000000 & megaMask);  // at most 2147
+  const std::uint32_t unit =
+      static_cast<std::uint32_t>(q < 1000) * static_cast<unsigned char>("bkM"[kilo + mega]);
+  std::uint32_t word;
+  std::memcpy(&word, kNumberColumns[q].data(), 4);
+  word |= unit << (std::endian::native == std::endian::little ? 24 : 0);
+  std::memcpy(column.chars.data(), &word, 4);
+  return column;
 }
 
 Text AbbreviateSize(std::string_view sizeField) {

@@ -2,6 +2,7 @@
 // separators) into a short number with a decimal unit letter: 45k, 12M.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -26,7 +27,11 @@ Text AbbreviateBytes(std::int32_t bytes);
 
 // The abbreviation as a listing shows it, in four columns: blanks in front
 // of a shorter one, the first four characters of a longer one.
-BoundedText<4> SizeColumn(std::int32_t bytes);
+struct SizeColumnText {
+  std::array<char, 4> chars{};
+  std::string_view View() const { return {chars.data(), chars.size()}; }
+};
+SizeColumnText SizeColumn(std::int32_t bytes);
 
 // The abbreviated size of a size field; unreadable sizes abbreviate as
 // "0b".
