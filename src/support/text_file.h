@@ -124,7 +124,7 @@ class TextReader {
   // Reads the next line the same way without copying it where it can: a
   // view into the reader's own memory, followed by kViewSlack readable
   // bytes and good until the next read or Close; AtEnd leaves it good.
-  std::string_view ReadLineView() {
+  [[gnu::always_inline]] std::string_view ReadLineView() {
     // The ends of a block's lines are found in one look at its 64 bytes;
     // a line whose end is known is then taken with a few operations.
     std::uint64_t ends = pending_;
