@@ -45,9 +45,7 @@ std::uint32_t TagOf(const UploaderName& name) {
 void MarkDuplicates(std::span<const UploaderName> batch,
                     UploaderTable& table, ProgressDisplay& display) {
   table.InsertEachNew(batch);
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    StepSpinner(display, SpinnerTurn::kBackward);
-  }
+  StepSpinnerTimes(display, SpinnerTurn::kBackward, batch.size());
 }
 
 // Reads every credit line into the emptied table, a batch of lines at a

@@ -98,6 +98,18 @@ void StepSpinner(ProgressDisplay& display, SpinnerTurn turn) {
   DrawWhenDue(display);
 }
 
+void StepSpinnerTimes(ProgressDisplay& display, SpinnerTurn turn,
+                      std::size_t steps) {
+  // Off a terminal only the phase is kept, for the next step to go on
+  // from.
+  if (!ConsoleIsLive()) {
+    display.spinnerPhase =
+        static_cast<int>((display.spinnerPhase - 1 + steps % 4) % 4) + 1;
+    return;
+  }
+  for (std::size_t i = 0; i < steps; ++i) StepSpinner(display, turn);
+}
+
 void ShowDeduplicating(ProgressDisplay& display) {
   if (!ConsoleIsLive()) {
     ConsoleWrite("Processing Upload List...");

@@ -4,6 +4,7 @@
 // off a terminal the display is a log with one line per job and per area.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -30,6 +31,9 @@ void ShowArea(ProgressDisplay& display, std::string_view areaName);
 // Moves the spinner on by one phase, from wherever the last step of either
 // turn left it.
 void StepSpinner(ProgressDisplay& display, SpinnerTurn turn);
+// The same steps times in a row.
+void StepSpinnerTimes(ProgressDisplay& display, SpinnerTurn turn,
+                      std::size_t steps);
 // Clears the screen and shows text where the job is named (a wait before
 // the first job); off a terminal, one log line.
 void ShowNotice(ProgressDisplay& display, std::string_view text);
