@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,55 @@ TEST(TextHelpers, ProperCase) {
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ProperCase(c.input).View(), c.expected);
+  }
+}
+
+// The rule itself, one character at a time: a word starts at the first
+// place and after a blank that does not itself stand where a word starts;
+// its first letter goes to upper case, every other letter to lower case.
+std::string ProperCaseByTheRule(std::string_view text) {
+  std::string out;
+  bool wordStart = true;
+  for (char c : text) {
+    if (wordStart && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (!wordStart && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    out += c;
+    wordStart = c == ' ' && !wordStart;
+  }
+  return out;
+}
+
+// Every name of up to nine characters over a blank, letters and a
+// non-letter; every one of up to four over letters of both cases at the
+// ends of the alphabet and bytes next to them; then longer ones on both
+// sides of 32 characters.
+TEST(TextHelpers, ProperCaseOfEveryShortNameFollowsTheRule) {
+  auto everyName = [](const std::string& alphabet, std::size_t longest) {
+    for (std::size_t length = 0; length <= longest; ++length) {
+      std::vector<std::size_t> digits(length, 0);
+      for (;;) {
+        std::string name;
+        for (std::size_t d : digits) name += alphabet[d];
+        ASSERT_EQ(ProperCase(name).View(), ProperCaseByTheRule(name)) << name;
+        std::size_t i = 0;
+        while (i < length && ++digits[i] == alphabet.size()) digits[i++] = 0;
+        if (i == length) break;
+      }
+    }
+  };
+  everyName(" aZ-", 9);
+  const std::string alphabet = " azAZ@[`{\x82";
+  everyName(alphabet, 4);
+  std::uint32_t seed = 12345;
+  for (std::size_t length = 10; length <= 40; ++length) {
+    for (int round = 0; round < 200; ++round) {
+      std::string name;
+      for (std::size_t i = 0; i < length; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        name += alphabet[(seed >> 16) % alphabet.size()];
+      }
+      ASSERT_EQ(ProperCase(name).View(), ProperCaseByTheRule(name)) << name;
+    }
   }
 }
 
