@@ -60,12 +60,18 @@ static_assert(kFileNameMove >= kFileNameWidth &&
               kDescriptionMove >= kDescriptionWidth &&
               kMoreDescriptionMove >= kMoreDescriptionWidth &&
               kUploaderMove >= kUploaderWidth);
-// A field starts at most at its line's end (for line 1, at the end of its
-// first 80 columns), so a move no longer than the slack stays in memory
-// that may be read; so does the 80-byte copy of line 1.
-static_assert(kFileNameMove <= kViewSlack && kDescriptionMove <= kViewSlack &&
-              kMoreDescriptionMove <= kViewSlack &&
-              kUploaderMove <= kViewSlack && kLine1Width <= kViewSlack);
+// A field's view points at its column even when its line ends before it,
+// so that it is found without a test; its fixed move then still stays in
+// the slack after the line (or after the copy of line 1's 80 columns).
+constexpr std::size_t kLastFieldStart =
+    std::max({kFileNameColumn, kSizeColumn, kDescriptionColumn,
+              kDateColumns.column, kUploaderColumn, kMoreDescriptionColumn}) -
+    1;
+static_assert(kLastFieldStart + std::max({kFileNameMove, kDescriptionMove,
+                                          kMoreDescriptionMove,
+                                          kUploaderMove}) <=
+                  kViewSlack &&
+              kLine1Width <= kViewSlack);
 // A file line's room in the listing's buffer, the last move's overrun
 // included.
 constexpr std::size_t kFileLineRoom = kLongestFileLine + kMoreDescriptionMove;
@@ -73,12 +79,14 @@ static_assert(kFileLineRoom + 2 <= kWriterSlack &&
               kUploaderMove + 2 <= kWriterSlack);
 
 // The part of text from 1-based column start on, at most count characters;
-// unlike Part, an empty part still points into text (at its end), so that
-// a fixed move from it reads the slack and never a null pointer.
+// unlike Part, an empty part still points at its column (see
+// kLastFieldStart), so that a fixed move from it reads the slack and never
+// a null pointer.
 std::string_view Columns(std::string_view text, std::size_t start,
                          std::size_t count) {
-  std::size_t from = std::min(start - 1, text.size());
-  return {text.data() + from, std::min(count, text.size() - from)};
+  const std::size_t from = start - 1;
+  const std::size_t rest = text.size() > from ? text.size() - from : 0;
+  return {text.data() + from, rest < count ? rest : count};
 }
 
 // Everything one walk shares between its steps.

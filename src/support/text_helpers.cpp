@@ -23,12 +23,6 @@ Text Spaces(std::size_t count) {
 
 Text Trim(std::string_view text) { return Text(TrimmedView(text)); }
 
-std::string_view TrimmedView(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 Text PadRight(std::string_view text, std::uint8_t width) {
   Text result(text);
   if (text.size() < width) {

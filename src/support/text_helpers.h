@@ -11,8 +11,12 @@
 // The text without leading and trailing blanks.
 Text Trim(std::string_view text);
 // The same, as a view into text and without the cut at 255 characters,
-// for hot paths that only look at the result.
-std::string_view TrimmedView(std::string_view text);
+// for hot paths that only look at the result (once per file of a list).
+inline std::string_view TrimmedView(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
 // Blanks behind until the length reaches width; longer texts unchanged.
 Text PadRight(std::string_view text, std::uint8_t width);
 // The text between blanks, width characters in all, the odd blank on the
