@@ -89,6 +89,12 @@ std::string_view Columns(std::string_view text, std::size_t start,
   return {text.data() + from, rest < count ? rest : count};
 }
 
+// The first count characters of text (all of a shorter one), without
+// substr's range check.
+std::string_view Prefix(std::string_view text, std::size_t count) {
+  return {text.data(), text.size() < count ? text.size() : count};
+}
+
 // Everything one walk shares between its steps.
 struct Walk {
   ListingFiles files;
@@ -223,7 +229,7 @@ void WriteFileLine(Walk& walk, const FileEntry& entry) {
   line.PutField<kDescriptionMove>(entry.description);
   line.Put(" ");
   std::size_t room = kJoinedDescriptionWidth - entry.description.size() - 1;
-  line.PutField<kMoreDescriptionMove>(entry.moreDescription.substr(0, room));
+  line.PutField<kMoreDescriptionMove>(Prefix(entry.moreDescription, room));
   walk.files.listing.CommitLine(static_cast<std::size_t>(line.at - start));
 }
 
@@ -244,7 +250,7 @@ void HandFileToSink(Walk& walk, const FileEntry& entry) {
   std::size_t room = kJoinedDescriptionWidth - entry.description.size() - 1;
   walk.joined.assign(entry.description);
   walk.joined += ' ';
-  walk.joined.append(entry.moreDescription.substr(0, room));
+  walk.joined.append(Prefix(entry.moreDescription, room));
   walk.mode.sink->File({entry.fileName, entry.sizeText.View(), walk.joined,
                         entry.uploader, entry.dateColumns, entry.bytes,
                         !IsOperator(walk, entry.uploader)});

@@ -158,7 +158,7 @@ class TextReader {
   std::string_view ReadLineAcrossBuffers();
   // The line from pos_ to the line end at hit, which lies in the buffer
   // with the byte after it (in CR mode).
-  std::string_view TakeLine(std::size_t hit) {
+  [[gnu::always_inline]] std::string_view TakeLine(std::size_t hit) {
     const char* start = buffer_.data() + pos_;
     std::size_t length = hit - pos_;
     lastLineCut_ = length > Text::Capacity();
