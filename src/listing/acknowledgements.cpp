@@ -124,36 +124,41 @@ void UploaderTable::Clear() {
 void UploaderTable::InsertEachNew(std::span<const UploaderName> batch) {
   std::array<std::uint32_t, 64> tags;
   for (std::size_t at = 0; at < batch.size(); at += tags.size()) {
-    std::size_t n = std::min(tags.size(), batch.size() - at);
+    const std::size_t n = std::min(tags.size(), batch.size() - at);
+    // Room for the whole batch first, so that no insert below grows the
+    // index or moves the names.
+    while (2 * (names_.size() + n) > slots_.size()) GrowIndex();
+    if (names_.capacity() < names_.size() + n) {
+      names_.reserve(std::max(2 * names_.capacity(), names_.size() + n));
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::uint64_t* const slots = slots_.data();
     for (std::size_t i = 0; i < n; ++i) {
       tags[i] = TagOf(batch[at + i]);
-      if (!slots_.empty()) {
-        __builtin_prefetch(&slots_[tags[i] & (slots_.size() - 1)]);
-      }
+      __builtin_prefetch(&slots[tags[i] & mask]);
     }
     // Then the names that the home slots point to, so that the compares
     // find them in the cache too.
-    if (!slots_.empty()) {
-      for (std::size_t i = 0; i < n; ++i) {
-        std::uint64_t slot = slots_[tags[i] & (slots_.size() - 1)];
-        // A free slot fetches the first name instead, without a branch.
-        std::size_t index = (slot & 0xFFFFFFFFu) - (slot != 0);
-        __builtin_prefetch(names_.data() + index);
-      }
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint64_t slot = slots[tags[i] & mask];
+      // A free slot fetches the first name instead, without a branch.
+      std::size_t index = (slot & 0xFFFFFFFFu) - (slot != 0);
+      __builtin_prefetch(names_.data() + index);
     }
-    for (std::size_t i = 0; i < n; ++i) Insert(batch[at + i], tags[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+      Insert(batch[at + i], tags[i], mask, slots);
+    }
   }
 }
 
 // Hashing gives the same survivors as comparing every pair, in linear time.
-void UploaderTable::Insert(const UploaderName& name, std::uint32_t tag) {
-  if (2 * (names_.size() + 1) > slots_.size()) GrowIndex();
-  const std::size_t mask = slots_.size() - 1;
+void UploaderTable::Insert(const UploaderName& name, std::uint32_t tag,
+                           std::size_t mask, std::uint64_t* slots) {
   for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
-    std::uint64_t slot = slots_[at];
+    std::uint64_t slot = slots[at];
     if (slot == 0) {
-      names_.emplace_back(name);
-      slots_[at] = (std::uint64_t{tag} << 32) | names_.size();
+      names_.push_back(name);
+      slots[at] = (std::uint64_t{tag} << 32) | names_.size();
       return;
     }
     if ((slot >> 32) == tag && names_[(slot & 0xFFFFFFFFu) - 1] == name) {

@@ -53,7 +53,9 @@ class UploaderTable {
   const std::vector<UploaderName>& names() const { return names_; }
 
  private:
-  void Insert(const UploaderName& name, std::uint32_t tag);
+  // With room for name in names_ and a free slot in the index.
+  void Insert(const UploaderName& name, std::uint32_t tag, std::size_t mask,
+              std::uint64_t* slots);
   void GrowIndex();
 
   std::vector<UploaderName> names_;
