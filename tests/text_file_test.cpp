@@ -201,7 +201,9 @@ TEST(TextReader, LineEndsAtEveryPlaceOfItsBlocks) {
     for (std::size_t i = 0; bytes.size() < 3 * kTextBufferSize; ++i) {
       std::string line(i % 151, static_cast<char>('a' + i % 26));
       // A lone LF is a character in CR mode.
-      if (crMode && i % 7 == 3 && line.size() >= 3) line[line.size() / 2] = '\n';
+      if (crMode && i % 7 == 3 && line.size() >= 3) {
+        line[line.size() / 2] = '\n';
+      }
       expected.push_back(line);
       bytes += line;
       bytes += crMode ? (i % 5 == 0 ? "\r" : "\r\n") : "\n";

@@ -120,7 +120,9 @@ std::int64_t ReadPlainSizeOf12Portable(const char* field) {
 // right-aligned, without commas or with a comma before each group of three
 // digits. The field is read as three groups of four columns; any other
 // form goes to the portable reader.
-std::int64_t ReadPlainSizeOf12(const char* field) {
+// Inlined, as it runs once per file and its call cost a tenth of it.
+[[gnu::always_inline]] inline std::int64_t ReadPlainSizeOf12(
+    const char* field) {
   std::int32_t last4;
   std::memcpy(&last4, field + 8, 4);
   const __m128i bytes = _mm_unpacklo_epi64(
@@ -268,8 +270,8 @@ SizeColumnText SizeColumn(std::int32_t bytes) {
   const std::uint32_t kiloMask = 0u - kilo, megaMask = 0u - mega;
   std::uint32_t q = (n & ~kiloMask) | (n / 1000 & kiloMask);
   q = (q & ~megaMask) | (n / 1000000 & megaMask);  // at most 2147
-  const std::uint32_t unit =
-      static_cast<std::uint32_t>(q < 1000) * static_cast<unsigned char>("bkM"[kilo + mega]);
+  const std::uint32_t unit = static_cast<std::uint32_t>(q < 1000) *
+                             static_cast<unsigned char>("bkM"[kilo + mega]);
   std::uint32_t word;
   std::memcpy(&word, kNumberColumns[q].data(), 4);
   word |= unit << (std::endian::native == std::endian::little ? 24 : 0);
