@@ -21,21 +21,41 @@ inline std::uint64_t ByteMaskPortable(const char* block, char byte) {
   return mask;
 }
 
-// The same, with the processor's 16-byte compares where it has them.
-inline std::uint64_t ByteMask(const char* block, char byte) {
+// The byte a line reader looks for, spread over a 16-byte register once
+// per file rather than once per block.
+struct SoughtByte {
+  explicit SoughtByte(char sought = '\n')
+      : byte(sought)
 #if defined(__SSE2__)
-  const __m128i wanted = _mm_set1_epi8(byte);
+        , everywhere(_mm_set1_epi8(sought))
+#endif
+  {
+  }
+  char byte;
+#if defined(__SSE2__)
+  __m128i everywhere;
+#endif
+};
+
+// The same, with the processor's 16-byte compares where it has them.
+inline std::uint64_t ByteMask(const char* block, const SoughtByte& sought) {
+#if defined(__SSE2__)
   auto sixteen = [&](std::size_t at) {
     __m128i bytes =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
-    return std::uint64_t{static_cast<std::uint16_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))};
+    // 16 bits at most, as a 32-bit value: no widening step.
+    return std::uint64_t{static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, sought.everywhere)))};
   };
   return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32 |
          sixteen(48) << 48;
 #else
-  return ByteMaskPortable(block, byte);
+  return ByteMaskPortable(block, sought.byte);
 #endif
+}
+
+inline std::uint64_t ByteMask(const char* block, char byte) {
+  return ByteMask(block, SoughtByte(byte));
 }
 
 // Which of an LF, a tab and a byte that may start a UTF-8 sequence

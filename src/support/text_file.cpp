@@ -96,6 +96,7 @@ OpenResult TextReader::Open(std::string_view path, FileKinds kinds) {
   }
   terminator_ = lineEnd_ == LineEnd::kCarriageReturn ? '\r' : '\n';
   lfFollows_ = lineEnd_ == LineEnd::kCarriageReturn;
+  sought_ = SoughtByte(terminator_);
   return {};
 }
 

@@ -172,7 +172,7 @@ class TextReader {
   // end_): none before pos_, none from end_ on, and in CR mode none in the
   // last byte, whose LF may be still unread.
   std::uint64_t EndsIn(std::size_t block) const {
-    std::uint64_t ends = ByteMask(buffer_.data() + block, terminator_);
+    std::uint64_t ends = ByteMask(buffer_.data() + block, sought_);
     const std::size_t limit = end_ - lfFollows_;
     if (limit - block < kByteMaskBlock) {
       ends &= (std::uint64_t{1} << (limit - block)) - 1;
@@ -197,6 +197,7 @@ class TextReader {
   LineEnd lineEnd_ = LineEnd::kCarriageReturn;
   char terminator_ = '\r';
   bool lfFollows_ = true;  // CR mode: an LF right after a CR belongs to it
+  SoughtByte sought_{terminator_};
   std::vector<char> buffer_;  // Room() bytes, then kViewSlack
   // Fill reads into this one and swaps the two, so that the last line's
   // view outlasts the refill of an end test.
