@@ -284,9 +284,10 @@ class TextWriter {
   // Requires: length + 2 <= kWriterSlack.
   char* LineRoom(std::size_t) { return buffer_.data() + used_; }
   void CommitLine(std::size_t length) {
-    used_ += length;
-    buffer_[used_++] = '\r';
-    buffer_[used_++] = '\n';
+    // The CR LF in one store, and the count written back once.
+    const std::size_t end = used_ + length;
+    std::memcpy(buffer_.data() + end, "\r\n", 2);
+    used_ = end + 2;
     if (used_ >= kWriterBlock) WriteBlock();
   }
   void WriteLine(std::string_view bytes) {
