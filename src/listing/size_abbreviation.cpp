@@ -137,13 +137,18 @@ std::int64_t ReadPlainSizeOf12Portable(const char* field) {
   const unsigned digit = lanes(isDigit);
   const unsigned comma = lanes(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
   const unsigned blank = lanes(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+  // Any other byte; digits and commas not one run up to the last column
+  // (adding a run's lowest one carries past its top); commas out of
+  // their places, or a digit where a group with commas starts. Tested as
+  // one word with one branch.
   const unsigned run = digit | comma;
-  constexpr unsigned kLast = 1u << 11, kGroupFronts = 0x111;
-  const bool commaForm = (comma & ~0x110u) == 0 && (digit & kGroupFronts) == 0;
-  if ((digit | comma | blank) != 0xFFF || digit == 0 || !(run & kLast) ||
-      ((run + (run & (0 - run))) & run) || (comma != 0 && !commaForm)) {
-    return ReadPlainSizeOf12Portable(field);
-  }
+  constexpr unsigned kGroupFronts = 0x111, kCommaPlaces = 0x110;
+  const unsigned withCommas = 0u - static_cast<unsigned>(comma != 0);
+  const unsigned otherForm = ((digit | comma | blank) ^ 0xFFFu) |
+                             ((run + (run & (0u - run))) ^ 0x1000u) |
+                             (comma & ~kCommaPlaces) |
+                             (digit & kGroupFronts & withCommas);
+  if (otherForm != 0) return ReadPlainSizeOf12Portable(field);
   // Each group's columns weighed 1000, 100, 10 and 1; a blank or a comma
   // weighs nothing, as its value is masked to 0.
   const __m128i digits = _mm_and_si128(values, isDigit);
