@@ -268,15 +268,21 @@ SizeColumnText SizeColumn(std::int32_t bytes) {
   }
   // The same for the sizes of real files, without a branch on the number
   // (a compiler turns a plain conditional on varying data into a branch as
-  // often as not): the number picked by masks, the column from a table,
-  // the unit put into its last place.
+  // often as not): the unit's number found by a multiply and a shift of
+  // its own, the column from a table, the unit put into its last place.
+  struct Unit {
+    std::uint64_t multiplier;  // n / divisor == (n * multiplier) >> shift
+    int shift;                 // for every n below 2^32
+    unsigned char letter;
+  };
+  static constexpr Unit kUnits[] = {
+      {1, 0, 'b'}, {0x10624DD3, 38, 'k'}, {0x431BDE83, 50, 'M'}};
   const std::uint32_t n = static_cast<std::uint32_t>(bytes);
-  const bool mega = n > 1000000, kilo = n > 1000;
-  const std::uint32_t kiloMask = 0u - kilo, megaMask = 0u - mega;
-  std::uint32_t q = (n & ~kiloMask) | (n / 1000 & kiloMask);
-  q = (q & ~megaMask) | (n / 1000000 & megaMask);  // at most 2147
-  const std::uint32_t unit = static_cast<std::uint32_t>(q < 1000) *
-                             static_cast<unsigned char>("bkM"[kilo + mega]);
+  const Unit& unitOf = kUnits[(n > 1000) + (n > 1000000)];
+  const std::uint32_t q = static_cast<std::uint32_t>(
+      (n * unitOf.multiplier) >> unitOf.shift);  // at most 2147
+  const std::uint32_t unit =
+      static_cast<std::uint32_t>(q < 1000) * unitOf.letter;
   std::uint32_t word;
   std::memcpy(&word, kNumberColumns[q].data(), 4);
   word |= unit << (std::endian::native == std::endian::little ? 24 : 0);
