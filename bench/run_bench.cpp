@@ -87,6 +87,9 @@ struct ListBench {
   std::vector<FloorJob> floorJobs;
   Samples cat, catFlushed, floor, plain, terminal, totals, oneJob, jsonJob,
       check;
+  // `script` starting a shell that does nothing: the terminal run's own
+  // start, which is not qxlst's.
+  Samples harness;
   CheckFindings findings;
 };
 
@@ -189,6 +192,17 @@ std::vector<double> PerRound(const std::vector<double>& measured,
   std::vector<double> ratios;
   for (std::size_t i = 0; i < measured.size(); ++i) {
     ratios.push_back(measured[i] / reference[i]);
+  }
+  return ratios;
+}
+
+// The same with another figure of the round taken off first.
+std::vector<double> PerRoundLess(const std::vector<double>& measured,
+                                 const std::vector<double>& less,
+                                 const std::vector<double>& reference) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < measured.size(); ++i) {
+    ratios.push_back((measured[i] - less[i]) / reference[i]);
   }
   return ratios;
 }
@@ -349,6 +363,9 @@ void RunRound(const Target& target, ListBench& list) {
   sync();
   list.plain.Add(RunQxlst(target, dir, PlainCommand(target, kThreeJobsConfig),
                           "PLAIN.OUT"));
+  sync();
+  list.harness.Add(
+      RunChild({"script", "-qfc", "true", "/dev/null"}, dir, "/dev/null"));
   sync();
   list.terminal.Add(RunQxlst(
       target, dir, TerminalCommand(target, kThreeJobsConfig), "TERMINAL.OUT"));
@@ -517,7 +534,7 @@ void PrintRow(std::string_view name, const Samples& samples,
   PrintColumns(std::string(name), Text("%.3f", time.median),
                Text("%.3f-%.3f", time.lowest, time.highest), ratio, ratioRange,
                std::string(ratios ? ratioTo : ""),
-               Text("%.0f", listMB / time.median),
+               listMB > 0 ? Text("%.0f", listMB / time.median) : "",
                Text("%.1f-%.1f", rss.lowest, rss.highest));
 }
 
@@ -557,6 +574,8 @@ void PrintList(const ListBench& list) {
       PerRound(list.plain.seconds, list.floor.seconds);
   std::vector<double> terminalToPlain =
       PerRound(list.terminal.seconds, list.plain.seconds);
+  std::vector<double> terminalOwnToPlain = PerRoundLess(
+      list.terminal.seconds, list.harness.seconds, list.plain.seconds);
   std::vector<double> totalsToCat =
       PerRound(list.totals.seconds, list.catFlushed.seconds);
   std::vector<double> checkToOneJob =
@@ -570,6 +589,13 @@ void PrintList(const ListBench& list) {
   PrintRow("  the same", list.plain, &plainToUnflushedCat, "cat", list.listMB);
   PrintRow("  the same", list.plain, &plainToFloor, "floor", list.listMB);
   PrintRow("3 jobs, terminal", list.terminal, &terminalToPlain, "plain",
+           list.listMB);
+  PrintRow("  script's start", list.harness, nullptr, "", 0);
+  Samples terminalOwn = list.terminal;
+  for (std::size_t i = 0; i < terminalOwn.seconds.size(); ++i) {
+    terminalOwn.seconds[i] -= list.harness.seconds[i];
+  }
+  PrintRow("  terminal less it", terminalOwn, &terminalOwnToPlain, "plain",
            list.listMB);
   PrintRow("3 jobs, totals", list.totals, &totalsToCat, "cat+f", list.listMB);
   PrintRow("1 job, plain", list.oneJob, nullptr, "", list.listMB);
@@ -612,7 +638,9 @@ void PrintLegend(const ListBench& list, const ListBench& wide, int runs) {
       "  3 jobs     plain; /MESS /ACK; /COLOUR /ACK (%.*s)\n"
       "  terminal   the same under a pseudo-terminal (script -qfc, its own "
       "start\n"
-      "             included)\n"
+      "             included); script's start: script -qfc true, timed in "
+      "the same\n"
+      "             round, which \"terminal less it\" takes off\n"
       "  totals     /TOTALS on each job, HIDE=%s (%.*s)\n"
       "  1 job      FILE=NEWFILES.TXT alone (%.*s)\n"
       "  /JSON      FILE=NEWFILES.JSN /JSON alone (%.*s)\n"
@@ -693,10 +721,14 @@ void PrintTargets(const ListBench& large, const ListBench* small,
       SpreadOf(PerRound(large.plain.seconds, large.catFlushed.seconds));
   PrintRatioTarget(Text("3 jobs, plain <= %.1f x cat, flushed", kMostTimesCat),
                    vsCat, vsCat.median <= kMostTimesCat);
-  Spread vsPlain =
-      SpreadOf(PerRound(large.terminal.seconds, large.plain.seconds));
-  PrintRatioTarget(Text("terminal <= %.2f x plain", kMostTimesPlain), vsPlain,
-                   vsPlain.median <= kMostTimesPlain);
+  // The terminal run less what `script` takes to start and end a shell:
+  // a fixed cost of the harness, which would weigh more as qxlst grows
+  // faster.
+  Spread vsPlain = SpreadOf(PerRoundLess(
+      large.terminal.seconds, large.harness.seconds, large.plain.seconds));
+  PrintRatioTarget(
+      Text("terminal, less script's start <= %.2f x plain", kMostTimesPlain),
+      vsPlain, vsPlain.median <= kMostTimesPlain);
 
   // Every qxlst run on the list, under the pseudo-terminal included.
   PrintRssTarget(kMostRssMiB, large,
