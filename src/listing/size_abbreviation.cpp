@@ -174,16 +174,12 @@ std::int64_t ReadPlainSizeOf12(const char* field) {
 }
 #endif
 
-}  // namespace
-
-std::optional<std::int32_t> ReadSizeNumber(std::string_view sizeField) {
-  if (sizeField.size() == 12) {
-    std::int64_t n = ReadPlainSizeOf12(sizeField.data());
-    if (n > 0x7FFFFFFF) return std::nullopt;
-    if (n >= 0) return static_cast<std::int32_t>(n);
-  }
-  // Any other field: trimmed as a view (cut as Trim cuts), the commas out
-  // into a fixed text, then read as a signed integer.
+// Any field but the board's own form of 12 columns: trimmed as a view (cut
+// as Trim cuts), the commas out into a fixed text, then read as a signed
+// integer. Kept out of line, so that the usual form's readers stay small
+// enough to be inlined where they run once per file.
+[[gnu::noinline]] std::optional<std::int32_t> ReadSizeOfOtherForm(
+    std::string_view sizeField) {
   std::string_view trimmed =
       TrimmedView(sizeField).substr(0, Text::Capacity());
   Text digits;
@@ -193,6 +189,17 @@ std::optional<std::int32_t> ReadSizeNumber(std::string_view sizeField) {
   return ReadSignedInteger(digits);
 }
 
+}  // namespace
+
+std::optional<std::int32_t> ReadSizeNumber(std::string_view sizeField) {
+  if (sizeField.size() == 12) {
+    std::int64_t n = ReadPlainSizeOf12(sizeField.data());
+    if (n > 0x7FFFFFFF) return std::nullopt;
+    if (n >= 0) return static_cast<std::int32_t>(n);
+  }
+  return ReadSizeOfOtherForm(sizeField);
+}
+
 std::int32_t ReadSizeField(std::string_view sizeField) {
   // The usual field, without the optional's round trip through memory.
   if (sizeField.size() == 12) {
@@ -200,7 +207,7 @@ std::int32_t ReadSizeField(std::string_view sizeField) {
     if (n > 0x7FFFFFFF) return 0;
     if (n >= 0) return static_cast<std::int32_t>(n);
   }
-  return ReadSizeNumber(sizeField).value_or(0);
+  return ReadSizeOfOtherForm(sizeField).value_or(0);
 }
 
 namespace {
