@@ -590,12 +590,12 @@ void PrintList(const ListBench& list) {
   PrintRow("  the same", list.plain, &plainToFloor, "floor", list.listMB);
   PrintRow("3 jobs, terminal", list.terminal, &terminalToPlain, "plain",
            list.listMB);
-  PrintRow("  script's start", list.harness, nullptr, "", 0);
+  PrintRow("  script alone", list.harness, nullptr, "", 0);
   Samples terminalOwn = list.terminal;
   for (std::size_t i = 0; i < terminalOwn.seconds.size(); ++i) {
     terminalOwn.seconds[i] -= list.harness.seconds[i];
   }
-  PrintRow("  terminal less it", terminalOwn, &terminalOwnToPlain, "plain",
+  PrintRow("  less script", terminalOwn, &terminalOwnToPlain, "plain",
            list.listMB);
   PrintRow("3 jobs, totals", list.totals, &totalsToCat, "cat+f", list.listMB);
   PrintRow("1 job, plain", list.oneJob, nullptr, "", list.listMB);
@@ -638,9 +638,9 @@ void PrintLegend(const ListBench& list, const ListBench& wide, int runs) {
       "  3 jobs     plain; /MESS /ACK; /COLOUR /ACK (%.*s)\n"
       "  terminal   the same under a pseudo-terminal (script -qfc, its own "
       "start\n"
-      "             included); script's start: script -qfc true, timed in "
-      "the same\n"
-      "             round, which \"terminal less it\" takes off\n"
+      "             included); script alone: script -qfc true, in the "
+      "same round,\n"
+      "             which \"less script\" takes off the terminal run\n"
       "  totals     /TOTALS on each job, HIDE=%s (%.*s)\n"
       "  1 job      FILE=NEWFILES.TXT alone (%.*s)\n"
       "  /JSON      FILE=NEWFILES.JSN /JSON alone (%.*s)\n"
@@ -727,7 +727,7 @@ void PrintTargets(const ListBench& large, const ListBench* small,
   Spread vsPlain = SpreadOf(PerRoundLess(
       large.terminal.seconds, large.harness.seconds, large.plain.seconds));
   PrintRatioTarget(
-      Text("terminal, less script's start <= %.2f x plain", kMostTimesPlain),
+      Text("terminal less script <= %.2f x plain", kMostTimesPlain),
       vsPlain, vsPlain.median <= kMostTimesPlain);
 
   // Every qxlst run on the list, under the pseudo-terminal included.
