@@ -1037,6 +1037,17 @@ void CheckLineEnd(ListCheck& l, std::size_t number) {
               "of this one");
 }
 
+// The table slot of the name that the next entry's line 1 most likely
+// holds, fetched a whole line ahead: the line after an empty line 3 stands
+// right behind its line end, within the slack that follows every view (a
+// wrong guess only fetches a slot for nothing). Fetched at line 1 itself,
+// the slot came from memory too late for its look-up.
+void ExpectNextFileName(ListCheck& l, std::string_view line3) {
+  const char* next = line3.data() + line3.size() + (l.crMode ? 2 : 1);
+  l.areaFileNames.Expect(
+      KeyOfFileName(std::string_view(next, kFileNameColumns.width)));
+}
+
 void OnListLine(ListCheck& l, WalkLine role, std::size_t number,
                 std::string_view line, bool cut) {
   if (cut) {
@@ -1078,6 +1089,7 @@ void OnListLine(ListCheck& l, WalkLine role, std::size_t number,
       CheckEntryLine2(l, number, line);
       break;
     case WalkLine::kEntryLine3:
+      ExpectNextFileName(l, line);
       if (line == kSeparatorLine) {
         Slipped(l, number,
                 "a separator line is read as an entry's line 3; the next area "
