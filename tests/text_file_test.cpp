@@ -213,6 +213,43 @@ TEST(TextReader, LineEndsAtEveryPlaceOfItsBlocks) {
   }
 }
 
+// A line of the asked length is taken as ReadLineView would take it, and
+// any other is left for ReadLineView: lines of that length and around it,
+// a CR inside one, a CR without its LF, in both modes and across buffers.
+TEST(TextReader, TakesLinesOfOneLengthAsAnyRead) {
+  ScratchDir dir;
+  const std::string pieces[] = {"ABCDE\r\n", "ABCD\r\n",  "ABCDEF\r\n",
+                                "AB\rDE\r\n", "ABCDE\r",   "\r\n",
+                                "AB\nDE\r\n", "VWXYZ\r\n", "ABCDE\n"};
+  for (bool crMode : {true, false}) {
+    SCOPED_TRACE(crMode ? "CR mode" : "LF mode");
+    std::string bytes = crMode ? "" : "FIRST\n";
+    for (std::size_t i = 0; bytes.size() < 3 * kTextBufferSize; ++i) {
+      const std::string& piece = pieces[(i * 7) % std::size(pieces)];
+      bytes += crMode ? piece : piece.substr(0, piece.find('\r')) + "\n";
+    }
+    WriteFile(dir / "SAME.TXT", bytes);
+    const Lines expected = ReadFileLines(dir / "SAME.TXT");
+    TextReader reader;
+    ASSERT_TRUE(reader.Open(dir / "SAME.TXT").opened());
+    Lines lines;
+    std::size_t taken = 0;
+    while (!reader.AtEnd()) {
+      std::string_view line;
+      if (reader.TryReadLineOf(5, line)) {
+        ++taken;
+        EXPECT_EQ(line.size(), 5u);
+      } else {
+        line = reader.ReadLineView();
+      }
+      lines.emplace_back(line);
+      EXPECT_EQ(reader.LinesRead(), lines.size());
+    }
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(taken > 0, crMode);
+  }
+}
+
 TEST(TextReader, ManyShortLinesPastTheBuffer) {
   ScratchDir dir;
   std::string bytes;

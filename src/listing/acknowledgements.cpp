@@ -59,7 +59,13 @@ void LoadUploaders(TextReader& creditFile, UploaderTable& table,
   while (!creditFile.AtEnd()) {
     std::size_t n = 0;
     for (; n < kBatch && !creditFile.AtEnd(); ++n) {
-      batch[n] = UploaderName::FromPadded(creditFile.ReadLineView());
+      // Most names fill the uploader's 23 columns: their lines are taken
+      // without a search for their end.
+      std::string_view line;
+      if (!creditFile.TryReadLineOf(UploaderName::kCapacity, line)) {
+        line = creditFile.ReadLineView();
+      }
+      batch[n] = UploaderName::FromPadded(line);
     }
     MarkDuplicates(std::span(batch.data(), n), table, display);
   }

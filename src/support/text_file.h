@@ -138,6 +138,24 @@ class TextReader {
     pending_ = ends & (ends - 1);
     return TakeLine(block + static_cast<std::size_t>(std::countr_zero(ends)));
   }
+  // Reads the next line like ReadLineView when it has exactly length
+  // characters (at most 32) and ends in CR LF within the buffer, as the
+  // lines that this program writes for itself do; false, reading nothing,
+  // when it does not.
+  bool TryReadLineOf(std::size_t length, std::string_view& line) {
+    if (!lfFollows_ || end_ - pos_ < length + 2) return false;
+    const char* start = buffer_.data() + pos_;
+    if (start[length] != '\r' || start[length + 1] != '\n' ||
+        HasCarriageReturn(start, length)) {
+      return false;
+    }
+    line = {start, length};
+    lastLineCut_ = false;
+    ++linesRead_;
+    pos_ += length + 2;
+    StartBlocksAtPos();
+    return true;
+  }
   // True when the line last read was longer than a Text and was cut.
   bool LastLineCut() const { return lastLineCut_; }
   // The lines read since the open; a cut line counts once.
