@@ -6,6 +6,7 @@
 
 #include "e2e_support.h"
 #include "listing_fixtures.h"
+#include "support/text_file.h"
 
 namespace {
 
@@ -538,6 +539,49 @@ TEST(Listing, LinesOver255Bytes) {
                             "Second file " + std::string(20, 'x'))},
                  fixture::PlainThanks({"  Kari Nordmann  Ole Brum  "}),
                  fixture::PlainCreditLine()})));
+}
+
+// The reader's buffer ends at every place of an entry in turn (the first
+// preamble line longer or shorter): inside line 1 or its line end, inside
+// line 2 or its line end, or at line 3. Each file line keeps its entry's
+// fields, whatever the buffer held when line 2 was read.
+TEST(Listing, EntriesAcrossTheReadersBuffer) {
+  Lines entries, files;
+  std::size_t bytes = 0;
+  for (int i = 0; bytes < kTextBufferSize + 4096; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".ZIP";
+    const std::string description = "File number " + std::to_string(i);
+    const std::string more = "part " + std::to_string(i % 1000);
+    const Lines entry =
+        Entry(name, std::to_string(2000 + i), description, "OLE BRUM", more);
+    for (const std::string& line : entry) {
+      entries.push_back(line);
+      bytes += line.size() + 2;
+    }
+    files.push_back(PlainFile(name + Blanks(12 - name.size()), "  2k",
+                              description + " " + more));
+  }
+  // And a line 2 longer than two buffers, read across two refills: line
+  // 1's fields outlast them.
+  const std::string junk(2 * kTextBufferSize + 100, 'x');
+  for (const std::string& line :
+       {Line1("LAST.ZIP", "5,000", "Last file"), Line2("OLE BRUM", "more") + junk,
+        std::string()}) {
+    entries.push_back(line);
+  }
+  // Columns 41-60 of that line 2: "more" and 16 of the junk.
+  files.push_back(PlainFile("LAST.ZIP    ", "  5k",
+                            "Last file more" + std::string(16, 'x')));
+  const std::string expected = PlainListing(
+      Join({Area(PlainHeader5("Alpha")), files}));
+  // An entry is at most 110 bytes: three steps of the first line's length
+  // put the buffer's end at every third byte of it.
+  for (std::size_t shift = 0; shift < 110; shift += 3) {
+    SCOPED_TRACE(shift);
+    ExpectListing(Join({{std::string(200 + shift, '*')},
+                        fixture::AreaStart("Alpha"), entries}),
+                  "", expected);
+  }
 }
 
 TEST(Listing, AreaNameLineOver255Bytes) {

@@ -30,10 +30,10 @@ constexpr std::size_t kLine1Width = kDescriptionColumns.last();
 
 // One entry as decoded from its lines 1 and 2: this runs once per file of
 // lists that hold a million, so the fields are views, cut to their widths,
-// and line 1's columns are copied once, in one fixed move, to outlast the
-// read of line 2. Every view points into memory followed by at least
-// kViewSlack readable bytes, so that the file line takes each field in one
-// fixed move too.
+// into the reader's buffer, or into line 1's columns copied once, in one
+// fixed move, where the read of line 2 could move them. Every view points
+// into memory followed by at least kViewSlack readable bytes, so that the
+// file line takes each field in one fixed move too.
 struct FileEntry {
   std::array<char, kLine1Width + kViewSlack> line1{};
   std::string_view fileName;         // at most 12 characters
@@ -178,18 +178,24 @@ Text WriteAreaHeader(Walk& walk) {
 
 // Decodes the entry whose line 1 is the current line, reading its line 2.
 void DecodeFileEntry(Walk& walk, FileEntry& entry) {
-  std::memcpy(entry.line1.data(), walk.line.data(), kLine1Width);
-  std::string_view line1(entry.line1.data(),
+  // Line 1's view stays good while line 2 is read from the same buffer;
+  // only a line 2 that runs past it (or one that an observer sees) needs
+  // line 1's columns copied first. Read where they lie, the fields also
+  // never wait for a copy's fresh stores.
+  std::string_view line1(walk.line.data(),
                          std::min(walk.line.size(), kLine1Width));
+  std::string_view line2;
+  if (walk.observer || !walk.files.uploadList.TryReadLineInBuffer(line2)) {
+    std::memcpy(entry.line1.data(), walk.line.data(), kLine1Width);
+    line1 = {entry.line1.data(), line1.size()};
+    line2 = ReadObserved(walk, WalkLine::kEntryLine2);
+  }
   entry.fileName = Columns(line1, kFileNameColumn, kFileNameWidth);
-  // From the line itself: a load across the copy's fresh stores would wait
-  // for them.
-  entry.bytes = ReadSizeField(Columns(walk.line, kSizeColumn, kSizeWidth));
+  entry.bytes = ReadSizeField(Columns(line1, kSizeColumn, kSizeWidth));
   entry.sizeText = SizeColumn(entry.bytes);
   entry.description =
       TrimmedView(Columns(line1, kDescriptionColumn, kDescriptionWidth));
   entry.dateColumns = Columns(line1, kDateColumns.column, kDateColumns.width);
-  std::string_view line2 = ReadObserved(walk, WalkLine::kEntryLine2);
   entry.uploader = Columns(line2, kUploaderColumn, kUploaderWidth);
   entry.moreDescription =
       Columns(line2, kMoreDescriptionColumn, kMoreDescriptionWidth);

@@ -125,18 +125,27 @@ class TextReader {
   // view into the reader's own memory, followed by kViewSlack readable
   // bytes and good until the next read or Close; AtEnd leaves it good.
   [[gnu::always_inline]] std::string_view ReadLineView() {
+    std::string_view line;
+    if (TryReadLineInBuffer(line)) return line;
+    return ReadLineAcrossBuffers();
+  }
+  // Reads the next line as ReadLineView does when its end lies in the
+  // buffer, which no refill then moves, so that the views given before
+  // stay good; false, reading nothing, when it does not.
+  [[gnu::always_inline]] bool TryReadLineInBuffer(std::string_view& line) {
     // The ends of a block's lines are found in one look at its 64 bytes;
     // a line whose end is known is then taken with a few operations.
     std::uint64_t ends = pending_;
     std::size_t block = maskBlock_;
     while (ends == 0) {
       block += kByteMaskBlock;
-      if (block >= end_) return ReadLineAcrossBuffers();
+      if (block >= end_) return false;
       ends = EndsIn(block);
     }
     maskBlock_ = block;
     pending_ = ends & (ends - 1);
-    return TakeLine(block + static_cast<std::size_t>(std::countr_zero(ends)));
+    line = TakeLine(block + static_cast<std::size_t>(std::countr_zero(ends)));
+    return true;
   }
   // Reads the next line like ReadLineView when it has exactly length
   // characters (at most 32) and ends in CR LF within the buffer, as the
