@@ -233,7 +233,7 @@ class TextReader {
   std::size_t end_ = 0;
   // The block whose line ends were found last (one before pos_'s block
   // when none was), and those of them that no read has taken yet.
-  std::size_t maskBlock_ = 0;
+  std::size_t maskBlock_ = 0 - kByteMaskBlock;
   std::uint64_t pending_ = 0;
   // A line that crosses the buffer's end is put together here.
   std::array<char, Text::Capacity() + kViewSlack> joined_{};
