@@ -35,14 +35,14 @@ constexpr std::size_t kLine1Width = kDescriptionColumns.last();
 // into memory followed by at least kViewSlack readable bytes, so that the
 // file line takes each field in one fixed move too.
 struct FileEntry {
-  std::array<char, kLine1Width + kViewSlack> line1{};
+  std::array<char, kLine1Width + kViewSlack> line1Copy{};
   std::string_view fileName;         // at most 12 characters
   std::int32_t bytes = 0;            // the size field's number
   SizeColumnText sizeText;
   std::string_view description;      // line 1's part, trimmed, at most 40
   std::string_view moreDescription;  // line 2's part, at most 20
   std::string_view uploader;         // at most 23
-  std::string_view dateColumns;      // at most 15
+  std::string_view line1;            // its first 80 columns
 };
 // The two parts joined by a blank keep at most 60 characters.
 constexpr std::size_t kJoinedDescriptionWidth = 60;
@@ -186,8 +186,8 @@ void DecodeFileEntry(Walk& walk, FileEntry& entry) {
                          std::min(walk.line.size(), kLine1Width));
   std::string_view line2;
   if (walk.observer || !walk.files.uploadList.TryReadLineInBuffer(line2)) {
-    std::memcpy(entry.line1.data(), walk.line.data(), kLine1Width);
-    line1 = {entry.line1.data(), line1.size()};
+    std::memcpy(entry.line1Copy.data(), walk.line.data(), kLine1Width);
+    line1 = {entry.line1Copy.data(), line1.size()};
     line2 = ReadObserved(walk, WalkLine::kEntryLine2);
   }
   entry.fileName = Columns(line1, kFileNameColumn, kFileNameWidth);
@@ -195,7 +195,7 @@ void DecodeFileEntry(Walk& walk, FileEntry& entry) {
   entry.sizeText = SizeColumn(entry.bytes);
   entry.description =
       TrimmedView(Columns(line1, kDescriptionColumn, kDescriptionWidth));
-  entry.dateColumns = Columns(line1, kDateColumns.column, kDateColumns.width);
+  entry.line1 = line1;  // for the date, which only a sink takes
   entry.uploader = Columns(line2, kUploaderColumn, kUploaderWidth);
   entry.moreDescription =
       Columns(line2, kMoreDescriptionColumn, kMoreDescriptionWidth);
@@ -258,7 +258,10 @@ void HandFileToSink(Walk& walk, const FileEntry& entry) {
   walk.joined += ' ';
   walk.joined.append(Prefix(entry.moreDescription, room));
   walk.mode.sink->File({entry.fileName, entry.sizeText.View(), walk.joined,
-                        entry.uploader, entry.dateColumns, entry.bytes,
+                        entry.uploader,
+                        Columns(entry.line1, kDateColumns.column,
+                                kDateColumns.width),
+                        entry.bytes,
                         !IsOperator(walk, entry.uploader)});
 }
 
