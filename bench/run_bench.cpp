@@ -196,15 +196,13 @@ std::vector<double> PerRound(const std::vector<double>& measured,
   return ratios;
 }
 
-// The same with another figure of the round taken off first.
-std::vector<double> PerRoundLess(const std::vector<double>& measured,
-                                 const std::vector<double>& less,
-                                 const std::vector<double>& reference) {
-  std::vector<double> ratios;
-  for (std::size_t i = 0; i < measured.size(); ++i) {
-    ratios.push_back((measured[i] - less[i]) / reference[i]);
+// The same run with another figure of each round taken off its time.
+Samples Less(const Samples& samples, const Samples& less) {
+  Samples result = samples;
+  for (std::size_t i = 0; i < result.seconds.size(); ++i) {
+    result.seconds[i] -= less.seconds[i];
   }
-  return ratios;
+  return result;
 }
 
 // Quoted for the shell that `script -c` starts.
@@ -574,8 +572,9 @@ void PrintList(const ListBench& list) {
       PerRound(list.plain.seconds, list.floor.seconds);
   std::vector<double> terminalToPlain =
       PerRound(list.terminal.seconds, list.plain.seconds);
-  std::vector<double> terminalOwnToPlain = PerRoundLess(
-      list.terminal.seconds, list.harness.seconds, list.plain.seconds);
+  const Samples terminalOwn = Less(list.terminal, list.harness);
+  std::vector<double> terminalOwnToPlain =
+      PerRound(terminalOwn.seconds, list.plain.seconds);
   std::vector<double> totalsToCat =
       PerRound(list.totals.seconds, list.catFlushed.seconds);
   std::vector<double> checkToOneJob =
@@ -591,10 +590,6 @@ void PrintList(const ListBench& list) {
   PrintRow("3 jobs, terminal", list.terminal, &terminalToPlain, "plain",
            list.listMB);
   PrintRow("  script alone", list.harness, nullptr, "", 0);
-  Samples terminalOwn = list.terminal;
-  for (std::size_t i = 0; i < terminalOwn.seconds.size(); ++i) {
-    terminalOwn.seconds[i] -= list.harness.seconds[i];
-  }
   PrintRow("  less script", terminalOwn, &terminalOwnToPlain, "plain",
            list.listMB);
   PrintRow("3 jobs, totals", list.totals, &totalsToCat, "cat+f", list.listMB);
@@ -724,8 +719,8 @@ void PrintTargets(const ListBench& large, const ListBench* small,
   // The terminal run less what `script` takes to start and end a shell:
   // a fixed cost of the harness, which would weigh more as qxlst grows
   // faster.
-  Spread vsPlain = SpreadOf(PerRoundLess(
-      large.terminal.seconds, large.harness.seconds, large.plain.seconds));
+  Spread vsPlain = SpreadOf(PerRound(
+      Less(large.terminal, large.harness).seconds, large.plain.seconds));
   PrintRatioTarget(
       Text("terminal less script <= %.2f x plain", kMostTimesPlain),
       vsPlain, vsPlain.median <= kMostTimesPlain);

@@ -58,28 +58,6 @@ inline std::uint64_t ByteMask(const char* block, char byte) {
   return ByteMask(block, SoughtByte(byte));
 }
 
-// True when one of the first length bytes of text (at most 32) is a CR.
-// Reads 32 bytes from text.
-inline bool HasCarriageReturn(const char* text, std::size_t length) {
-  std::uint64_t crs;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  auto sixteen = [&](std::size_t at) {
-    return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)),
-            cr)))};
-  };
-  crs = sixteen(0) | sixteen(16) << 16;
-#else
-  crs = 0;
-  for (std::size_t i = 0; i < 32; ++i) {
-    crs |= std::uint64_t{text[i] == '\r'} << i;
-  }
-#endif
-  return (crs & ((std::uint64_t{1} << length) - 1)) != 0;
-}
-
 // Which of an LF, a tab and a byte that may start a UTF-8 sequence
 // (0xC2-0xF4) a text holds.
 struct ByteSummary {

@@ -148,14 +148,15 @@ class TextReader {
     return true;
   }
   // Reads the next line like ReadLineView when it has exactly length
-  // characters (at most 32) and ends in CR LF within the buffer, as the
+  // characters (fewer than 64) and ends in CR LF within the buffer, as the
   // lines that this program writes for itself do; false, reading nothing,
   // when it does not.
   bool TryReadLineOf(std::size_t length, std::string_view& line) {
     if (!lfFollows_ || end_ - pos_ < length + 2) return false;
     const char* start = buffer_.data() + pos_;
+    // In CR mode the sought byte is the CR: none may come before the end.
     if (start[length] != '\r' || start[length + 1] != '\n' ||
-        HasCarriageReturn(start, length)) {
+        (ByteMask(start, sought_) & ((std::uint64_t{1} << length) - 1))) {
       return false;
     }
     line = {start, length};
