@@ -78,7 +78,11 @@ dpkg-deb -c "$deb" | awk '$2 != "root/root" {bad = 1} END {exit bad}' ||
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 doc="$root/usr/share/doc/qxlst"
-readelf -S "$root/usr/bin/qxlst" | grep -q -e '\.symtab' -e '\.debug' &&
+# Each text is taken whole before grep looks at it: with pipefail, a grep
+# -q or head that stops reading early kills the writer (SIGPIPE) and fails
+# the pipe whatever grep found.
+sections=$(readelf -S "$root/usr/bin/qxlst")
+grep -q -e '\.symtab' -e '\.debug' <<<"$sections" &&
   fail "usr/bin/qxlst is not stripped"
 for gz in "$doc/changelog.gz" "$root/usr/share/man/man1/qxlst.1.gz"; do
   gzip -t "$gz" || fail "$gz is not gzip"
@@ -90,8 +94,9 @@ expect_equal "changelog's newest version" "$version" \
   "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l- -SVersion)"
 head -1 "$doc/copyright" | grep -q '^Format: .*copyright-format/1.0/$' ||
   fail "copyright is not in the machine-readable format"
-zcat "$root/usr/share/man/man1/qxlst.1.gz" | head -5 |
-  grep -q "^\.TH QXLST 1 [0-9-]* \"qxlst $version\"" ||
+man_page=$(zcat "$root/usr/share/man/man1/qxlst.1.gz")
+man_top=$(sed -n 1,5p <<<"$man_page")
+grep -q "^\.TH QXLST 1 [0-9-]* \"qxlst $version\"" <<<"$man_top" ||
   fail "man page does not carry version $version"
 cmp -s "$source_dir/examples/UPLOADS.LST" "$doc/examples/UPLOADS.LST" ||
   fail "examples/UPLOADS.LST differs from the source"
