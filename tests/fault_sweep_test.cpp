@@ -182,6 +182,10 @@ Outcome Anticipated(const std::vector<Operation>& ops, std::size_t failing,
     return {5, "ERROR: Cannot write to Temporary File: QXLST151.$$$",
             "status 5"};
   }
+  // A listing's path, or a packet's folder, that cannot be walked.
+  if (op.kind == "walk") {
+    return {2, "ERROR - Cannot open output file: " + op.path, "status 2"};
+  }
   if (op.kind == "create" && op.path != kCreditFile) {  // a listing
     return {2, "ERROR - Cannot open output file: " + op.path, "status 2"};
   }

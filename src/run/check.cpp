@@ -581,6 +581,10 @@ void CheckPacketFolder(Checker& c, const ConfigLine& line,
     return refuse("path " + Shown(path) + " holds a NUL byte, which no file "
                   "name can");
   }
+  if (!SharedDirectoriesAllowFolder(path)) {
+    return refuse("folder " + Shown(path) + " for the packet " +
+                  kThroughAnotherUsersLink);
+  }
   if (KindOfPath(path) != PathKind::kDirectory) {
     return refuse("folder " + Shown(path) +
                   " for the packet does not exist or is no folder");

@@ -174,10 +174,17 @@ Outcome CreateListing(RunState& run, std::string_view path) {
         .Because("the listing " + std::string(path) +
                  " is the upload list, the configuration or the credit file");
   }
+  run.listing.SetNotice(
+      [&run](const std::string& text) { ShowNotice(run.display, text); });
   if (int error = run.listing.Create(path, Creation::kReplace); error != 0) {
+    const std::string& holder = run.listing.LockHolder();
     return Refuse(Refusal::kNoOutput, path)
         .Because("cannot create the listing " + std::string(path) + ": " +
-                 std::strerror(error));
+                 (error == ETIMEDOUT && !holder.empty()
+                      ? "another program writes it (" + holder +
+                            ") and did not let go of its lock in " +
+                            Duration(kInPlaceLockPatience)
+                      : std::strerror(error)));
   }
   return std::nullopt;
 }
@@ -395,6 +402,12 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
   const std::string_view folder = job.outputPath.View();
   // In a listing job's order: the header and footer, then where it goes.
   if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
+  if (!folder.empty() && !SharedDirectoriesAllowFolder(folder)) {
+    CloseHeaderAndFooter(run);
+    return Refuse(Refusal::kNoOutput, folder)
+        .Because("the folder " + std::string(folder) + " for the packet " +
+                 kThroughAnotherUsersLink);
+  }
   if (folder.empty() || KindOfPath(folder) != PathKind::kDirectory) {
     CloseHeaderAndFooter(run);
     return Refuse(Refusal::kNoOutput, folder)

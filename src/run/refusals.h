@@ -28,3 +28,8 @@ enum class Refusal {
 // that name a file (or, for kJobNotPossible, say why); the credit file's
 // messages name it themselves.
 RunFailure Refuse(Refusal refusal, std::string_view path = {});
+
+// Why a packet's folder is refused, in the run's cause and in --check.
+inline constexpr char kThroughAnotherUsersLink[] =
+    "leads through another user's link in a directory shared by all (sticky "
+    "and writable for all)";

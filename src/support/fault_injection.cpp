@@ -56,6 +56,8 @@ std::string_view KindName(FileOperation operation, bool seenBefore) {
       return "close";
     case FileOperation::kDelete:
       return "delete";
+    case FileOperation::kWalk:
+      return "walk";
     case FileOperation::kOpenDirectory:
       return "open-directory";
     case FileOperation::kCreateTemporary:

@@ -11,7 +11,7 @@
 //                      create, read, write, close, delete,
 //                      open-directory, create-temporary, delete-temporary,
 //                      flush, exchange, rename, delete-old, name,
-//                      flush-directory or lock
+//                      flush-directory, walk or lock
 #pragma once
 
 #ifdef QXLST_FAULT_INJECTION
@@ -34,6 +34,7 @@ enum class FileOperation {
   kDeleteOld,        // the old self, under the temporary name after that
   kName,             // a complete new file (a packet) given its name
   kFlushDirectory,   // the directory that holds the renamed listing
+  kWalk,             // a listing's path or a packet's folder resolved
   kLock,             // the current directory's lock file: made, locked,
                      // its record written (Windows: its mutex)
 };

@@ -4,6 +4,8 @@
 // links) or cannot replace (devices, FIFOs) are written in place instead.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,10 +17,22 @@ struct Replacement {
   // the temporary file's name in it.
   int directory = -1;
   std::string temporaryName;
+  // POSIX: the final file's name in that directory, by which a listing not
+  // wanted tonight is removed.
+  std::string finalName;
   // A new file's folder that may be written but not read (a shared
   // inbound): reached by its path alone, never listed or flushed.
   bool searchOnly = false;
+  // Who held the file locked when the run gave up waiting for it.
+  std::string lockHolder;
 };
+
+// How long a listing written in place waits for another writer's lock on
+// it, as long as a run waits for another in its directory.
+inline constexpr std::chrono::minutes kInPlaceLockPatience{10};
+
+// A line for the run's log while a listing waits for another program.
+using ReplacementNotice = std::function<void(const std::string&)>;
 
 // The file a listing at path is written to: path with its symbolic links
 // followed one at a time, a missing target included.
@@ -28,8 +42,12 @@ std::string FinalPathOf(std::string_view path);
 // user made in a directory shared by all with the sticky bit (/tmp), or
 // ends at a file there that another user owns or that has more than one
 // name: a listing there is refused, never written, replaced or deleted.
-// Users here are the run's and the directory's owner.
+// Users here are the run's and the directory's owner. The run judges each
+// link as it reads it, so a link planted meanwhile is judged too.
 bool SharedDirectoriesAllow(std::string_view path);
+// The same for a folder that new files are made in (a packet's), its own
+// links included.
+bool SharedDirectoriesAllowFolder(std::string_view folder);
 
 // Opens a file to write path's new contents into, as a Replacement says.
 // Returns the descriptor, or -1 with errno set when path cannot be written
@@ -37,8 +55,11 @@ bool SharedDirectoriesAllow(std::string_view path);
 // SharedDirectoriesAllow refuses). A temporary file that
 // cannot be made for a reason other than the directory's permissions
 // (a full disk, an I/O error) throws IoError naming path; the temporary
-// file is registered for removal on an interruption.
-int OpenReplacement(std::string_view path, Replacement& replacement);
+// file is registered for removal on an interruption. A file written in
+// place that another program holds locked is waited for, told through
+// notice; on giving up, errno is ETIMEDOUT and lockHolder says who held it.
+int OpenReplacement(std::string_view path, Replacement& replacement,
+                    const ReplacementNotice& notice = {});
 
 // Renames the complete temporary file over the final file; throws IoError
 // naming path when that fails. Nothing to do for a file written in place.
@@ -47,6 +68,11 @@ void CommitReplacement(std::string_view path, Replacement& replacement);
 // Removes the temporary file, checked and counted like any deletion;
 // throws IoError naming path when that fails.
 void RemoveTemporaryFile(std::string_view path, Replacement& replacement);
+
+// Removes the regular file at the listing's own name, for a night without
+// files, once its temporary is gone; throws IoError naming path when that
+// fails.
+void RemoveListedFile(std::string_view path, Replacement& replacement);
 
 // Removes the temporary file, if one is left, without a report: for the
 // roads that end the run anyway.

@@ -3,8 +3,10 @@
 #include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <thread>
 #include <climits>
@@ -24,74 +27,11 @@
 #include "support/interruption.h"
 #include "support/io_error.h"
 #include "support/path_facts.h"
+#include "support/path_walk_posix.h"
 #include "support/signals_posix.h"
 #include "support/this_machine_posix.h"
 
 namespace {
-
-// Symbolic links count as loops beyond this many, as the kernel counts.
-constexpr int kMaxLinks = 40;
-
-// Takes one step from a symbolic link to what it names (relative to the
-// link's directory); false, changing nothing, for a name that is no link.
-bool FollowOneLink(std::string& path) {
-  std::vector<char> target(PATH_MAX);
-  ssize_t n = readlink(path.c_str(), target.data(), target.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return false;
-  std::string next(target.data(), static_cast<std::size_t>(n));
-  if (next.front() != '/' && path.find('/') != std::string::npos) {
-    next = DirectoryOf(path) + "/" + next;
-  }
-  path = next;
-  return true;
-}
-
-// Follows path's symbolic links one at a time, so that a link keeps
-// pointing where it points and its target is what gets replaced, even a
-// target that is missing. Stops at the first name that is no link.
-std::string FollowLinks(std::string path) {
-  for (int i = 0; i < kMaxLinks && FollowOneLink(path); ++i) {
-  }
-  return path;
-}
-
-// A directory that anyone may make names in and only their owners may
-// remove them from (/tmp, a shared web folder): what another user put
-// there must not lead the run to a file of its own, whatever the kernel's
-// settings for such directories are.
-struct Directory {
-  bool shared = false;  // sticky and writable for all
-  uid_t owner = 0;
-};
-
-Directory DirectoryHolding(const std::string& path) {
-  struct stat st;
-  if (stat(DirectoryOf(path).c_str(), &st) != 0) return {};
-  return {(st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0,
-          st.st_uid};
-}
-
-// The kernel's rule for such directories: only a name of the run's user
-// or of the directory's owner counts there.
-bool TrustedIn(const Directory& directory, uid_t owner) {
-  return !directory.shared || owner == geteuid() || owner == directory.owner;
-}
-
-// Every symbolic link named along path, each prefix of it looked at
-// without following its last name.
-bool LinksAlongAreTrusted(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); ;
-       slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
-    struct stat st;
-    if (!prefix.empty() && lstat(prefix.c_str(), &st) == 0 &&
-        S_ISLNK(st.st_mode) &&
-        !TrustedIn(DirectoryHolding(prefix), st.st_uid)) {
-      return false;
-    }
-    if (slash == std::string::npos) return true;
-  }
-}
 
 // A temporary file's name: the process and the boot that made it, so that
 // a later run can tell one left by a killed run from one still written.
@@ -133,7 +73,8 @@ void RemoveLeftTemporaries(int directory) {
 }
 
 // Makes a new file of a name beginning with prefix in the open directory,
-// as mkstemp does by path; name is set to the name it made.
+// as mkstemp does by path; name is set to the name it made. Only its owner
+// may open it until its attributes are copied.
 int CreateTemporaryAt(int directory, const std::string& prefix,
                       std::string& name) {
   static std::mt19937_64 random(std::random_device{}() ^
@@ -169,9 +110,9 @@ struct OldFile {
   struct stat st = {};
 };
 
-OldFile LookAt(const std::string& finalPath) {
+OldFile LookAt(int folder, const std::string& name) {
   OldFile old;
-  if (lstat(finalPath.c_str(), &old.st) != 0) {
+  if (fstatat(folder, name.c_str(), &old.st, AT_SYMLINK_NOFOLLOW) != 0) {
     old.replaceable = errno == ENOENT;
     return old;
   }
@@ -182,46 +123,161 @@ OldFile LookAt(const std::string& finalPath) {
 
 // How long a listing written in place waits for another run that writes
 // the same file (a hard link reached from two boards), as long as a run
-// waits for another in its directory.
-constexpr auto kInPlacePatience = std::chrono::minutes(10);
+// waits for another in its directory; and for readers' locks, which any
+// user who may read the file can take.
+constexpr auto kInPlacePatience = kInPlaceLockPatience;
+constexpr auto kReaderPatience = std::chrono::seconds(5);
+
+std::string UserName(uid_t uid) {
+  if (const passwd* entry = getpwuid(uid)) return entry->pw_name;
+  return std::to_string(uid);
+}
+
+// A lock of an open file description names no process: the process is the
+// one whose descriptor of the same file shows it (/proc/PID/fdinfo).
+long ProcessHoldingLockOn(const struct stat& st) {
+  char device[64];
+  std::snprintf(device, sizeof device, " %02x:%02x:%llu ", major(st.st_dev),
+                minor(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+  DIR* proc = opendir("/proc");
+  if (!proc) return 0;
+  long found = 0;
+  while (dirent* entry = found == 0 ? readdir(proc) : nullptr) {
+    const std::string pid = entry->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos ||
+        std::strtol(pid.c_str(), nullptr, 10) == getpid()) {
+      continue;
+    }
+    const std::string fdinfo = "/proc/" + pid + "/fdinfo";
+    DIR* infos = opendir(fdinfo.c_str());
+    if (!infos) continue;
+    while (dirent* info = found == 0 ? readdir(infos) : nullptr) {
+      std::ifstream in(fdinfo + "/" + info->d_name);
+      for (std::string line; found == 0 && std::getline(in, line);) {
+        if (line.rfind("lock:", 0) == 0 &&
+            (line + " ").find(device) != std::string::npos) {
+          found = std::strtol(pid.c_str(), nullptr, 10);
+        }
+      }
+    }
+    closedir(infos);
+  }
+  closedir(proc);
+  return found;
+}
+
+// Who holds the lock that stands in a writer's way, for the sysop who has
+// to find it: "process 123 (less) of user nobody", or "another process"
+// where the system does not tell.
+std::string LockHolderOf(int fd, const struct flock& lock) {
+  struct stat st;
+  long pid = lock.l_pid > 0 ? lock.l_pid : 0;
+  if (pid == 0 && fstat(fd, &st) == 0) pid = ProcessHoldingLockOn(st);
+  if (pid == 0) return "another process";
+  std::string holder = "process " + std::to_string(pid);
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  if (std::getline(comm, name) && !name.empty()) holder += " (" + name + ")";
+  if (stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0) {
+    holder += " of user " + UserName(st.st_uid);
+  }
+  return holder;
+}
+
+// The first lock in the way of a write lock: l_type F_WRLCK when a writer
+// holds one, F_RDLCK when only readers do, F_UNLCK when none is left.
+struct flock LockInTheWay(int fd) {
+  struct flock lock = {};
+  lock.l_whence = SEEK_SET;
+  // Asked for a read lock, the kernel shows only the writers in its way.
+  lock.l_type = F_RDLCK;
+  if (fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
+    return lock;
+  }
+  lock = {};
+  lock.l_whence = SEEK_SET;
+  lock.l_type = F_WRLCK;
+  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) lock.l_type = F_WRLCK;
+  return lock;
+}
 
 // Another run may be writing the same file by another name: the file is
 // locked before it is emptied, so that the two never write it at once.
-// Where the file system has no locks, it is written as it always was.
-bool LockForWriting(int fd) {
-  const auto limit = std::chrono::steady_clock::now() + kInPlacePatience;
+// A reader's lock holds the run back for a few seconds at most, since any
+// user who may read the file can take one; where the file system has no
+// locks, it is written as it always was.
+bool LockForWriting(int fd, const std::string& path,
+                    const ReplacementNotice& notice, std::string& holder) {
+  const auto start = std::chrono::steady_clock::now();
+  bool told = false;
   for (;;) {
     const LockAttempt attempt = LockAttemptOf(SetWriteLock(fd));
     if (attempt == LockAttempt::kTaken) return true;
     if (attempt == LockAttempt::kUnsupported) return true;
     if (attempt == LockAttempt::kFailed) return false;
-    if (std::chrono::steady_clock::now() > limit) {
+    const struct flock inTheWay = LockInTheWay(fd);
+    if (inTheWay.l_type == F_UNLCK) continue;  // let go meanwhile
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (inTheWay.l_type == F_RDLCK && waited >= kReaderPatience) {
+      if (notice) {
+        notice("Only readers lock " + path + " (" +
+               LockHolderOf(fd, inTheWay) +
+               "): written in place all the same");
+      }
+      return true;
+    }
+    if (waited > kInPlacePatience) {
+      holder = LockHolderOf(fd, inTheWay);
       errno = ETIMEDOUT;
       return false;
     }
+    if (!told && inTheWay.l_type == F_WRLCK && notice) {
+      notice("Waiting for " + LockHolderOf(fd, inTheWay) + ", which writes " +
+             path + "...");
+      told = true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return true;
 }
 
-// Without waiting: a FIFO that no program reads is refused at once
-// (ENXIO) instead of holding the run, and the directory's lock, forever.
-// Once open, writes block again as they should. A regular file is emptied
-// only once it is locked.
-int OpenInPlace(const std::string& path) {
+// Opens the file in place without waiting: a FIFO that no program reads
+// is refused at once (ENXIO) instead of holding the run, and the
+// directory's lock, forever. A regular file is judged on its descriptor
+// (whatever took the name meanwhile) and emptied only once it is locked.
+int OpenInPlace(const std::string& path, int folder, const std::string& name,
+                int object, const ReplacementNotice& notice,
+                Replacement& replacement) {
   int fd;
   do {
-    fd = QXLST_FAULTABLE(
-        kCreate, path,
-        open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
+    fd = object >= 0
+             ? QXLST_FAULTABLE(kCreate, path,
+                               ReopenDescriptor(object, O_WRONLY | O_NONBLOCK))
+             : QXLST_FAULTABLE(
+                   kCreate, path,
+                   openat(folder, name.c_str(),
+                          O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK |
+                              O_NOFOLLOW,
+                          0666));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st;
-  const int flags = fcntl(fd, F_GETFL);
-  bool ready = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
-               fstat(fd, &st) == 0;
+  bool ready = fstat(fd, &st) == 0;
+  if (ready && object < 0 && S_ISREG(st.st_mode) &&
+      !TrustedIn(SharedFolderAt(folder), st.st_uid)) {
+    ready = false;  // another user's file took the name meanwhile
+    errno = EPERM;
+  }
+  // A FIFO or socket keeps O_NONBLOCK: its writes wait in poll, for at
+  // most kStalledWriteSeconds, so that a reader that never reads cannot
+  // hold the run and its directory's lock.
+  const bool stream = ready && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+  if (ready && !stream) {
+    const int flags = fcntl(fd, F_GETFL);
+    ready = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  }
   if (ready && S_ISREG(st.st_mode)) {
-    ready = LockForWriting(fd) && ftruncate(fd, 0) == 0;
+    ready = LockForWriting(fd, path, notice, replacement.lockHolder) &&
+            ftruncate(fd, 0) == 0;
   }
   if (!ready) {
     const int error = errno;
@@ -233,16 +289,17 @@ int OpenInPlace(const std::string& path) {
 }
 
 // A read-only listing is refused as it always was, without touching it.
-bool Writable(const std::string& finalPath) {
-  return faccessat(AT_FDCWD, finalPath.c_str(), W_OK, AT_EACCESS) == 0;
+bool Writable(int folder, const std::string& name) {
+  return faccessat(folder, name.c_str(), W_OK,
+                   AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The new file gets the old one's permission bits, and its owner and group
-// where the process may give them; a new listing gets 0666 less the umask.
-// The new file gets the old one's permission bits, and its owner and group
 // where the process may give them (the group alone, where only that); a new
 // listing gets 0666 less the umask. False when the bits cannot be set.
-bool CopyAttributes(int fd, const OldFile& old) {
+// Last of all, so that nobody the old file's ACL shuts out can open the
+// new one in between.
+bool CopyOwnerAndMode(int fd, const OldFile& old) {
   mode_t mode = old.exists ? (old.st.st_mode & 07777) : (0666 & ~CurrentUmask());
   if (old.exists && fchown(fd, old.st.st_uid, old.st.st_gid) != 0) {
     int ignored = fchown(fd, static_cast<uid_t>(-1), old.st.st_gid);
@@ -262,32 +319,36 @@ int CopiedAttribute(const char* name, struct error_context* context) {
 
 // The old file's extended attributes, its access ACL among them (whose
 // mask the group bits of the mode are): without them a named user would
-// lose access and the owning group would gain the mask's rights. False
-// when they cannot be read or set.
-bool CopyExtendedAttributes(int fd, const std::string& finalPath,
-                            const std::string& temporaryPath) {
-  const int from = open(finalPath.c_str(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (from < 0) {
-    // A file the run may write but not read: its names are read by path.
-    return attr_copy_file(finalPath.c_str(), temporaryPath.c_str(),
-                          CopiedAttribute, nullptr) == 0;
+// lose access and the owning group would gain the mask's rights. The old
+// file is the one looked at, reached from the folder's descriptor. False
+// when they cannot be read or set, or the name now holds another file.
+bool CopyExtendedAttributes(int fd, int folder, const std::string& name,
+                            const OldFile& old) {
+  // A file the run may write but not read has its names read all the
+  // same, through a descriptor open for writing.
+  FileHandle from;
+  for (const int access : {O_RDONLY, O_WRONLY}) {
+    from.Reset(openat(folder, name.c_str(),
+                      access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (from.IsOpen() || errno != EACCES) break;
   }
-  const int result =
-      attr_copy_fd(finalPath.c_str(), from, temporaryPath.c_str(), fd,
-                   CopiedAttribute, nullptr);
-  close(from);
-  return result == 0;
+  struct stat st;
+  if (!from.IsOpen() || fstat(from.fd(), &st) != 0 ||
+      st.st_dev != old.st.st_dev || st.st_ino != old.st.st_ino) {
+    return false;
+  }
+  return attr_copy_fd(name.c_str(), from.fd(), name.c_str(), fd,
+                      CopiedAttribute, nullptr) == 0;
 }
 
 // In a directory with the sticky bit only the owners of the file or the
 // directory may rename over the file: for anyone else it is written in
 // place, as it always was.
-bool StickyForUs(const std::string& directory, const OldFile& old) {
+bool StickyForUs(int folder, const OldFile& old) {
   struct stat st;
   uid_t us = geteuid();
   return old.exists && us != 0 && old.st.st_uid != us &&
-         stat(directory.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) != 0 &&
+         fstat(folder, &st) == 0 && (st.st_mode & S_ISVTX) != 0 &&
          st.st_uid != us;
 }
 
@@ -295,17 +356,17 @@ bool StickyForUs(const std::string& directory, const OldFile& old) {
 // files but not make new names there.
 constexpr int kInPlace = -2;
 
-// Opens directory and makes the temporary file in it, as Replacement
-// describes: the descriptor; kInPlace when the directory cannot be read or
-// refuses new names; -1 with errno set when it does not exist. Throws
-// IoError naming path for any other failure.
-int OpenTemporaryIn(const std::string& directory, const std::string& path,
+// Opens the folder found by the walk and makes the temporary file in it,
+// as Replacement describes: the descriptor; kInPlace when the directory
+// cannot be read or refuses new names; -1 with errno set when it is gone.
+// Throws IoError naming path for any other failure.
+int OpenTemporaryIn(int folder, const std::string& path,
                     Replacement& replacement) {
   int dir = QXLST_FAULTABLE(
       kOpenDirectory, path,
-      open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir < 0 && errno == EACCES && replacement.searchOnly) {
-    dir = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    dir = fcntl(folder, F_DUPFD_CLOEXEC, 0);
   } else {
     replacement.searchOnly = false;
   }
@@ -329,14 +390,14 @@ int OpenTemporaryIn(const std::string& directory, const std::string& path,
                            CreateTemporaryAt(dir, TemporaryPrefix(), name));
   if (fd >= 0) {
     replacement.temporaryName = name;
-    replacement.temporaryPath = directory + "/" + name;
+    replacement.temporaryPath =
+        std::string(FolderPrefixOf(replacement.finalPath)) + name;
     RegisterTemporaryFileAt(dir, replacement.temporaryName.c_str());
   }
   const int savedErrno = errno;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   errno = savedErrno;
   if (fd < 0) {
-    CloseDirectory(replacement);
     errno = savedErrno;
     if (errno == EACCES || errno == EPERM || errno == EROFS) {
       return kInPlace;  // the directory refuses new names
@@ -347,68 +408,103 @@ int OpenTemporaryIn(const std::string& directory, const std::string& path,
   return fd;
 }
 
-}  // namespace
-
-std::string FinalPathOf(std::string_view path) {
-  return FollowLinks(std::string(path));
-}
-
-bool SharedDirectoriesAllow(std::string_view path) {
-  std::string name(path);
-  for (int i = 0; i <= kMaxLinks; ++i) {
-    if (!LinksAlongAreTrusted(name)) return false;
-    struct stat st;
-    if (lstat(name.c_str(), &st) != 0) return true;  // a new file
-    const Directory directory = DirectoryHolding(name);
-    if (S_ISLNK(st.st_mode)) {
-      if (!TrustedIn(directory, st.st_uid)) return false;
-      if (!FollowOneLink(name)) return true;
-      continue;
-    }
-    // Another user's file there, or a second name of some file: never
-    // written in place, and never replaced.
-    if (!TrustedIn(directory, st.st_uid)) return false;
-    return !directory.shared || S_ISDIR(st.st_mode) || st.st_nlink == 1;
+// Walks path, counted as one file operation: the run's refusal where it
+// cannot start.
+WalkedPath Walk(std::string_view path, WalkTarget target) {
+  if (QXLST_FAULTABLE(kWalk, path, 0) != 0) {
+    WalkedPath failed;
+    failed.error = errno;
+    return failed;
   }
-  return true;
+  return WalkPath(path, target);
 }
 
-int OpenReplacement(std::string_view path, Replacement& replacement) {
-  std::string given(path);
-  if (!SharedDirectoriesAllow(given)) {
-    replacement = Replacement{given, "", -1, ""};
+// Where a name that a walk met as a file became a link meanwhile, the
+// walk is made again and judges it; a name that keeps changing is given up.
+constexpr int kWalkAttempts = 5;
+
+// One attempt of OpenReplacement on what the walk found; kWalkAgain when
+// the name changed under it.
+constexpr int kWalkAgain = -3;
+
+int OpenWalked(const std::string& given, WalkedPath& walked,
+               Replacement& replacement, const ReplacementNotice& notice) {
+  CloseDirectory(replacement);
+  replacement = Replacement{};
+  replacement.finalPath = given;
+  if (walked.refused) {
     errno = EPERM;
     return -1;
   }
-  // What the path leads to decides first, so that a device, a FIFO or a
-  // descriptor link such as /dev/stdout is written where it points.
-  struct stat reached;
-  if (stat(given.c_str(), &reached) == 0 && !S_ISREG(reached.st_mode)) {
-    replacement = Replacement{given, "", -1, ""};
-    return OpenInPlace(given);
+  if (walked.error != 0) {
+    errno = walked.error;
+    return -1;
   }
-  replacement.finalPath = FollowLinks(given);
-  replacement.temporaryPath.clear();
-  OldFile old = LookAt(replacement.finalPath);
-  if (!old.replaceable) return OpenInPlace(given);
-  if (old.exists && !Writable(replacement.finalPath)) return -1;
-  const std::string directory = DirectoryOf(replacement.finalPath);
-  if (StickyForUs(directory, old)) return OpenInPlace(given);
+  // What /proc's link reached (/dev/stdout) is written where it is.
+  if (walked.object.IsOpen()) {
+    return OpenInPlace(given, -1, "", walked.object.fd(), notice, replacement);
+  }
+  replacement.finalPath = walked.spelt;
+  replacement.finalName = walked.name;
+  const int folder = walked.folder.fd();
+  const OldFile old = LookAt(folder, walked.name);
+  if (old.exists && S_ISLNK(old.st.st_mode)) return kWalkAgain;
+  // Written in place, the file is removed on a night without files by its
+  // name in this folder.
+  auto inPlace = [&] {
+    replacement.directory = walked.folder.Release();
+    const int fd =
+        OpenInPlace(given, folder, walked.name, -1, notice, replacement);
+    return fd < 0 && errno == ELOOP ? kWalkAgain : fd;
+  };
+  if (!old.replaceable) return inPlace();
+  if (old.exists && !Writable(folder, walked.name)) return -1;
+  if (StickyForUs(folder, old)) return inPlace();
 
   // Every later step acts on this directory, whatever becomes of its name.
-  int fd = OpenTemporaryIn(directory, given, replacement);
-  if (fd == kInPlace) return OpenInPlace(given);
+  const int fd = OpenTemporaryIn(folder, given, replacement);
+  if (fd == kInPlace) return inPlace();
   if (fd < 0) return -1;
-  if (!CopyAttributes(fd, old) ||
-      (old.exists && !CopyExtendedAttributes(fd, replacement.finalPath,
-                                             replacement.temporaryPath))) {
+  if ((old.exists &&
+       !CopyExtendedAttributes(fd, replacement.directory, walked.name, old)) ||
+      !CopyOwnerAndMode(fd, old)) {
     // Never a listing of mkstemp's 0600, nor one with less of the old
     // file's ACL: written in place instead.
     close(fd);
     AbandonTemporaryFile(replacement);
-    return OpenInPlace(given);
+    return inPlace();
   }
   return fd;
+}
+
+}  // namespace
+
+std::string FinalPathOf(std::string_view path) {
+  WalkedPath walked = WalkPath(path);
+  return walked.object.IsOpen() ? std::string(path) : walked.spelt;
+}
+
+bool SharedDirectoriesAllow(std::string_view path) {
+  return !WalkPath(path).refused;
+}
+
+bool SharedDirectoriesAllowFolder(std::string_view folder) {
+  return !WalkPath(folder, WalkTarget::kFolder).refused;
+}
+
+int OpenReplacement(std::string_view path, Replacement& replacement,
+                    const ReplacementNotice& notice) {
+  const std::string given(path);
+  for (int attempt = 0;; ++attempt) {
+    WalkedPath walked = Walk(given, WalkTarget::kFile);
+    const int fd = OpenWalked(given, walked, replacement, notice);
+    if (fd != kWalkAgain) return fd;
+    if (attempt + 1 == kWalkAttempts) {
+      CloseDirectory(replacement);
+      errno = ELOOP;
+      return -1;
+    }
+  }
 }
 
 namespace {
@@ -429,9 +525,11 @@ void FlushDirectory(std::string_view path, int directory) {
 }  // namespace
 
 void CommitReplacement(std::string_view path, Replacement& replacement) {
-  if (replacement.temporaryPath.empty()) return;
-  const std::string finalName = replacement.finalPath.substr(
-      FolderPrefixOf(replacement.finalPath).size());
+  if (replacement.temporaryPath.empty()) {
+    CloseDirectory(replacement);
+    return;
+  }
+  const std::string& finalName = replacement.finalName;
   const int dir = replacement.directory;
   const char* temporary = replacement.temporaryName.c_str();
   // A rename over yesterday's listing frees its blocks inside the rename;
@@ -484,6 +582,23 @@ void RemoveTemporaryFile(std::string_view path, Replacement& replacement) {
   ForgetTemporaryFile();
   replacement.temporaryPath.clear();
   replacement.temporaryName.clear();
+}
+
+void RemoveListedFile(std::string_view path, Replacement& replacement) {
+  // The name in the folder that the walk found: whatever took the name
+  // meanwhile, a link is removed as a link, never followed.
+  struct stat st;
+  const int folder = replacement.directory;
+  const bool regular =
+      folder >= 0 && !replacement.finalName.empty() &&
+      fstatat(folder, replacement.finalName.c_str(), &st,
+              AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(st.st_mode);
+  if (regular &&
+      QXLST_FAULTABLE(kDelete, path,
+                      unlinkat(folder, replacement.finalName.c_str(), 0)) != 0) {
+    throw IoError(errno, "deleting", path);
+  }
   CloseDirectory(replacement);
 }
 
@@ -498,15 +613,25 @@ void AbandonTemporaryFile(Replacement& replacement) noexcept {
 }
 
 int OpenNewFile(std::string_view path, Replacement& replacement) {
-  std::string given(path);
-  replacement = Replacement{given, "", -1, ""};
+  const std::string given(path);
+  const std::string folderPath = DirectoryOf(given);
+  CloseDirectory(replacement);
+  replacement = Replacement{};
+  replacement.finalPath = given;
+  // The folder is judged as a listing's path is: a link of another user
+  // in a shared folder never chooses where a packet lands.
+  WalkedPath walked = Walk(folderPath, WalkTarget::kFolder);
+  if (walked.refused || walked.error != 0 || !walked.folder.IsOpen()) {
+    errno = walked.refused ? EPERM : walked.error != 0 ? walked.error : ENOTDIR;
+    return -1;
+  }
   // A tosser's inbound may be writable for all but readable for none.
   replacement.searchOnly = true;
-  int fd = OpenTemporaryIn(DirectoryOf(given), given, replacement);
+  int fd = OpenTemporaryIn(walked.folder.fd(), given, replacement);
   if (fd == kInPlace) errno = EACCES;
   if (fd < 0) return -1;
   // mkstemp's 0600 would keep a tosser of another user from the file.
-  if (!CopyAttributes(fd, OldFile{})) {
+  if (!CopyOwnerAndMode(fd, OldFile{})) {
     const int error = errno;
     close(fd);
     AbandonTemporaryFile(replacement);

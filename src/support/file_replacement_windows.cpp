@@ -141,10 +141,14 @@ std::string FinalPathOf(std::string_view path) { return std::string(path); }
 // Windows has no directories where anyone may make names that only their
 // owners may remove: its folders' security decides who may plant a link.
 bool SharedDirectoriesAllow(std::string_view) { return true; }
+bool SharedDirectoriesAllowFolder(std::string_view) { return true; }
 
-int OpenReplacement(std::string_view path, Replacement& replacement) {
+// Another program's lock on a listing is waited for by MoveFileEx's retries.
+int OpenReplacement(std::string_view path, Replacement& replacement,
+                    const ReplacementNotice&) {
   std::string given(path);
-  replacement = Replacement{given, "", -1, ""};
+  replacement = Replacement{};
+  replacement.finalPath = given;
   OldFile old = LookAt(given);
   // A link that leads somewhere has that file replaced; one that leads
   // nowhere is written through, which makes its target again.
@@ -197,6 +201,14 @@ void RemoveTemporaryFile(std::string_view path, Replacement& replacement) {
   replacement.temporaryPath.clear();
 }
 
+void RemoveListedFile(std::string_view path, Replacement& replacement) {
+  const std::string& finalPath = replacement.finalPath;
+  if (IsRegularFileItself(finalPath) &&
+      QXLST_FAULTABLE(kDelete, path, RemoveName(finalPath)) != 0) {
+    throw IoError(errno, "deleting", path);
+  }
+}
+
 void AbandonTemporaryFile(Replacement& replacement) noexcept {
   if (replacement.temporaryPath.empty()) return;
   ForgetTemporaryFile();
@@ -206,7 +218,8 @@ void AbandonTemporaryFile(Replacement& replacement) noexcept {
 
 int OpenNewFile(std::string_view path, Replacement& replacement) {
   std::string given(path);
-  replacement = Replacement{given, "", -1, ""};
+  replacement = Replacement{};
+  replacement.finalPath = given;
   int fd = QXLST_FAULTABLE(
       kCreateTemporary, given,
       OpenTemporary(given, 0, replacement.temporaryPath));

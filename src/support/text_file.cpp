@@ -238,9 +238,10 @@ int TextWriter::Create(std::string_view path, Creation creation) {
   if (!UsablePath(path)) return ENOENT;
   int fd;
   if (creation == Creation::kReplace) {
-    fd = OpenReplacement(path, replacement_);
+    fd = OpenReplacement(path, replacement_, notice_);
   } else {
-    replacement_ = Replacement{path_, "", -1, ""};
+    replacement_ = Replacement{};
+    replacement_.finalPath = path_;
     fd = CreateTarget(path_, creation);
   }
   if (fd < 0) return errno;
@@ -328,6 +329,11 @@ void TextWriter::WriteRaw(std::string_view bytes) {
   while (!bytes.empty()) {
     long n = QXLST_FAULTABLE(kWrite, path_,
                              WriteBytes(file_.fd(), bytes.data(), bytes.size()));
+    if (n < 0 && errno == ETIMEDOUT) {
+      throw IoError(errno, "writing", path_,
+                    "no program read from it for " +
+                        std::to_string(kStalledWriteSeconds) + " seconds");
+    }
     if (n < 0) throw IoError(errno, "writing", path_);
     if (n == 0) throw IoError(EIO, "writing", path_);
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -383,12 +389,7 @@ void TextWriter::CloseAndDelete() {
     nextName_ = nullptr;  // a new file's name was never its own
     return;
   }
-  const std::string& finalPath = replacement_.finalPath;
-  if (IsRegularFileItself(finalPath)) {
-    if (QXLST_FAULTABLE(kDelete, path_, RemoveName(finalPath)) != 0) {
-      throw IoError(errno, "deleting", path_);
-    }
-  }
+  RemoveListedFile(path_, replacement_);
 }
 
 void DeleteFile(std::string_view path) {

@@ -289,6 +289,10 @@ class TextWriter {
   int CreateNew(std::string_view path,
                 std::string (*nextName)(std::string_view taken));
   bool IsOpen() const { return file_.IsOpen(); }
+  // Where Create tells of a wait for another program's lock on the file.
+  void SetNotice(ReplacementNotice notice) { notice_ = std::move(notice); }
+  // Who held the file locked when Create gave up waiting (ETIMEDOUT).
+  const std::string& LockHolder() const { return replacement_.lockHolder; }
   // From now until Close, everything written goes out through filter,
   // which must outlive the writer's use of it. Create drops it.
   void SetFilter(OutputFilter* filter) { filter_ = filter; }
@@ -351,6 +355,7 @@ class TextWriter {
   std::string path_;
   FileIdentity identity_;
   Replacement replacement_;
+  ReplacementNotice notice_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   bool sink_ = false;

@@ -1,5 +1,6 @@
 // The text files' system calls on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,12 +71,24 @@ long ReadBytesAt(int fd, char* into, std::size_t size, std::int64_t offset) {
   return static_cast<long>(n);
 }
 
+// A FIFO or socket listing is written without blocking (see OpenInPlace):
+// a write it cannot take now waits for room, at most kStalledWriteSeconds
+// for each stretch without any.
 long WriteBytes(int fd, const char* bytes, std::size_t size) {
-  ssize_t n;
-  do {
-    n = write(fd, bytes, size);
-  } while (n < 0 && errno == EINTR);
-  return static_cast<long>(n);
+  for (;;) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n >= 0 || (errno != EINTR && errno != EAGAIN)) {
+      return static_cast<long>(n);
+    }
+    if (errno == EINTR) continue;
+    struct pollfd room = {fd, POLLOUT, 0};
+    int ready;
+    do {
+      ready = poll(&room, 1, kStalledWriteSeconds * 1000);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) errno = ETIMEDOUT;
+    if (ready <= 0) return -1;
+  }
 }
 
 int CloseDescriptor(int fd) { return close(fd); }

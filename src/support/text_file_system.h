@@ -27,6 +27,10 @@ OpenResult OpenSource(const std::string& path, FileKinds kinds,
 long ReadBytes(int fd, char* into, std::size_t size);
 // Likewise from offset, leaving the reading position where it was.
 long ReadBytesAt(int fd, char* into, std::size_t size, std::int64_t offset);
+// How long a write to a FIFO or socket that no program drains waits before
+// it fails with ETIMEDOUT.
+inline constexpr int kStalledWriteSeconds = 60;
+
 // Writes some of bytes: the count written, or -1 with errno set.
 long WriteBytes(int fd, const char* bytes, std::size_t size);
 // 0, or -1 with errno set.
