@@ -14,9 +14,11 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -118,16 +120,19 @@ std::map<std::string, std::string> Listings(const ScratchDir& dir,
 // ---------------------------------------------------------------------------
 // One run per directory.
 
+using Environment = std::vector<std::string>;
+
 // Starts every run at once, each with its own configuration, and checks
 // that each ends 0 and the directory ends as one lone run of each leaves it.
+// Run i takes envs[i % envs.size()].
 void RunTogether(const ScratchDir& dir, const Names& configs,
                  const Names& expectedNames,
-                 const std::vector<std::string>& env = {}) {
+                 const std::vector<Environment>& envs = {{}}) {
   std::vector<Child> children;
-  for (const std::string& config : configs) {
+  for (std::size_t i = 0; i < configs.size(); ++i) {
     StartOptions options;
-    options.args = {config};
-    options.env = env;
+    options.args = {configs[i]};
+    options.env = envs[i % envs.size()];
     children.push_back(Start(dir.path(), Stdout::kClosed, options));
   }
   for (Child& child : children) {
@@ -154,9 +159,8 @@ void PutGenerated(const ScratchDir& dir, const std::string& list,
 // The run preloaded with a file system that refuses every lock, as some
 // network file systems do (the sanitizers let a preloaded library come
 // first).
-const std::vector<std::string> kNoLocks = {
-    "LD_PRELOAD=" QXLST_NO_LOCKS_SHIM,
-    "ASAN_OPTIONS=verify_asan_link_order=0"};
+const Environment kNoLocks = {"LD_PRELOAD=" QXLST_NO_LOCKS_SHIM,
+                              "ASAN_OPTIONS=verify_asan_link_order=0"};
 
 TEST(RealLife, RunsAtOnceInOneDirectoryGiveALoneRunsListings) {
   const Names listings = {"NEWALL.TXT", "NEWANSI.TXT", "NEWFILES.TXT",
@@ -165,10 +169,15 @@ TEST(RealLife, RunsAtOnceInOneDirectoryGiveALoneRunsListings) {
     const char* name;
     std::uint64_t entries;  // 0: the bundled example
   } lists[] = {{"example", 0}, {"100,000 entries", 100'000}};
+  // Half and half: one share, mounted by some with locks and by some
+  // without. The two ways meet only in a narrow window, hence the rounds.
   const struct {
     const char* name;
-    std::vector<std::string> env;
-  } fileSystems[] = {{"locks", {}}, {"no locks", kNoLocks}};
+    std::vector<Environment> envs;  // run i takes envs[i % envs.size()]
+    int rounds;
+  } fileSystems[] = {{"locks", {{}}, 1},
+                     {"no locks", {kNoLocks}, 1},
+                     {"half without locks", {{}, kNoLocks}, 4}};
   for (const auto& list : lists) {
     auto prepare = [&](const ScratchDir& dir) {
       PutExample(dir);
@@ -179,23 +188,27 @@ TEST(RealLife, RunsAtOnceInOneDirectoryGiveALoneRunsListings) {
     ASSERT_EQ(RunQxlst(lone.path(), {}).status, 0);
     const auto expected = Listings(lone, listings);
     for (const auto& fileSystem : fileSystems) {
-      if (!fileSystem.env.empty() &&
+      if (std::ranges::find(fileSystem.envs, kNoLocks) !=
+              fileSystem.envs.end() &&
           SkipCaseOnWindows(fileSystem.name, "a preloaded library is Linux's")) {
         continue;
       }
       for (int runs : {2, 8}) {
-        SCOPED_TRACE(std::string(fileSystem.name) + ", " + list.name + ", " +
-                     std::to_string(runs) + " runs");
-        ScratchDir dir;
-        prepare(dir);
-        Names expectedNames = ExampleFiles();
-        expectedNames.insert(expectedNames.end(), listings.begin(),
-                             listings.end());
-        std::sort(expectedNames.begin(), expectedNames.end());
-        RunTogether(dir, Names(runs, "QXLST.CFG"), expectedNames,
-                    fileSystem.env);
-        for (const auto& [name, bytes] : expected) {
-          EXPECT_TRUE(SameBytes(bytes, ReadFile(dir / name))) << name;
+        for (int round = 1; round <= fileSystem.rounds; ++round) {
+          SCOPED_TRACE(std::string(fileSystem.name) + ", " + list.name + ", " +
+                       std::to_string(runs) + " runs, round " +
+                       std::to_string(round));
+          ScratchDir dir;
+          prepare(dir);
+          Names expectedNames = ExampleFiles();
+          expectedNames.insert(expectedNames.end(), listings.begin(),
+                               listings.end());
+          std::sort(expectedNames.begin(), expectedNames.end());
+          RunTogether(dir, Names(runs, "QXLST.CFG"), expectedNames,
+                      fileSystem.envs);
+          for (const auto& [name, bytes] : expected) {
+            EXPECT_TRUE(SameBytes(bytes, ReadFile(dir / name))) << name;
+          }
         }
       }
     }
@@ -283,6 +296,17 @@ std::string HolderOf(long pid) {
          " on host " + ThisHost() + ", in .qxlst.lock";
 }
 
+// A lock file holding bytes, last changed age ago.
+void PlantLockFile(const ScratchDir& dir, const std::string& bytes,
+                   std::chrono::seconds age) {
+  WriteFile(dir / kLockFile, bytes);
+  struct timespec now;
+  ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &now), 0);
+  now.tv_sec -= age.count();
+  const struct timespec times[2] = {now, now};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / kLockFile).c_str(), times, 0), 0);
+}
+
 RunResult RunShortPatience(const ScratchDir& dir,
                            const std::vector<std::string>& env = {}) {
   std::string log = dir.path() + "-log";
@@ -331,6 +355,11 @@ TEST(RealLife, RunThatWaitsTooLongGivesUpTouchingNothing) {
 TEST(RealLife, WhatIsFoundUnderTheLockFilesName) {
   SKIP_ON_WINDOWS("the Windows lock is a named mutex, with no file");
   enum class Ends { kWritten, kGaveUp, kNoLock };
+  // A record whose last line end is still to come.
+  std::string cutShort = LockRecord(getpid(), ThisHost());
+  cutShort.pop_back();
+  const std::string namesNoRun =
+      GaveUp(".qxlst.lock of user " + ThisUser() + ", which names no run");
   const struct {
     const char* name;
     std::vector<std::string> env;
@@ -361,6 +390,28 @@ TEST(RealLife, WhatIsFoundUnderTheLockFilesName) {
          WriteFile(dir / kLockFile, LockRecord(EndedProcess(), "elsewhere"));
        },
        Ends::kGaveUp, "on host elsewhere, in .qxlst.lock)\n"},
+      // A record without its held-by line is being written for 10 seconds
+      // after its last change, then a killed run's.
+      {"an empty one, just made, with locks", {},
+       [](const ScratchDir& dir) {
+         PlantLockFile(dir, "", std::chrono::seconds(0));
+       },
+       Ends::kGaveUp, namesNoRun},
+      {"one cut short, just written, without locks", kNoLocks,
+       [&](const ScratchDir& dir) {
+         PlantLockFile(dir, cutShort, std::chrono::seconds(0));
+       },
+       Ends::kGaveUp, namesNoRun},
+      {"an empty one, a minute old, without locks", kNoLocks,
+       [](const ScratchDir& dir) {
+         PlantLockFile(dir, "", std::chrono::seconds(60));
+       },
+       Ends::kWritten, ""},
+      {"one cut short, a minute old, with locks", {},
+       [&](const ScratchDir& dir) {
+         PlantLockFile(dir, cutShort, std::chrono::seconds(60));
+       },
+       Ends::kWritten, ""},
       {"a symbolic link", {},
        [](const ScratchDir& dir) {
          WriteFile(dir / "ELSEWHERE", kYesterday);

@@ -2,16 +2,22 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <random>
 
 #include "support/fault_injection.h"
 #include "support/file_lock_posix.h"
 #include "support/interruption.h"
+#include "support/signals_posix.h"
 #include "support/this_machine_posix.h"
 
 namespace {
@@ -20,9 +26,22 @@ constexpr char kName[] = ".qxlst.lock";
 static_assert(kLockFileName == kName);
 
 constexpr std::chrono::milliseconds kPollInterval{50};
+// A record without its held-by line may be one still being written (or
+// one that a run killed in the middle left): live this long after the
+// file's last change, a killed run's after that.
+constexpr time_t kRecordSeconds = 10;
 
 // Open while the lock is held: closing it would drop the lock.
 int lockFd = -1;
+
+// How this directory's file system gives a whole new lock file its name;
+// learned at the first refusal, so that a waiting run stops asking.
+enum class Naming { kLink, kRename, kExclusiveMaking };
+Naming naming = Naming::kLink;
+
+// The new lock file's own name until it has kName, as
+// ".qxlst.lock.<pid>-<random>"; in static storage for the signal handler.
+char asideName[sizeof kName + 40];
 
 void Sleep(std::chrono::milliseconds interval) {
   struct timespec ts = {0, static_cast<long>(interval.count()) * 1'000'000};
@@ -37,6 +56,7 @@ struct Holder {
   std::string boot;
   std::string way;  // "lock", "file", or empty: no record (yet)
   uid_t owner = 0;
+  time_t changed = 0;
   bool readable = true;
 };
 
@@ -48,7 +68,10 @@ std::string UserName(uid_t uid) {
 Holder ReadHolder(int fd) {
   Holder holder;
   struct stat st;
-  if (fstat(fd, &st) == 0) holder.owner = st.st_uid;
+  if (fstat(fd, &st) == 0) {
+    holder.owner = st.st_uid;
+    holder.changed = st.st_mtime;
+  }
   char buffer[1024];
   ssize_t n = pread(fd, buffer, sizeof buffer, 0);
   std::string_view text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
@@ -88,8 +111,13 @@ std::string Describe(const Holder& holder) {
 }
 
 // Only a record that names this machine, this boot and a process that has
-// ended is known to be a killed run's; anything else may be live.
+// ended is known to be a killed run's, or one that has gone unfinished too
+// long; anything else may be live. Whole seconds: "more than 10" waits 10
+// at least.
 bool Ended(const Holder& holder) {
+  if (holder.way.empty()) {
+    return time(nullptr) - holder.changed > kRecordSeconds;
+  }
   return !holder.boot.empty() && holder.boot == BootId() &&
          !holder.host.empty() && holder.host == HostName() &&
          (holder.pid == getpid() || ProcessHasEnded(holder.pid));
@@ -183,16 +211,20 @@ Step RemoveEnded(int fd, const Holder& holder) {
 
 // Locked: the file is ours once it is still the one named (its last holder
 // may have removed it before we had it), unless a run without locks holds
-// it by its making.
+// it by its making or its record is still being written. One left
+// unfinished goes, as a killed run's of the other way would.
 Step TakeLocked(int fd) {
   if (!SameAsName(fd)) {
     close(fd);
     return {Step::kAgain, {}};
   }
   Holder holder = ReadHolder(fd);
-  if (holder.way == "file" && !Ended(holder)) {
-    close(fd);
-    return Busy(holder);
+  if (holder.way == "file" || holder.way.empty()) {
+    if (!Ended(holder)) {
+      close(fd);
+      return Busy(holder);
+    }
+    if (holder.way.empty()) return RemoveEnded(fd, holder);
   }
   return Hold(fd, "lock");
 }
@@ -228,7 +260,7 @@ Step ExamineForeign() {
   bool ended;
   switch (TestWriteLock(fd)) {
     case LockAttempt::kTaken:  // nobody holds a lock on it
-      ended = holder.way != "file" || Ended(holder);
+      ended = (holder.way != "file" && !holder.way.empty()) || Ended(holder);
       break;
     case LockAttempt::kBusy:
       ended = false;
@@ -244,25 +276,16 @@ Step ExamineForeign() {
   return RemoveEnded(fd, holder);
 }
 
-Step TryOnce() {
-  int fd = QXLST_FAULTABLE(
-      kLock, kName,
-      open(kName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-           0600));
-  const bool created = fd >= 0;
-  if (created) {
-    ShareWithDirectoryWriters(fd);
-  } else {
-    if (errno != EEXIST) return NoLock("cannot create", errno);
-    fd = open(kName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) return {Step::kAgain, {}};
-      if (errno == EACCES || errno == EPERM) return ExamineForeign();
-      if (errno == ELOOP || errno == EISDIR || errno == ENXIO) {
-        return NotALockFile();
-      }
-      return NoLock("cannot open", errno);
+// A file found under the name: locked and checked, or judged without locks.
+Step OpenExisting() {
+  int fd = open(kName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return {Step::kAgain, {}};
+    if (errno == EACCES || errno == EPERM) return ExamineForeign();
+    if (errno == ELOOP || errno == EISDIR || errno == ENXIO) {
+      return NotALockFile();
     }
+    return NoLock("cannot open", errno);
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -280,17 +303,188 @@ Step TryOnce() {
       return Busy(holder);
     }
     case LockAttempt::kUnsupported:
-      return created ? Hold(fd, "file") : JudgeWithoutLocks(fd);
+      return JudgeWithoutLocks(fd);
+    case LockAttempt::kFailed:
+      break;
+  }
+  close(fd);
+  return NoLock("cannot lock", error);
+}
+
+// Holds back the interruption signals while a name is made and
+// registered, so that the handler never misses one of ours.
+class InterruptionsHeldBack {
+ public:
+  InterruptionsHeldBack() {
+    sigset_t interruptions;
+    sigemptyset(&interruptions);
+    AddInterruptionSignals(interruptions);
+    sigprocmask(SIG_BLOCK, &interruptions, &before_);
+  }
+  ~InterruptionsHeldBack() {
+    const int error = errno;
+    sigprocmask(SIG_SETMASK, &before_, nullptr);
+    errno = error;
+  }
+
+ private:
+  sigset_t before_;
+};
+
+// Makes the new lock file under a name of this run's, as mkstemp does.
+int CreateAside() {
+  static std::mt19937_64 random(std::random_device{}() ^
+                                static_cast<std::uint64_t>(getpid()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::snprintf(asideName, sizeof asideName, "%s.%ld-%012llx", kName,
+                  static_cast<long>(getpid()),
+                  static_cast<unsigned long long>(random() >> 16));
+    int fd = open(
+        asideName,
+        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void DropAside(int fd) {
+  unlinkat(AT_FDCWD, asideName, 0);
+  ForgetLockFile();
+  close(fd);
+}
+
+// A link, or a rename, that never replaces: one road or the other is
+// missing on some file systems (no hard links on FAT and some network
+// shares; no RENAME_NOREPLACE on older kernels and many others).
+bool NamingRefused(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == EINVAL ||
+         error == ENOSYS;
+}
+
+int RenameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+  (void)from;
+  (void)to;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+// Gives the aside file kName without replacing a file there: 0, or -1
+// with errno (EEXIST: the name is taken; ENOSYS: this file system can
+// only make the file under its name).
+int NameAside() {
+  if (naming == Naming::kLink) {
+    const int linked = QXLST_FAULTABLE(
+        kLock, kName, linkat(AT_FDCWD, asideName, AT_FDCWD, kName, 0));
+    if (linked == 0) {
+      // Only a stray name is left if this fails; the lock is whole.
+      unlinkat(AT_FDCWD, asideName, 0);
+      return 0;
+    }
+    if (!NamingRefused(errno)) return -1;
+    naming = Naming::kRename;
+  }
+  if (naming == Naming::kRename) {
+    if (QXLST_FAULTABLE(kLock, kName, RenameNoReplace(asideName, kName)) == 0) {
+      return 0;
+    }
+    if (!NamingRefused(errno)) return -1;
+    naming = Naming::kExclusiveMaking;
+  }
+  errno = ENOSYS;
+  return -1;
+}
+
+// The lock file is made whole before it has its name, so that nobody ever
+// finds it without its record: written aside, then named. A run that can
+// lock takes the lock first, so that nobody finds it unlocked either.
+// Nothing when the name is taken or cannot be given this way.
+std::optional<Step> MakeAndName() {
+  int fd;
+  {
+    InterruptionsHeldBack heldBack;
+    fd = QXLST_FAULTABLE(kLock, kName, CreateAside());
+    if (fd >= 0) RegisterLockFile(asideName);
+  }
+  if (fd < 0) return NoLock("cannot create", errno);
+  ShareWithDirectoryWriters(fd);
+  const int result = QXLST_FAULTABLE(kLock, kName, SetWriteLock(fd));
+  const int lockError = errno;
+  std::string_view way = "lock";
+  switch (LockAttemptOf(result)) {
+    case LockAttempt::kTaken:
+      break;
+    case LockAttempt::kUnsupported:
+      way = "file";
+      break;
+    case LockAttempt::kBusy:  // nobody else knows the name: as a failure
+    case LockAttempt::kFailed:
+      DropAside(fd);
+      return NoLock("cannot lock", lockError);
+  }
+  if (QXLST_FAULTABLE(kLock, kName, WriteRecord(fd, way)) != 0) {
+    const int error = errno;
+    DropAside(fd);
+    return NoLock("cannot write", error);
+  }
+  {
+    InterruptionsHeldBack heldBack;
+    if (NameAside() == 0) {
+      RegisterLockFile(kName);
+      lockFd = fd;
+      return Step{Step::kHeld, {}};
+    }
+  }
+  const int error = errno;
+  DropAside(fd);
+  if (error == EEXIST || error == ENOSYS) return std::nullopt;
+  return NoLock("cannot create", error);
+}
+
+// Where the file can only be made under its name, its making is exclusive
+// and the record follows; a record missing meanwhile counts as live.
+Step MakeInPlace() {
+  int fd = QXLST_FAULTABLE(
+      kLock, kName,
+      open(kName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+           0600));
+  if (fd < 0) {
+    if (errno != EEXIST) return NoLock("cannot create", errno);
+    return OpenExisting();
+  }
+  ShareWithDirectoryWriters(fd);
+  const int result = QXLST_FAULTABLE(kLock, kName, SetWriteLock(fd));
+  const int error = errno;
+  const LockAttempt attempt = LockAttemptOf(result);
+  switch (attempt) {
+    case LockAttempt::kTaken:
+      return Hold(fd, "lock");
+    case LockAttempt::kUnsupported:
+      return Hold(fd, "file");
+    case LockAttempt::kBusy:  // another run locked it before us, and lets go
     case LockAttempt::kFailed:
       break;
   }
   // Our own new file goes again while nobody has written to it.
   struct stat now;
-  if (created && fstat(fd, &now) == 0 && now.st_size == 0 && SameAsName(fd)) {
+  if (fstat(fd, &now) == 0 && now.st_size == 0 && SameAsName(fd)) {
     unlinkat(AT_FDCWD, kName, 0);
   }
   close(fd);
+  if (attempt == LockAttempt::kBusy) return {Step::kAgain, {}};
   return NoLock("cannot lock", error);
+}
+
+Step TryOnce() {
+  if (naming != Naming::kExclusiveMaking) {
+    if (std::optional<Step> made = MakeAndName()) return *made;
+  }
+  if (naming == Naming::kExclusiveMaking) return MakeInPlace();
+  return OpenExisting();
 }
 
 }  // namespace
