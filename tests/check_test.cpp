@@ -509,14 +509,33 @@ TEST(Check, RepeatsAreGrouped) {
 }
 
 TEST(Check, ConfigurationThatCannotBeOpened) {
-  ScratchDir dir;
-  RunResult result = RunQxlst(dir.path(), {"--check", "NONE.CFG"});
-  EXPECT_EQ(result.output,
-            "NONE.CFG: error: cannot be opened: No such file or directory; a "
-            "run ends with status 1 (\"ERROR: Cannot Open Configuration File: "
-            "NONE.CFG\")\n1 error, 0 warnings\n");
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(ListDir(dir.path()), Names{});
+  const std::string device =
+      "it is a terminal or another character device, not a file";
+  const struct {
+    std::string path;
+    std::string why;
+  } cases[] = {
+      {"NONE.CFG", "No such file or directory"},
+      // Read for ever, or as a file without keys.
+      {"/dev/zero", device},
+      {"/dev/null", device},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.path.starts_with("/dev/") &&
+        SkipCaseOnWindows(c.path, "Windows has no /dev")) {
+      continue;
+    }
+    ScratchDir dir;
+    RunResult result = RunQxlst(dir.path(), {"--check", c.path});
+    EXPECT_EQ(result.output,
+              c.path + ": error: cannot be opened: " + c.why +
+                  "; a run ends with status 1 (\"ERROR: Cannot Open "
+                  "Configuration File: " +
+                  c.path + "\")\n1 error, 0 warnings\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(ListDir(dir.path()), Names{});
+  }
 }
 
 // Something other than a lock file under the lock file's name stops every

@@ -147,6 +147,8 @@ struct Outcome {
   int status;
   std::string lastLine;
   std::string road;  // for the tally
+  // The last line starts with lastLine: it ends in a temporary's name.
+  bool endsInATemporaryName = false;
 };
 
 std::string IoReport(int error, std::string_view doing, std::string_view path) {
@@ -225,6 +227,13 @@ Outcome Anticipated(const std::vector<Operation>& ops, std::size_t failing,
   };
   auto doing = kDoing.find(op.kind);
   std::string what = doing == kDoing.end() ? op.kind : doing->second;
+  // A packet has no name before it is named: its flush names the
+  // temporary beside it.
+  if (op.kind == "flush" && op.path.ends_with(".pkt")) {
+    const std::string folder = op.path.substr(0, op.path.rfind('/') + 1);
+    return {error, IoReport(error, what, folder + ".qxlst-"),
+            "I/O report flush of a packet", true};
+  }
   return {error, IoReport(error, what, op.path), "I/O report " + op.kind};
 }
 
@@ -371,7 +380,12 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
     EXPECT_EQ(run.output.find("runtime error"), std::string::npos)
         << run.output;
     EXPECT_EQ(run.status, want.status);
-    EXPECT_EQ(LastLine(run.output), want.lastLine);
+    if (want.endsInATemporaryName) {
+      EXPECT_TRUE(LastLine(run.output).starts_with(want.lastLine))
+          << LastLine(run.output);
+    } else {
+      EXPECT_EQ(LastLine(run.output), want.lastLine);
+    }
 
     // The run does the same operations up to the failing one, then stops.
     std::vector<Operation> ops = ReadTrace(dir / "trace");

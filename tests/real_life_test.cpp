@@ -692,6 +692,34 @@ TEST(RealLife, OutOfMemoryTakesTheIoRoad) {
   }
   ASSERT_NE(enough, 0) << "no limit up to 200 MB lets a small board run";
 
+  // Under that, page by page down to where the program cannot even be
+  // loaded: a good run or the report, never an abort. Near the bottom the
+  // heap has nothing from the first allocation on, not even room to throw.
+  const std::string report = std::string("qxlst: I/O error 12 (") +
+                             std::strerror(ENOMEM) + ") while ";
+  int reported = 0;
+  for (int kilobytes = enough; kilobytes > 1000; kilobytes -= 4) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kilobytes));
+    const bool listed = FileExists(small / "NEW.TXT");
+    const std::string before = listed ? ReadFile(small / "NEW.TXT") : "";
+    RunResult result = runUnder(small, kilobytes);
+    // The loader, or the shell's exec, could not start the program.
+    if (result.status == 126 || result.status == 127) break;
+    if (result.status == ENOMEM) {
+      ++reported;
+      ASSERT_TRUE(LastLine(result.output).starts_with(report)) << result.output;
+      ASSERT_EQ(FileExists(small / "NEW.TXT"), listed);
+      if (listed) {
+        ASSERT_EQ(ReadFile(small / "NEW.TXT"), before);
+      }
+    } else {
+      ASSERT_EQ(result.status, 0) << result.output;
+      ASSERT_TRUE(FileExists(small / "NEW.TXT"));
+    }
+    ASSERT_FALSE(HasTemporaryFile(small.path()));
+  }
+  EXPECT_GT(reported, 0) << "no limit ran out of memory before the loader did";
+
   // 300,000 distinct uploaders: over 7 MB of names alone.
   std::vector<std::string> lines = {kSeparator, "  Utilities", "", "", "", ""};
   for (int i = 0; i < 300000; ++i) {

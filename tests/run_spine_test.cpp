@@ -142,6 +142,11 @@ TEST(RunSpine, FailuresEndWithTheirStatusAndMessage) {
        noCfg + "--verbose", {}},
       {"configuration is a directory", job, {"CONF"}, {"CONF"}, 1,
        noCfg + "CONF", {}},
+      // Read for ever, or as a file without keys.
+      {"configuration is /dev/zero", job, {}, {"/dev/zero"}, 1,
+       noCfg + "/dev/zero", {}},
+      {"configuration is /dev/null", job, {}, {"/dev/null"}, 1,
+       noCfg + "/dev/null", {}},
       {"upload list missing",
        Crlf({"SYSOP=S", "BBS=B", "INPUT=NOPE.LST", "FILE=OUT.TXT"}), {}, {},
        3, noInput + "NOPE.LST", {}},
@@ -211,10 +216,27 @@ struct CauseCase {
   Names dirs;
   int status;
   std::string cause;   // the line after "qxlst: ", or how it begins
+  std::string args = "";  // shell words after the program's name
 };
 
 TEST(RunSpine, FailuresSayWhyOnStandardError) {
   const std::string header = "BBS=B\r\nINPUT=UPLOADS.LST\r\n";
+  // A file of LF line ends that one CR LF turns into a file of CR line
+  // ends, its first lines into one; the second past the reader's first
+  // 64 KiB, so that the lines before it are counted again.
+  const std::string lfLines =
+      "SYSOP=S\nBBS=B\nINPUT=UPLOADS.LST\nFILE=OUT.TXT\n";
+  std::string manyLfLines = lfLines;
+  for (int i = 0; i < 1200; ++i) {
+    manyLfLines += "; " + std::string(60, '-') + "\n";
+  }
+  const std::string crModeCause =
+      " ends in CR, so its lines that end in LF alone run together";
+  const std::string nulCause =
+      "the FILE= path NEW\\0X.TXT holds a NUL byte (shown as \\0), which no "
+      "file name can";
+  const std::string device =
+      "it is a terminal or another character device, not a file";
   const CauseCase cases[] = {
       {"no configuration", "", {}, 1,
        "cannot open the configuration file QXLST.CFG: No such file or "
@@ -260,15 +282,38 @@ TEST(RunSpine, FailuresSayWhyOnStandardError) {
       {"job that cannot be done", Config({"FILE=NEWS.XML /ATOM"}), {}, 2,
        "the job FILE=NEWS.XML cannot be done: /ATOM needs URL= in the "
        "configuration"},
+      {"one CR LF after LF line ends", lfLines + "; a comment\r\n", {}, 2,
+       "QXLST.CFG has no BBS= line; it is read with CR line ends because "
+       "line 5" + crModeCause},
+      {"one CR LF after 64 KiB of LF line ends", manyLfLines + "; end\r\n", {},
+       2,
+       "QXLST.CFG has no BBS= line; it is read with CR line ends because "
+       "line 1205" + crModeCause},
+      {"NUL in a listing's path", Config({std::string("FILE=NEW\0X.TXT", 14)}),
+       {}, 2, nulCause},
+      {"NUL in a JSON file's path",
+       Config({std::string("FILE=NEW\0X.TXT /JSON", 20)}), {}, 2, nulCause},
+      {"NUL in a packet's folder",
+       Crlf({"SYSOP=S", "BBS=B", "INPUT=UPLOADS.LST", "ADDRESS=2:301/1",
+             std::string("FILE=NEW\0X.TXT /PKT=FILES", 25)}),
+       {}, 2, nulCause},
+      {"configuration is /dev/zero", "", {}, 1,
+       "cannot open the configuration file /dev/zero: " + device, "/dev/zero"},
+      {"configuration is /dev/null", "", {}, 1,
+       "cannot open the configuration file /dev/null: " + device, "/dev/null"},
   };
   for (const CauseCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!c.args.empty() &&
+        SkipCaseOnWindows(c.name, "Windows has no /dev for a configuration")) {
+      continue;
+    }
     Board board;
     board.Put("UPLOADS.LST", kUploads);
     if (!c.config.empty()) board.Put("QXLST.CFG", c.config);
     for (const std::string& d : c.dirs) MakeDir(board / d);
-    RunResult run = RunShell(board.path(),
-                             ProgramCommand() + " >/dev/null 2>qxlst.err");
+    RunResult run = RunShell(board.path(), ProgramCommand() + " " + c.args +
+                                               " >/dev/null 2>qxlst.err");
     EXPECT_EQ(run.status, c.status);
     const std::string err = ReadFile(board / "qxlst.err");
     // Wine may add lines of its own.
@@ -485,6 +530,52 @@ TEST(RunSpine, ConfigurationPathFromTheArguments) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(LastLine(result.output), "Returning to OS");
     EXPECT_EQ(ListDir(board.path()), board.With({"sub", c.listing}));
+  }
+}
+
+// A pipe or a FIFO is read once, as it comes; a terminal is refused, as a
+// character device, whose reading need not end.
+TEST(RunSpine, ConfigurationFromAPipeButNotFromATerminal) {
+  SKIP_ON_WINDOWS("Windows has no /dev/stdin, FIFOs or pseudo-terminals");
+  const std::string program = ProgramCommand();
+  const std::string ok = "Returning to OS";
+  const struct {
+    const char* name;
+    std::string command;
+    bool terminal;  // on a pseudo-terminal, which is standard input too
+    int status;
+    std::string line;  // one line of the output
+  } cases[] = {
+      {"a pipe", "cat QXLST.CFG | " + program + " /dev/stdin", false, 0, ok},
+      {"a file as standard input", program + " /dev/stdin <QXLST.CFG", false, 0,
+       ok},
+      {"a FIFO",
+       "mkfifo CFG.FIFO && { cat QXLST.CFG >CFG.FIFO & } && " + program +
+           " CFG.FIFO",
+       false, 0, ok},
+      {"a pipe of LF line ends and one CR LF",
+       "cat MIXED.CFG | " + program + " /dev/stdin", false, 2,
+       "qxlst: /dev/stdin has no BBS= line; it is read with CR line ends "
+       "because line 5 ends in CR, so its lines that end in LF alone run "
+       "together"},
+      {"a terminal", program + " /dev/stdin", true, 1,
+       "qxlst: cannot open the configuration file /dev/stdin: it is a "
+       "terminal or another character device, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.PutStandard({"FILE=OUT.TXT"});
+    board.Put("MIXED.CFG", "SYSOP=S\nBBS=B\nINPUT=UPLOADS.LST\nFILE=OUT.TXT\n"
+                           "; a comment\r\n");
+    RunResult result = c.terminal ? RunOnTerminal(board.path(), c.command)
+                                  : RunShell(board.path(), c.command + " 2>&1");
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.output.find(c.line + (c.terminal ? "\r\n" : "\n")),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(FileExists(board / "OUT.TXT"), c.status == 0);
+    board.ExpectInputsUnchanged();
   }
 }
 

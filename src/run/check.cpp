@@ -158,10 +158,11 @@ bool EndsWithBlankOrTab(std::string_view value) {
 
 bool ReadLines(Checker& c) {
   TextReader reader;
-  if (OpenResult result = reader.Open(c.configPath); !result.opened()) {
+  if (OpenResult result =
+          reader.Open(c.configPath, FileKinds::kNoCharacterDevice);
+      !result.opened()) {
     Fail(c, "open", 0,
-         std::string("cannot be opened: ") + std::strerror(result.error) +
-             "; " +
+         "cannot be opened: " + WhyNotOpened(result) + "; " +
              RunEnds(Refusal::kNoConfiguration, c.configPath));
     return false;
   }

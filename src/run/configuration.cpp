@@ -202,6 +202,16 @@ std::string LookAlikeText(const LookAlike& seen) {
          std::string(seen.why) + ")";
 }
 
+// Why the keys of a file with LF line ends may be missing: one CR made it
+// a file of CR line ends, whose LFs end no line. Empty when that is not so.
+std::string CrModeText(const TextReader& reader, bool lfInLine) {
+  if (reader.lineEnd() != LineEnd::kCarriageReturn || !lfInLine) return "";
+  const std::size_t line = reader.FirstCrLine();
+  return "; it is read with CR line ends because " +
+         (line == 0 ? std::string("a line") : "line " + std::to_string(line)) +
+         " ends in CR, so its lines that end in LF alone run together";
+}
+
 // False when the file ends before a "FILE=" line or a key is missing; then
 // cause says which, for the sysop who reads the run's standard error.
 bool ReadHeader(Settings& settings, ConfigFile& config, std::string& cause) {
@@ -211,8 +221,12 @@ bool ReadHeader(Settings& settings, ConfigFile& config, std::string& cause) {
   LookAlike jobLookAlike;
   std::size_t number = 0;
   bool atJobs = true;
+  bool lfInLine = false;
   config.line.Clear();
   while (!StartsWith(config.line, kJobKey)) {
+    if (config.line.View().find('\n') != std::string_view::npos) {
+      lfInLine = true;
+    }
     for (std::size_t k = 0; k < kKeyCount; ++k) {
       const HeaderKey& key = kHeaderKeys[k];
       if (StartsWith(config.line, key.key)) {
@@ -250,6 +264,7 @@ bool ReadHeader(Settings& settings, ConfigFile& config, std::string& cause) {
     cause = settings.configPath + " has no " + std::string(kJobKey) +
             " line after its keys" + LookAlikeText(jobLookAlike);
   }
+  if (!cause.empty()) cause += CrModeText(config.reader, lfInLine);
   return cause.empty();
 }
 
@@ -406,7 +421,9 @@ std::vector<std::pair<const OptionWord*, const OptionWord*>> IgnoredOptionsOf(
 
 std::optional<RunFailure> ReadConfiguration(Settings& settings,
                                             ConfigFile& config) {
-  if (OpenResult opened = config.reader.Open(settings.configPath);
+  // A terminal or /dev/zero would be read for ever.
+  if (OpenResult opened = config.reader.Open(settings.configPath,
+                                             FileKinds::kNoCharacterDevice);
       !opened.opened()) {
     return Refuse(Refusal::kNoConfiguration, settings.configPath)
         .Because("cannot open the configuration file " + settings.configPath +

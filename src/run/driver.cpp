@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +156,24 @@ Outcome OpenSources(RunState& run) {
   return std::nullopt;
 }
 
+// A FILE= path with a NUL byte names no file: the system would take the
+// path only up to it. The byte is shown as "\0", since on a terminal or in
+// a mail it shows as nothing, and the path would look whole.
+Outcome RefusalOfNulIn(std::string_view path) {
+  if (path.find('\0') == std::string_view::npos) return std::nullopt;
+  std::string shown;
+  for (char c : path) {
+    if (c == '\0') {
+      shown += "\\0";
+    } else {
+      shown += c;
+    }
+  }
+  return Refuse(Refusal::kNoOutput, path)
+      .Because("the " + std::string(kJobKey) + " path " + shown +
+               " holds a NUL byte (shown as \\0), which no file name can");
+}
+
 // Truncating the upload list, the configuration or the credit file would
 // destroy the board's data, so a job that names one of them fails instead.
 bool IsOneOfOurSources(const RunState& run, std::string_view path) {
@@ -169,13 +188,12 @@ Outcome CreateListing(RunState& run, std::string_view path) {
     return Refuse(Refusal::kNoOutput, path)
         .Because("a " + std::string(kJobKey) + " line names no file");
   }
+  if (Outcome failure = RefusalOfNulIn(path)) return failure;
   if (IsOneOfOurSources(run, path)) {
     return Refuse(Refusal::kNoOutput, path)
         .Because("the listing " + std::string(path) +
                  " is the upload list, the configuration or the credit file");
   }
-  run.listing.SetNotice(
-      [&run](const std::string& text) { ShowNotice(run.display, text); });
   if (int error = run.listing.Create(path, Creation::kReplace); error != 0) {
     const std::string& holder = run.listing.LockHolder();
     return Refuse(Refusal::kNoOutput, path)
@@ -183,7 +201,7 @@ Outcome CreateListing(RunState& run, std::string_view path) {
                  (error == ETIMEDOUT && !holder.empty()
                       ? "another program writes it (" + holder +
                             ") and did not let go of its lock in " +
-                            Duration(kInPlaceLockPatience)
+                            Duration(run.listing.LockWait().patience)
                       : std::strerror(error)));
   }
   return std::nullopt;
@@ -402,6 +420,10 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
   const std::string_view folder = job.outputPath.View();
   // In a listing job's order: the header and footer, then where it goes.
   if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
+  if (Outcome failure = RefusalOfNulIn(folder)) {
+    CloseHeaderAndFooter(run);
+    return failure;
+  }
   if (!folder.empty() && !SharedDirectoriesAllowFolder(folder)) {
     CloseHeaderAndFooter(run);
     return Refuse(Refusal::kNoOutput, folder)
@@ -505,6 +527,10 @@ Outcome Run(RunState& run, const RunOptions& options) {
     return failure;
   }
   run.version = options.version;
+  // A listing written in place waits for another writer as long.
+  run.listing.SetLockWait(
+      {[&run](const std::string& text) { ShowNotice(run.display, text); },
+       options.lockPatience});
   if (Outcome failure = TakeDirectoryLock(run, options.lockPatience)) {
     return failure;
   }
@@ -534,9 +560,24 @@ int ReportIoFailure(const IoError& failure) {
   return status;
 }
 
+// Memory held back for the road out of a run that runs out of it.
+void* roadOutReserve = nullptr;
+constexpr std::size_t kRoadOutReserve = 64 * 1024;
+
+// operator new's handler: the reserve goes, and the allocation fails as it
+// would without a handler, so that the run ends at its first shortage with
+// room for the exception, the clean-up and the report.
+void SpendRoadOutReserve() {
+  std::free(roadOutReserve);
+  roadOutReserve = nullptr;
+  throw std::bad_alloc();
+}
+
 // The whole run, on every road to its exit status.
-int RunToExit(RunState& run, const RunOptions& options) {
+int RunToExit(RunState& run, std::string_view configPath,
+              const RunOptions& options) {
   try {
+    run.settings.configPath = configPath;
     if (Outcome failure = Run(run, options)) {
       const bool says = failure->status >= kStatusNoConfiguration &&
                         failure->status <= kStatusNoInput;
@@ -550,22 +591,45 @@ int RunToExit(RunState& run, const RunOptions& options) {
       if (says && ConsoleIsLive()) TellStandardError(cause);
       return status;
     }
+    // The screen's own lines need memory too.
+    return ShowExitScreen(kStatusOk, kExitTitle, "Returning to OS");
   } catch (const IoError& failure) {
     return ReportIoFailure(failure);
   } catch (const std::bad_alloc&) {
     run.uploaders = UploaderTable();
-    return ReportIoFailure(IoError(ENOMEM, "running from", run.settings.configPath));
+    return ReportIoFailure(IoError(ENOMEM, "running from", configPath));
   }
-  return ShowExitScreen(kStatusOk, kExitTitle, "Returning to OS");
 }
 
 }  // namespace
 
+bool ReserveMemoryForTheRoadOut() {
+  roadOutReserve = std::malloc(kRoadOutReserve);
+  if (roadOutReserve == nullptr) return false;
+  std::set_new_handler(SpendRoadOutReserve);
+  return true;
+}
+
+int ReportNoMemory(int argc, char** argv) {
+  // ReportIoFailure's line, in pieces that need no memory of their own.
+  char number[8];
+  const char* end = std::to_chars(number, number + sizeof number, ENOMEM).ptr;
+  const std::string_view pieces[] = {
+      "qxlst: I/O error ",
+      {number, static_cast<std::size_t>(end - number)},
+      " (",
+      std::strerror(ENOMEM),
+      ") while running from ",
+      ChooseConfigPath(argc, argv),
+      "\n"};
+  for (std::string_view piece : pieces) WriteStandardOutput(piece);
+  return ENOMEM;
+}
+
 int RunQxlst(int argc, char** argv, const RunOptions& options) {
   DirectoryLockRelease releaseLock;
   RunState run;
-  run.settings.configPath = ChooseConfigPath(argc, argv);
-  const int status = RunToExit(run, options);
+  const int status = RunToExit(run, ChooseConfigPath(argc, argv), options);
   // Whatever ended the run, its packets' serials stay its own.
   LetSerialsPass(run);
   return status;

@@ -18,8 +18,18 @@ struct RunOptions {
   std::optional<std::int64_t> packetClock = std::nullopt;
 };
 
+// Holds back a little memory for the road out of a run that runs out of
+// it: from now on the first allocation that fails frees it before its
+// std::bad_alloc is thrown, so that the exception, the clean-up and the
+// one-line report find room. False when not even that much can be had:
+// then no exception can be thrown either, and ReportNoMemory is the run.
+bool ReserveMemoryForTheRoadOut();
+// The one-line I/O report of a run without memory, status 12 (ENOMEM),
+// written without allocating; returns the status.
+int ReportNoMemory(int argc, char** argv);
+
 // Runs the whole program on the given arguments and returns the exit
 // status, after the exit screen or the one-line I/O failure report. The
 // temporary file of a listing not yet complete is removed on every road.
-// Requires: InitConsole has run.
+// Requires: InitConsole and ReserveMemoryForTheRoadOut have run.
 int RunQxlst(int argc, char** argv, const RunOptions& options);

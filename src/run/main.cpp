@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
     options.packetClock = std::strtoll(fixed, nullptr, 10);
   }
 #endif
+  // Without memory even for the road out nothing runs, not even the
+  // helper's start in FinishHelperWork.
+  if (!ReserveMemoryForTheRoadOut()) return ReportNoMemory(argc, argv);
   const int status = RunQxlst(argc, argv, options);
   // The last removed files are freed before the status reaches the caller.
   FinishHelperWork();

@@ -31,8 +31,12 @@ struct Replacement {
 // it, as long as a run waits for another in its directory.
 inline constexpr std::chrono::minutes kInPlaceLockPatience{10};
 
-// A line for the run's log while a listing waits for another program.
-using ReplacementNotice = std::function<void(const std::string&)>;
+// How a listing written in place waits for another program's lock on it:
+// told through notice (a line for the run's log), for at most patience.
+struct InPlaceWait {
+  std::function<void(const std::string&)> notice;
+  std::chrono::milliseconds patience = kInPlaceLockPatience;
+};
 
 // The file a listing at path is written to: path with its symbolic links
 // followed one at a time, a missing target included.
@@ -56,10 +60,10 @@ bool SharedDirectoriesAllowFolder(std::string_view folder);
 // cannot be made for a reason other than the directory's permissions
 // (a full disk, an I/O error) throws IoError naming path; the temporary
 // file is registered for removal on an interruption. A file written in
-// place that another program holds locked is waited for, told through
-// notice; on giving up, errno is ETIMEDOUT and lockHolder says who held it.
+// place that another program holds locked is waited for as wait says; on
+// giving up, errno is ETIMEDOUT and lockHolder says who held it.
 int OpenReplacement(std::string_view path, Replacement& replacement,
-                    const ReplacementNotice& notice = {});
+                    const InPlaceWait& wait = {});
 
 // Renames the complete temporary file over the final file; throws IoError
 // naming path when that fails. Nothing to do for a file written in place.

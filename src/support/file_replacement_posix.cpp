@@ -26,6 +26,7 @@
 #include "support/helper_thread.h"
 #include "support/interruption.h"
 #include "support/io_error.h"
+#include "support/new_name_posix.h"
 #include "support/path_facts.h"
 #include "support/path_walk_posix.h"
 #include "support/signals_posix.h"
@@ -121,11 +122,8 @@ OldFile LookAt(int folder, const std::string& name) {
   return old;
 }
 
-// How long a listing written in place waits for another run that writes
-// the same file (a hard link reached from two boards), as long as a run
-// waits for another in its directory; and for readers' locks, which any
+// How long a listing written in place waits for readers' locks, which any
 // user who may read the file can take.
-constexpr auto kInPlacePatience = kInPlaceLockPatience;
 constexpr auto kReaderPatience = std::chrono::seconds(5);
 
 std::string UserName(uid_t uid) {
@@ -207,7 +205,7 @@ struct flock LockInTheWay(int fd) {
 // user who may read the file can take one; where the file system has no
 // locks, it is written as it always was.
 bool LockForWriting(int fd, const std::string& path,
-                    const ReplacementNotice& notice, std::string& holder) {
+                    const InPlaceWait& wait, std::string& holder) {
   const auto start = std::chrono::steady_clock::now();
   bool told = false;
   for (;;) {
@@ -219,20 +217,20 @@ bool LockForWriting(int fd, const std::string& path,
     if (inTheWay.l_type == F_UNLCK) continue;  // let go meanwhile
     const auto waited = std::chrono::steady_clock::now() - start;
     if (inTheWay.l_type == F_RDLCK && waited >= kReaderPatience) {
-      if (notice) {
-        notice("Only readers lock " + path + " (" +
+      if (wait.notice) {
+        wait.notice("Only readers lock " + path + " (" +
                LockHolderOf(fd, inTheWay) +
                "): written in place all the same");
       }
       return true;
     }
-    if (waited > kInPlacePatience) {
+    if (waited > wait.patience) {
       holder = LockHolderOf(fd, inTheWay);
       errno = ETIMEDOUT;
       return false;
     }
-    if (!told && inTheWay.l_type == F_WRLCK && notice) {
-      notice("Waiting for " + LockHolderOf(fd, inTheWay) + ", which writes " +
+    if (!told && inTheWay.l_type == F_WRLCK && wait.notice) {
+      wait.notice("Waiting for " + LockHolderOf(fd, inTheWay) + ", which writes " +
              path + "...");
       told = true;
     }
@@ -245,7 +243,7 @@ bool LockForWriting(int fd, const std::string& path,
 // directory's lock, forever. A regular file is judged on its descriptor
 // (whatever took the name meanwhile) and emptied only once it is locked.
 int OpenInPlace(const std::string& path, int folder, const std::string& name,
-                int object, const ReplacementNotice& notice,
+                int object, const InPlaceWait& wait,
                 Replacement& replacement) {
   int fd;
   do {
@@ -276,7 +274,7 @@ int OpenInPlace(const std::string& path, int folder, const std::string& name,
     ready = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
   }
   if (ready && S_ISREG(st.st_mode)) {
-    ready = LockForWriting(fd, path, notice, replacement.lockHolder) &&
+    ready = LockForWriting(fd, path, wait, replacement.lockHolder) &&
             ftruncate(fd, 0) == 0;
   }
   if (!ready) {
@@ -428,7 +426,7 @@ constexpr int kWalkAttempts = 5;
 constexpr int kWalkAgain = -3;
 
 int OpenWalked(const std::string& given, WalkedPath& walked,
-               Replacement& replacement, const ReplacementNotice& notice) {
+               Replacement& replacement, const InPlaceWait& wait) {
   CloseDirectory(replacement);
   replacement = Replacement{};
   replacement.finalPath = given;
@@ -442,7 +440,7 @@ int OpenWalked(const std::string& given, WalkedPath& walked,
   }
   // What /proc's link reached (/dev/stdout) is written where it is.
   if (walked.object.IsOpen()) {
-    return OpenInPlace(given, -1, "", walked.object.fd(), notice, replacement);
+    return OpenInPlace(given, -1, "", walked.object.fd(), wait, replacement);
   }
   replacement.finalPath = walked.spelt;
   replacement.finalName = walked.name;
@@ -454,7 +452,7 @@ int OpenWalked(const std::string& given, WalkedPath& walked,
   auto inPlace = [&] {
     replacement.directory = walked.folder.Release();
     const int fd =
-        OpenInPlace(given, folder, walked.name, -1, notice, replacement);
+        OpenInPlace(given, folder, walked.name, -1, wait, replacement);
     return fd < 0 && errno == ELOOP ? kWalkAgain : fd;
   };
   if (!old.replaceable) return inPlace();
@@ -493,11 +491,11 @@ bool SharedDirectoriesAllowFolder(std::string_view folder) {
 }
 
 int OpenReplacement(std::string_view path, Replacement& replacement,
-                    const ReplacementNotice& notice) {
+                    const InPlaceWait& wait) {
   const std::string given(path);
   for (int attempt = 0;; ++attempt) {
     WalkedPath walked = Walk(given, WalkTarget::kFile);
-    const int fd = OpenWalked(given, walked, replacement, notice);
+    const int fd = OpenWalked(given, walked, replacement, wait);
     if (fd != kWalkAgain) return fd;
     if (attempt + 1 == kWalkAttempts) {
       CloseDirectory(replacement);
@@ -646,26 +644,26 @@ namespace {
 constexpr int kMaxNewNames = 65536;
 
 // Gives the temporary file the name, never taking it from a file that has
-// it: 0, or -1 with errno set (EEXIST when the name is taken).
-int LinkNewName(int directory, const char* temporary, const char* name) {
-  if (renameat2(directory, temporary, directory, name, RENAME_NOREPLACE) == 0) {
-    return 0;
+// it: 0, or -1 with errno set (EEXIST when the name is taken). folder is
+// the path's folder prefix, for the reports.
+int LinkNewName(int directory, const char* temporary, const char* name,
+                std::string_view folder) {
+  if (!NoReplaceIsTheClientsOwn(directory)) {
+    if (renameat2(directory, temporary, directory, name, RENAME_NOREPLACE) ==
+        0) {
+      return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return -1;
   }
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  // A file system without the flag: a hard link cannot replace either.
+  // A file system without the flag, or SMB: a hard link cannot replace
+  // either, and an SMB server makes it only where no name is.
   if (linkat(directory, temporary, directory, name, 0) == 0) {
     return unlinkat(directory, temporary, 0);
   }
-  if (errno != EPERM && errno != EOPNOTSUPP) return -1;
-  // Neither (FAT): a look before the rename, the best such a file system
-  // allows.
-  struct stat seen;
-  if (fstatat(directory, name, &seen, AT_SYMLINK_NOFOLLOW) == 0) {
-    errno = EEXIST;
-    return -1;
-  }
-  if (errno != ENOENT) return -1;
-  return renameat(directory, temporary, directory, name);
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return -1;
+  // Neither (exFAT, FAT, an SMB server without links): a look and a rename
+  // under the name's claim, which keeps every other run off the name.
+  return NameUnderClaim(directory, temporary, name, folder);
 }
 
 }  // namespace
@@ -678,7 +676,7 @@ std::string CommitNewFile(std::string_view path, Replacement& replacement,
     if (QXLST_FAULTABLE(kName, path,
                         LinkNewName(replacement.directory,
                                     replacement.temporaryName.c_str(),
-                                    name.c_str())) == 0) {
+                                    name.c_str(), folder)) == 0) {
       break;
     }
     if (errno != EEXIST || attempt == kMaxNewNames) {

@@ -145,7 +145,7 @@ bool SharedDirectoriesAllowFolder(std::string_view) { return true; }
 
 // Another program's lock on a listing is waited for by MoveFileEx's retries.
 int OpenReplacement(std::string_view path, Replacement& replacement,
-                    const ReplacementNotice&) {
+                    const InPlaceWait&) {
   std::string given(path);
   replacement = Replacement{};
   replacement.finalPath = given;

@@ -30,6 +30,10 @@ const char* FirstCrOrCtrlZ(const char* bytes, std::size_t size) {
   return z ? z : cr;
 }
 
+std::size_t LineFeedsIn(const char* begin, const char* end) {
+  return static_cast<std::size_t>(std::count(begin, end, '\n'));
+}
+
 }  // namespace
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
@@ -76,6 +80,7 @@ OpenResult TextReader::Open(std::string_view path, FileKinds kinds) {
   linesRead_ = 0;
   bytesRead_ = 0;
   ctrlZBeforeEnd_ = false;
+  firstCrLine_ = 0;
   if (!UsablePath(path)) return SystemError(ENOENT);
   OpenedSource opened;
   if (OpenResult result = OpenSource(path_, kinds, opened); !result.opened()) {
@@ -113,11 +118,33 @@ void TextReader::DecideLineEndBySeeking() {
     if (n == 0) return;
     if (const char* hit =
             FirstCrOrCtrlZ(buffer_.data(), static_cast<std::size_t>(n))) {
-      if (*hit == '\r') lineEnd_ = LineEnd::kCarriageReturn;
+      if (*hit == '\r') {
+        lineEnd_ = LineEnd::kCarriageReturn;
+        std::size_t before = 0;
+        if (CountLineFeedsBefore(offset, before)) {
+          firstCrLine_ = before + LineFeedsIn(buffer_.data(), hit) + 1;
+        }
+      }
       return;
     }
     offset += n;
   }
+}
+
+// Adds the LFs of the bytes before end, read again: only for a CR past the
+// first buffer, which a file of CR line ends never has. They only number a
+// line in a message, so a failed read just leaves it unnumbered, and these
+// reads stay out of the fault sweep's trace.
+bool TextReader::CountLineFeedsBefore(std::int64_t end, std::size_t& count) {
+  for (std::int64_t offset = 0; offset < end;) {
+    const std::size_t size = static_cast<std::size_t>(std::min<std::int64_t>(
+        end - offset, static_cast<std::int64_t>(Room())));
+    long n = ReadBytesAt(file_.fd(), otherBuffer_.data(), size, offset);
+    if (n <= 0) return false;
+    count += LineFeedsIn(otherBuffer_.data(), otherBuffer_.data() + n);
+    offset += n;
+  }
+  return true;
 }
 
 // A pipe or device cannot be read twice: keep what was read to decide.
@@ -141,7 +168,10 @@ void TextReader::DecideLineEndByReadingAhead() {
     const char* hit = FirstCrOrCtrlZ(buffer_.data() + scanned, end_ - scanned);
     scanned = end_;
     if (hit) {
-      if (*hit == '\r') lineEnd_ = LineEnd::kCarriageReturn;
+      if (*hit == '\r') {
+        lineEnd_ = LineEnd::kCarriageReturn;
+        firstCrLine_ = LineFeedsIn(buffer_.data(), hit) + 1;
+      }
       const void* z = std::memchr(buffer_.data(), kCtrlZ, end_);
       if (z) {
         end_ = static_cast<std::size_t>(static_cast<const char*>(z) -
@@ -220,6 +250,8 @@ std::string WhyNotOpened(const OpenResult& result) {
              "its start";
     case OpenOutcome::kNotRegular:
       return "it is no regular file";
+    case OpenOutcome::kCharacterDevice:
+      return "it is a terminal or another character device, not a file";
     case OpenOutcome::kOpened:
     case OpenOutcome::kSystemError:
       break;
@@ -238,7 +270,7 @@ int TextWriter::Create(std::string_view path, Creation creation) {
   if (!UsablePath(path)) return ENOENT;
   int fd;
   if (creation == Creation::kReplace) {
-    fd = OpenReplacement(path, replacement_, notice_);
+    fd = OpenReplacement(path, replacement_, wait_);
   } else {
     replacement_ = Replacement{};
     replacement_.finalPath = path_;
@@ -368,7 +400,10 @@ void TextWriter::Close() {
   // yesterday's listing or all of today's, never a file of no blocks.
   if (!replacement_.temporaryPath.empty() &&
       QXLST_FAULTABLE(kFlush, path_, SyncData(file_.fd())) != 0) {
-    throw IoError(errno, "flushing", path_);
+    // A new file has no name of its own before it is named: the report
+    // names the file that was flushed.
+    throw IoError(errno, "flushing",
+                  nextName_ != nullptr ? replacement_.temporaryPath : path_);
   }
   file_.Close(path_);
   if (nextName_ != nullptr) {

@@ -37,11 +37,13 @@ inline constexpr std::size_t kTextBufferSize = 1 << 16;
 inline constexpr std::size_t kViewSlack = 128;
 static_assert(kViewSlack >= kByteMaskBlock);
 
-// What TextReader::Open accepts: any file but a directory; a file that can
-// be read again from its start (a regular file or a block device); or only
-// a regular file. With either of the latter an open never waits (a FIFO
+// What TextReader::Open accepts: any file but a directory; any but a
+// character device too (a terminal, /dev/zero), whose reading need not
+// end, while a pipe or FIFO is read as it comes; a file that can be read
+// again from its start (a regular file or a block device); or only a
+// regular file. With either of the last two an open never waits (a FIFO
 // without a writer) and is refused at once.
-enum class FileKinds { kAny, kRereadable, kRegularOnly };
+enum class FileKinds { kAny, kNoCharacterDevice, kRereadable, kRegularOnly };
 
 // Which file an open file or a path is, to tell when two names meet: the
 // device and inode numbers, or on Windows the volume serial number and the
@@ -90,9 +92,10 @@ class FileHandle {
 // a value of its own, never mixed into the system's error numbers.
 enum class OpenOutcome {
   kOpened,
-  kSystemError,    // error holds the errno (EISDIR for a directory)
-  kNotRereadable,  // kRereadable: a file that cannot be read twice
-  kNotRegular,     // kRegularOnly: anything but a regular file
+  kSystemError,      // error holds the errno (EISDIR for a directory)
+  kCharacterDevice,  // kNoCharacterDevice: a terminal or another device
+  kNotRereadable,    // kRereadable: a file that cannot be read twice
+  kNotRegular,       // kRegularOnly: anything but a regular file
 };
 
 struct OpenResult {
@@ -179,6 +182,11 @@ class TextReader {
   FileHandle Hold() const;
 
   LineEnd lineEnd() const { return lineEnd_; }
+  // In CR mode, the line that holds the CR that chose it, counted by its
+  // LFs as an editor of Unix files counts lines: where a file of LF line
+  // ends got the CR that turned it. 0 in LF mode, or when a read to count
+  // them failed.
+  std::size_t FirstCrLine() const { return firstCrLine_; }
   const FileIdentity& identity() const { return identity_; }
 
  private:
@@ -218,11 +226,13 @@ class TextReader {
   std::size_t Room() const { return buffer_.size() - kViewSlack; }
   void DecideLineEndBySeeking();
   void DecideLineEndByReadingAhead();
+  bool CountLineFeedsBefore(std::int64_t end, std::size_t& count);
 
   FileHandle file_;
   std::string path_;
   FileIdentity identity_;
   LineEnd lineEnd_ = LineEnd::kCarriageReturn;
+  std::size_t firstCrLine_ = 0;
   char terminator_ = '\r';
   bool lfFollows_ = true;  // CR mode: an LF right after a CR belongs to it
   SoughtByte sought_{terminator_};
@@ -289,8 +299,9 @@ class TextWriter {
   int CreateNew(std::string_view path,
                 std::string (*nextName)(std::string_view taken));
   bool IsOpen() const { return file_.IsOpen(); }
-  // Where Create tells of a wait for another program's lock on the file.
-  void SetNotice(ReplacementNotice notice) { notice_ = std::move(notice); }
+  // How Create waits for another program's lock on a file written in place.
+  void SetLockWait(InPlaceWait wait) { wait_ = std::move(wait); }
+  const InPlaceWait& LockWait() const { return wait_; }
   // Who held the file locked when Create gave up waiting (ETIMEDOUT).
   const std::string& LockHolder() const { return replacement_.lockHolder; }
   // From now until Close, everything written goes out through filter,
@@ -355,7 +366,7 @@ class TextWriter {
   std::string path_;
   FileIdentity identity_;
   Replacement replacement_;
-  ReplacementNotice notice_;
+  InPlaceWait wait_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   bool sink_ = false;

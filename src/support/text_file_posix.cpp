@@ -22,8 +22,10 @@ FileIdentity IdentityOf(const struct stat& st) {
 OpenResult OpenSource(const std::string& path, FileKinds kinds,
                       OpenedSource& opened) {
   // O_NONBLOCK lets the open of a FIFO return at once, to be refused; it
-  // is cleared again before anything is read.
-  const bool checked = kinds != FileKinds::kAny;
+  // is cleared again before anything is read. A FIFO that is accepted is
+  // waited for, as a program that reads it expects.
+  const bool checked =
+      kinds == FileKinds::kRereadable || kinds == FileKinds::kRegularOnly;
   const int flags = O_RDONLY | O_CLOEXEC | (checked ? O_NONBLOCK : 0);
   int fd;
   do {
@@ -36,6 +38,8 @@ OpenResult OpenSource(const std::string& path, FileKinds kinds,
     result = SystemError(errno);
   } else if (S_ISDIR(st.st_mode)) {
     result = SystemError(EISDIR);
+  } else if (kinds == FileKinds::kNoCharacterDevice && S_ISCHR(st.st_mode)) {
+    result = {OpenOutcome::kCharacterDevice};
   } else if (kinds == FileKinds::kRegularOnly && !S_ISREG(st.st_mode)) {
     result = {OpenOutcome::kNotRegular};
   } else if (kinds == FileKinds::kRereadable && !S_ISREG(st.st_mode) &&

@@ -79,6 +79,15 @@ OpenResult OpenSource(const std::string& path, FileKinds kinds,
   int fd = QXLST_FAULTABLE(kOpen, path, OpenForReading(path));
   if (fd < 0) return SystemError(errno);
   const DWORD type = GetFileType(HandleOf(fd));
+  // The console and NUL would be read for ever, or as nothing; a pipe is
+  // read as it comes.
+  if (kinds == FileKinds::kNoCharacterDevice) {
+    if (type == FILE_TYPE_CHAR) {
+      _close(fd);
+      return {OpenOutcome::kCharacterDevice};
+    }
+    kinds = FileKinds::kAny;
+  }
   // A named pipe, the console or NUL cannot be read twice, and is no
   // regular file; opening one never waits, so nothing more is needed for a
   // pipe without a writer.
