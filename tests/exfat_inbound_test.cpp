@@ -308,6 +308,19 @@ TEST(ExfatInbound, BoardsAtOnceEachNameAWholePacketOfTheirOwn) {
   }
   const std::string inbound = disk.point() + "/inbound";
   ASSERT_TRUE(MakeDirectory(inbound));
+  // The mount is what it stands for: the kernel can neither rename without
+  // replacing nor link there, so the runs must take the claim's road.
+  {
+    const std::string probe = inbound + "/probe", other = inbound + "/other";
+    WriteFile(probe, "x");
+    EXPECT_EQ(renameat2(AT_FDCWD, probe.c_str(), AT_FDCWD, other.c_str(),
+                        RENAME_NOREPLACE),
+              -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(link(probe.c_str(), other.c_str()), -1);
+    EXPECT_EQ(errno, EPERM);
+    ASSERT_EQ(unlink(probe.c_str()), 0);
+  }
 
   // Each board's packet as a run alone makes it: a packet in the inbound
   // is whole when it is one of these, byte for byte.

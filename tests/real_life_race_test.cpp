@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -121,31 +122,47 @@ TEST(RealLife, LinkPlantedWhileTheRunWorksLeadsNowhere) {
                     "refuses the planted links here";
   }
   constexpr int kAttempts = 1500;
+  enum class Plant { kLink, kHardLinkToNobodys, kHardLinkToRoots };
   const struct {
     const char* name;
     const char* job;
-    bool hardLink;
+    Plant plant;
     bool victimExists;
     bool nothingListed;
   } cases[] = {
-      {"a file replaced", "FILE=%s", false, true, false},
-      {"a file made", "FILE=%s", false, false, false},
-      {"a file deleted on a night without files", "FILE=%s", false, true, true},
-      {"a file replaced by a JSON document", "FILE=%s /JSON", false, true, false},
-      {"another user's file, hard-linked, written in place", "FILE=%s", true,
+      {"a file replaced", "FILE=%s", Plant::kLink, true, false},
+      {"a file made", "FILE=%s", Plant::kLink, false, false},
+      {"a file deleted on a night without files", "FILE=%s", Plant::kLink,
+       true, true},
+      {"a file replaced by a JSON document", "FILE=%s /JSON", Plant::kLink,
        true, false},
+      {"another user's file, hard-linked, written in place", "FILE=%s",
+       Plant::kHardLinkToNobodys, true, false},
+      {"the run's own file, hard-linked by another user", "FILE=%s",
+       Plant::kHardLinkToRoots, true, false},
   };
+  const bool kernelLinksAnyFile =
+      ReadFile("/proc/sys/fs/protected_hardlinks") == "0\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.plant == Plant::kHardLinkToRoots && !kernelLinksAnyFile) {
+      std::cout << "[  SKIPPED ] " << c.name
+                << ": fs.protected_hardlinks is not 0, so nobody cannot "
+                   "link root's file\n";
+      continue;
+    }
+    const bool hardLink = c.plant != Plant::kLink;
     SharedFolder folders;
     const std::string listing = folders.shared / "NEW.TXT";
-    // A hard link can only be made to one's own file: nobody's own, then.
-    const std::string victim =
-        c.hardLink ? folders.nobodys / "victim" : folders.home / "victim";
+    // Where the kernel protects hard links, one can only be made to one's
+    // own file: nobody's own, then.
+    const std::string victim = c.plant == Plant::kHardLinkToNobodys
+                                   ? folders.nobodys / "victim"
+                                   : folders.home / "victim";
     const std::string precious = "precious\n";
     if (c.victimExists) {
       WriteFile(victim, precious);
-      if (c.hardLink) {
+      if (c.plant == Plant::kHardLinkToNobodys) {
         ASSERT_EQ(chown(victim.c_str(), kNobody, kNobody), 0);
       }
     }
@@ -153,7 +170,7 @@ TEST(RealLife, LinkPlantedWhileTheRunWorksLeadsNowhere) {
     std::snprintf(job, sizeof job, c.job, listing.c_str());
     WriteFile(folders.home / "QXLST.CFG", Config({job}));
     WriteFile(folders.home / "UPLOADS.LST", c.nothingListed ? "" : kUploads);
-    Attacker attacker({"nobody", c.hardLink ? "hardlink" : "link", victim,
+    Attacker attacker({"nobody", hardLink ? "hardlink" : "link", victim,
                        listing});
     ASSERT_TRUE(attacker.ready()) << attacker.said();
     int steered = 0, written = 0;

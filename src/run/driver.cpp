@@ -169,7 +169,8 @@ Outcome RefusalOfNulIn(std::string_view path) {
       shown += c;
     }
   }
-  return Refuse(Refusal::kNoOutput, path)
+  // Shown raw, the NUL would end the exit screen's line on a terminal.
+  return Refuse(Refusal::kNoOutput, shown)
       .Because("the " + std::string(kJobKey) + " path " + shown +
                " holds a NUL byte (shown as \\0), which no file name can");
 }

@@ -23,6 +23,9 @@ struct Replacement {
   // A new file's folder that may be written but not read (a shared
   // inbound): reached by its path alone, never listed or flushed.
   bool searchOnly = false;
+  // POSIX: the listing's name was free in a shared folder, and is taken
+  // only while it still is.
+  bool takeFreeName = false;
   // Who held the file locked when the run gave up waiting for it.
   std::string lockHolder;
 };

@@ -216,7 +216,10 @@ bool LockForWriting(int fd, const std::string& path,
     const struct flock inTheWay = LockInTheWay(fd);
     if (inTheWay.l_type == F_UNLCK) continue;  // let go meanwhile
     const auto waited = std::chrono::steady_clock::now() - start;
-    if (inTheWay.l_type == F_RDLCK && waited >= kReaderPatience) {
+    const bool readersOnly = inTheWay.l_type == F_RDLCK;
+    if (readersOnly &&
+        waited >= std::min<std::chrono::steady_clock::duration>(
+                      kReaderPatience, wait.patience)) {
       if (wait.notice) {
         wait.notice("Only readers lock " + path + " (" +
                LockHolderOf(fd, inTheWay) +
@@ -224,7 +227,7 @@ bool LockForWriting(int fd, const std::string& path,
       }
       return true;
     }
-    if (waited > wait.patience) {
+    if (!readersOnly && waited > wait.patience) {
       holder = LockHolderOf(fd, inTheWay);
       errno = ETIMEDOUT;
       return false;
@@ -260,15 +263,16 @@ int OpenInPlace(const std::string& path, int folder, const std::string& name,
   if (fd < 0) return -1;
   struct stat st;
   bool ready = fstat(fd, &st) == 0;
-  if (ready && object < 0 && S_ISREG(st.st_mode) &&
-      !TrustedIn(SharedFolderAt(folder), st.st_uid)) {
-    ready = false;  // another user's file took the name meanwhile
+  // What took the name meanwhile is judged as the walk judged the name.
+  if (ready && object < 0 && FileRefused(SharedFolderAt(folder), st)) {
+    ready = false;
     errno = EPERM;
   }
-  // A FIFO or socket keeps O_NONBLOCK: its writes wait in poll, for at
-  // most kStalledWriteSeconds, so that a reader that never reads cannot
-  // hold the run and its directory's lock.
-  const bool stream = ready && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+  // A FIFO keeps O_NONBLOCK: its writes wait in poll, for at most
+  // kStalledWriteSeconds, so that a reader that never reads cannot hold
+  // the run and its directory's lock. A pipe reached through /dev/stdout
+  // is the caller's own, read at the caller's pace.
+  const bool stream = ready && object < 0 && S_ISFIFO(st.st_mode);
   if (ready && !stream) {
     const int flags = fcntl(fd, F_GETFL);
     ready = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
@@ -287,9 +291,10 @@ int OpenInPlace(const std::string& path, int folder, const std::string& name,
 }
 
 // A read-only listing is refused as it always was, without touching it.
+// The name was just seen as a regular file; AT_SYMLINK_NOFOLLOW would
+// make older kernels' C libraries look at the mode bits alone, not the ACL.
 bool Writable(int folder, const std::string& name) {
-  return faccessat(folder, name.c_str(), W_OK,
-                   AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+  return faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // The new file gets the old one's permission bits, and its owner and group
@@ -447,9 +452,19 @@ int OpenWalked(const std::string& given, WalkedPath& walked,
   const int folder = walked.folder.fd();
   const OldFile old = LookAt(folder, walked.name);
   if (old.exists && S_ISLNK(old.st.st_mode)) return kWalkAgain;
+  // What took a name that the walk found free, or judged, meanwhile.
+  const SharedFolder shared = SharedFolderAt(folder);
+  if (old.exists && FileRefused(shared, old.st)) {
+    errno = EPERM;
+    return -1;
+  }
+  // A name of a shared folder that was free is taken without replacing
+  // what another user may have put there since.
+  replacement.takeFreeName = shared.shared && !old.exists;
   // Written in place, the file is removed on a night without files by its
   // name in this folder.
   auto inPlace = [&] {
+    CloseDirectory(replacement);
     replacement.directory = walked.folder.Release();
     const int fd =
         OpenInPlace(given, folder, walked.name, -1, wait, replacement);
@@ -534,10 +549,16 @@ void CommitReplacement(std::string_view path, Replacement& replacement) {
   // swapping the two names and removing the old file after measured
   // faster. Without a file to swap with, or where the file system cannot
   // swap, it is the plain rename.
-  bool exchanged = true;
+  bool exchanged = !replacement.takeFreeName;
   int result = QXLST_FAULTABLE(
       kExchange, path,
-      renameat2(dir, temporary, dir, finalName.c_str(), RENAME_EXCHANGE));
+      renameat2(dir, temporary, dir, finalName.c_str(),
+                exchanged ? RENAME_EXCHANGE : RENAME_NOREPLACE));
+  if (result != 0 && !exchanged && errno == EEXIST) {
+    throw IoError(errno, "replacing", path,
+                  "another file took its free name meanwhile, in a directory "
+                  "shared by all");
+  }
   if (result != 0 && (errno == ENOENT || errno == EINVAL || errno == ENOSYS)) {
     exchanged = false;
     result = QXLST_FAULTABLE(

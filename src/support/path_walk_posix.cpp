@@ -56,14 +56,12 @@ bool OnlySlashes(const std::string& rest) {
   return rest.find_first_not_of('/') == std::string::npos;
 }
 
-// Another user's file in a shared folder, or a second name of a file
-// there: never written in place, and never replaced.
+}  // namespace
+
 bool FileRefused(const SharedFolder& folder, const struct stat& st) {
   if (!TrustedIn(folder, st.st_uid)) return true;
   return folder.shared && !S_ISDIR(st.st_mode) && st.st_nlink != 1;
 }
-
-}  // namespace
 
 SharedFolder SharedFolderAt(int fd) {
   struct stat st;
@@ -138,10 +136,19 @@ WalkedPath WalkPath(std::string_view path, WalkTarget target) {
         return stop(errno, name);
       }
       std::string shown;
-      spelt = ReadLinkAt(here.fd(), shown) && !shown.empty() &&
-                      shown.front() == '/'
-                  ? shown
-                  : spelt + name;
+      const bool named = ReadLinkAt(here.fd(), shown) && !shown.empty() &&
+                         shown.front() == '/';
+      // A regular file (the shell's "> out.txt" behind /dev/stdout) has a
+      // path: it is walked on along it, so that it is replaced as any
+      // listing is.
+      if (named && last && S_ISREG(st.st_mode)) {
+        folder.Reset(OpenPath(AT_FDCWD, "/", O_DIRECTORY));
+        if (!folder.IsOpen()) return stop(errno, name);
+        spelt = "/";
+        rest = shown;
+        continue;
+      }
+      spelt = named ? shown : spelt + name;
       if (S_ISDIR(st.st_mode) && !last) {
         folder = std::move(reached);
         spelt += "/";

@@ -28,6 +28,10 @@ SharedFolder SharedFolderAt(int fd);
 // or of the directory's owner counts there.
 bool TrustedIn(const SharedFolder& folder, uid_t owner);
 
+// Another user's file in a shared folder, or a second name of a file
+// there: never written in place, and never replaced.
+bool FileRefused(const SharedFolder& folder, const struct stat& st);
+
 // Where a walk ended.
 struct WalkedPath {
   // The folder that holds the last name (O_PATH), and that name: no link,

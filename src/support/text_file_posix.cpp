@@ -27,6 +27,13 @@ OpenResult OpenSource(const std::string& path, FileKinds kinds,
   const bool checked =
       kinds == FileKinds::kRereadable || kinds == FileKinds::kRegularOnly;
   const int flags = O_RDONLY | O_CLOEXEC | (checked ? O_NONBLOCK : 0);
+  // Opening a serial line can wait for its carrier: a device is refused
+  // before it is opened, and again below should it appear meanwhile.
+  struct stat before;
+  if (kinds == FileKinds::kNoCharacterDevice &&
+      stat(path.c_str(), &before) == 0 && S_ISCHR(before.st_mode)) {
+    return {OpenOutcome::kCharacterDevice};
+  }
   int fd;
   do {
     fd = QXLST_FAULTABLE(kOpen, path, open(path.c_str(), flags));
