@@ -18,33 +18,14 @@
 
 #include "child_process.h"
 #include "e2e_support.h"
+#include "real_life_fixtures.h"
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-const std::string kSeparator(79, '-');
-
-const std::string kUploads = Crlf({
-    kSeparator,
-    "  Utilities",
-    "",
-    "File Name            Size Uploaded      Description",
-    std::string(79, '='),
-    "",
-    "ARJ275.ZIP        312,874 2026-12-15    ARJ archiver",
-    "                KARI NORDMANN           with docs",
-    "",
-});
-
-// What a plain listing of kUploads holds for its one file.
-const std::string kFileLine = "ARJ275.ZIP   312k ARJ archiver with docs\r\n";
-
-std::string Config(const std::vector<std::string>& jobs) {
-  std::vector<std::string> lines = {"SYSOP=LARS TVEDT", "BBS=Test BBS",
-                                    "INPUT=UPLOADS.LST"};
-  lines.insert(lines.end(), jobs.begin(), jobs.end());
-  return Crlf(lines);
-}
+using real_life::Config;
+using real_life::kFileLine;
+using real_life::kNobody;
+using real_life::kUploads;
 
 // qxlst_attacker at its work until Stop, which returns what it said.
 class Attacker {

@@ -29,6 +29,7 @@
 
 #include "child_process.h"
 #include "e2e_support.h"
+#include "real_life_fixtures.h"
 #include "upload_list_generator.h"
 
 namespace {
@@ -37,34 +38,13 @@ using Names = std::vector<std::string>;
 namespace fs = std::filesystem;
 
 const std::string kCreditFile = "QXLST151.$$$";
-const std::string kSeparator(79, '-');
 const std::string kYesterday = "yesterday's listing\r\n";
 
-// One area, one file, credited: every job lists it.
-const std::string kUploads = Crlf({
-    kSeparator,
-    "  Utilities",
-    "",
-    "File Name            Size Uploaded      Description",
-    std::string(79, '='),
-    "",
-    "ARJ275.ZIP        312,874 2026-12-15    ARJ archiver",
-    "                KARI NORDMANN           with docs",
-    "",
-});
-
-// The file line of kUploads in a plain listing: the 12-column name, the
-// size in 4, the joined description. It shows which night's listing a file
-// is; tests that compare whole listings compare them with a lone run's.
-const std::string kFileLine = "ARJ275.ZIP   312k ARJ archiver with docs\r\n";
-
-std::string Config(const std::vector<std::string>& jobs,
-                   const std::string& input = "UPLOADS.LST") {
-  std::vector<std::string> lines = {"SYSOP=LARS TVEDT", "BBS=Test BBS",
-                                    "INPUT=" + input};
-  lines.insert(lines.end(), jobs.begin(), jobs.end());
-  return Crlf(lines);
-}
+using real_life::Config;
+using real_life::kFileLine;
+using real_life::kNobody;
+using real_life::kSeparator;
+using real_life::kUploads;
 
 // Many areas: off a terminal the run logs one line per area, so a standard
 // output that nobody reads holds it inside its first listing.
@@ -907,7 +887,6 @@ TEST(RealLife, HardLinkedListingIsWrittenInPlace) {
 
 // Permissions decide for a user, not for root: as root the run is made by
 // "nobody", in a directory given to him.
-constexpr uid_t kNobody = 65534;
 
 bool CanRunAsNobody() {
   if (geteuid() != 0) return true;
