@@ -127,7 +127,7 @@ TEST(RealLife, LinkPlantedWhileTheRunWorksLeadsNowhere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.plant == Plant::kHardLinkToRoots && !kernelLinksAnyFile) {
-      std::cout << "[  SKIPPED ] " << c.name
+      std::cout << "row left out, " << c.name
                 << ": fs.protected_hardlinks is not 0, so nobody cannot "
                    "link root's file\n";
       continue;
