@@ -8,8 +8,12 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 help:  ## List the targets
 	@grep -E '^[a-z-]+:.*## ' $(MAKEFILE_LIST) | \
 	  awk -F ':.*## ' '{ printf "  make %-16s %s\n", $$1, $$2 }'
+	@echo "build, run, test, bench, sanitize, fault-sweep, fuzz, package(-test) and"
+	@echo "test-windows first install the Debian packages they need and lack, with"
+	@echo "tools/install-deps [--dry-run | --list] TARGET..."
 
 build:  ## Configure and build qxlst (tests too when GoogleTest is installed)
+	@tools/install-deps build
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -36,7 +40,10 @@ web-tools:  ## Install the Nu Html Checker for the web page test (needs npm)
 	  npm install --prefix $(BUILD)/web-tools --no-audit --no-fund vnu-jar; \
 	fi
 
-test: web-tools  ## Build and run every test
+# The packages first, since web-tools needs npm.
+test:  ## Build and run every test
+	@tools/install-deps build test
+	@$(MAKE) --no-print-directory web-tools
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQXLST_REQUIRE_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -47,6 +54,7 @@ BENCH_BUILD ?= build-bench
 BENCH_FLAGS ?=
 
 bench:  ## Time qxlst on generated 1,000,000- and 250,000-entry lists
+	@tools/install-deps build bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target qxlst qxlst_bench
 	$(BENCH_BUILD)/bench/qxlst_bench $(BENCH_FLAGS) $(BENCH_BUILD)/qxlst \
@@ -70,16 +78,19 @@ FUZZ_SEED_CONFIG = SYSOP=LARS TVEDT\r\nBBS=Nordlys BBS\r\nINPUT=UPLOADS.LST\r\nF
 .PHONY: sanitize fault-sweep fuzz
 
 sanitize:  ## Run every test under AddressSanitizer and UBSan (build-asan)
+	@tools/install-deps build test
 	cmake -S . -B build-asan $(SANITIZE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 fault-sweep:  ## Fail every file operation of the example run in turn (build-fault)
+	@tools/install-deps build test
 	cmake -S . -B build-fault $(SANITIZE_FLAGS) -DQXLST_FAULT_INJECTION=ON
 	cmake --build build-fault -j $(JOBS) --target qxlst qxlst_fault_sweep
 	cd build-fault && ctest -L fault -V
 
 fuzz:  ## Run each fuzz target FUZZ_SECONDS seconds (default 60; needs clang)
+	@tools/install-deps build fuzz
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXLST_FUZZ=ON -DQXLST_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
@@ -134,6 +145,7 @@ install:  ## Install under PREFIX (default /usr/local; DESTDIR honoured)
 	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD)
 
 package:  ## Build the Debian package qxlst_VERSION_ARCH.deb in build-package
+	@tools/install-deps build package
 	$(PACKAGE_ENV) cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=None \
 	  -DQXLST_TESTS=OFF -DQXLST_DEBIAN_PACKAGE=ON -DCMAKE_INSTALL_PREFIX=/usr
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
@@ -151,6 +163,7 @@ WINDOWS_FLAGS = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 .PHONY: windows package-windows test-windows
 
 windows:  ## Cross-build the Windows program build-windows/qxlst.exe (MinGW-w64)
+	@tools/install-deps build windows
 	cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target qxlst
 
@@ -162,6 +175,7 @@ package-windows: windows  ## Build qxlst-VERSION-windows-x86_64.zip in build-win
 # sources in /usr/src/googletest), then the Linux-built end-to-end driver
 # run against it, all under Wine.
 test-windows:  ## Build the Windows program and run the tests against it under Wine
+	@tools/install-deps build windows
 	cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_FLAGS) -DQXLST_REQUIRE_TESTS=ON
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cmake --build $(WINDOWS_BUILD) --target qxlst_zip

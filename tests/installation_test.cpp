@@ -210,8 +210,8 @@ TEST(ManPage, RendersWithoutWarnings) {
   ASSERT_TRUE(FileExists(kManPage)) << kManPage;
   bool groff = Installed("groff"), mandoc = Installed("mandoc");
   if (!groff && !mandoc) {
-    GTEST_SKIP() << "neither groff nor mandoc is installed: the man page "
-                    "was not rendered";
+    GTEST_SKIP() << "neither groff nor mandoc is installed (Debian: "
+                    "groff-base): the man page was not rendered";
   }
   if (groff) {
     RunResult result =
