@@ -36,6 +36,8 @@ std::string WindowsBinary(Program program) {
     name = "QXLST_WINDOWS_TEST_CLOCK_BINARY";
   } else if (program == Program::kLockHolder) {
     name = "QXLST_WINDOWS_LOCK_HOLDER";
+  } else if (program == Program::kFileHolder) {
+    name = "QXLST_WINDOWS_FILE_HOLDER";
   }
   const char* value = std::getenv(name);
   return value ? value : "";

@@ -17,7 +17,13 @@ struct RunResult {
 };
 
 // The programs an end-to-end test can start (see ProgramArgv).
-enum class Program { kShipped, kShortPatience, kTestClock, kLockHolder };
+enum class Program {
+  kShipped,
+  kShortPatience,
+  kTestClock,
+  kLockHolder,
+  kFileHolder,  // Windows only
+};
 
 // Runs qxlst with args in dir, standard input from /dev/null, standard
 // output captured. env entries "NAME=VALUE" are added; "NAME=" alone
@@ -52,7 +58,8 @@ std::string WithoutWineTerminalAdditions(std::string_view out);
 // when QXLST_WINDOWS_BINARY names one, a Windows build run through Wine
 // (QXLST_WINDOWS_SHORT_PATIENCE_BINARY naming its short-patience twin,
 // QXLST_WINDOWS_TEST_CLOCK_BINARY its twin with a fixed packet clock and
-// QXLST_WINDOWS_LOCK_HOLDER the helper that holds a directory's lock).
+// QXLST_WINDOWS_LOCK_HOLDER the helper that holds a directory's lock,
+// QXLST_WINDOWS_FILE_HOLDER the one that holds a file without sharing it).
 bool TestingWindowsBuild();
 // The words that start program: its path, after "wine" for a Windows build.
 std::vector<std::string> ProgramArgv(Program program = Program::kShipped);

@@ -74,10 +74,49 @@ TEST(PathFacts, QuirksOfASpelling) {
       {"nul.txt", {}, {Q::kDeviceName}},
       {"COM1", {}, {Q::kDeviceName}},
       {"COM10.TXT", {}, {}},
+      {"CONIN$", {}, {Q::kDeviceName}},
+      {"\\\\.\\pipe\\BOARD", {Q::kBackslash}, {Q::kDeviceName}},
+      {"\xC3\x85.TXT", {}, {Q::kUtf8Name}},
+      {"\xC5.TXT", {}, {Q::kAnsiName}},
+      {"\xC3.TXT", {}, {Q::kAnsiName}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(QuirksOf(c.path), OnWindows() ? c.windows : c.linux);
+  }
+}
+
+// Only NUL may be a listing: it keeps nothing and waits for nothing.
+TEST(PathFacts, DevicesThatWindowsOpensInPlaceOfAFile) {
+  const struct {
+    const char* path;
+    const char* device;  // on Windows; Linux names none
+  } cases[] = {
+      {"CON.CFG", "CON"},
+      {"aux", "AUX"},
+      {"WWW\\prn.txt", "PRN"},
+      {"C:lpt1", "LPT1"},
+      {"COM9 .TXT", "COM9"},
+      {"NUL.", "NUL"},
+      {"conout$", "CONOUT$"},
+      {"CONIN$", "CONIN$"},
+      {"\\\\.\\COM3", "\\\\.\\COM3"},
+      {"\\\\.\\pipe\\BOARD", "\\\\.\\pipe\\BOARD"},
+      {"\\\\?\\C:\\CON", ""},
+      {"CON\\NEW.TXT", ""},
+      {"CONSOLE.TXT", ""},
+      {"COM0", ""},
+      {"CONIN$.TXT", ""},
+      {"NEW.TXT", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(DeviceNamedBy(c.path), OnWindows() ? c.device : "");
+    for (const PathFact& fact : PathFactsOf(c.path)) {
+      if (fact.quirk != PathQuirk::kDeviceName) continue;
+      EXPECT_EQ(fact.becomes, c.device);
+      EXPECT_EQ(fact.refused, fact.becomes != "NUL");
+    }
   }
 }
 

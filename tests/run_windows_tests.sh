@@ -42,4 +42,5 @@ QXLST_WINDOWS_BINARY="$windows/qxlst.exe" \
 QXLST_WINDOWS_SHORT_PATIENCE_BINARY="$windows/tests/qxlst_short_patience.exe" \
 QXLST_WINDOWS_TEST_CLOCK_BINARY="$windows/tests/qxlst_test_clock.exe" \
 QXLST_WINDOWS_LOCK_HOLDER="$windows/tests/qxlst_lock_holder.exe" \
+QXLST_WINDOWS_FILE_HOLDER="$windows/tests/qxlst_file_holder.exe" \
   ctest -L e2e -j "$jobs" --output-on-failure

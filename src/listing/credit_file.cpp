@@ -12,7 +12,11 @@ void CreditFile::OpenSink() { writer_.OpenSink(); }
 
 TextReader* CreditFile::Rewind() {
   writer_.Close();
-  if (!reader_.Open(path_).opened()) return nullptr;
+  // A program that looks at a file once it is written (a virus scanner)
+  // may hold it without sharing for a moment.
+  if (!reader_.Open(path_, FileKinds::kAny, WhileHeld::kWait).opened()) {
+    return nullptr;
+  }
   return &reader_;
 }
 

@@ -222,6 +222,36 @@ void CheckAlmostKey(Checker& c, const ConfigLine& line) {
            "\"?)");
 }
 
+// path as the system takes it when its last name loses trailing blanks
+// and dots there; empty where none are dropped.
+std::string DroppedEndOf(std::string_view path) {
+  for (const PathFact& fact : PathFactsOf(path)) {
+    if (fact.quirk == PathQuirk::kDroppedEnd && path.ends_with(fact.part)) {
+      return std::string(path.substr(0, path.size() - fact.part.size())) +
+             fact.becomes;
+    }
+  }
+  return "";
+}
+
+// Bytes above 0x7F: the name the system is given for them.
+void CheckPathBytes(Checker& c, std::size_t line, const PathFact& fact) {
+  if (fact.quirk == PathQuirk::kAnsiName) {
+    Warn(c, "ansi-path", line,
+         "path " + Shown(fact.part) +
+             " holds bytes above 0x7F that are not UTF-8: taken in the ANSI "
+             "code page as " + Shown(fact.becomes));
+  } else if (fact.quirk == PathQuirk::kUtf8Name && c.notes) {
+    Add(c, "note", c.configPath, line, Severity::kNote,
+        "path " + Shown(fact.part) + " is taken as UTF-8: the file's name is " +
+            Shown(fact.becomes));
+  }
+}
+
+void CheckBytesOf(Checker& c, std::size_t line, std::string_view path) {
+  for (const PathFact& fact : PathFactsOf(path)) CheckPathBytes(c, line, fact);
+}
+
 void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
                 std::string_view value) {
   const std::string name(key.key);
@@ -241,10 +271,14 @@ void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
          name + " value begins with a blank, which is part of it" + shown);
   }
   if (kept && EndsWithBlankOrTab(value)) {
+    const std::string dropped =
+        key.value == ValueKind::kPath ? DroppedEndOf(value) : "";
     Warn(c, "trailing-blank", line.number,
          name + " value ends with " +
              (value.back() == '\t' ? "a tab" : "a blank") +
-             ", which is part of it" + shown);
+             (dropped.empty()
+                  ? ", which is part of it" + shown
+                  : ", which Windows drops: the run reads " + Shown(dropped)));
   }
   if (key.id == HeaderKeyId::kSysop && LooksLikeUtf8(value)) {
     Warn(c, "utf8-sysop", line.number,
@@ -449,9 +483,35 @@ void CheckOptionsInPath(Checker& c, const ConfigLine& line,
   }
 }
 
+// What a FILE= path names: a listing, or the folder of a packet.
+enum class PathRole { kListing, kPacketFolder };
+
+// NUL takes a listing and keeps nothing; any other device, or one as a
+// packet's folder, which holds no names, is refused. Returns false then.
+bool CheckDevice(Checker& c, const ConfigLine& line, std::string_view path,
+                 const PathFact& fact, PathRole role) {
+  const bool listing = role == PathRole::kListing;
+  const std::string shown = Shown(path);
+  if (!fact.refused && listing) {
+    Warn(c, "device-name", line.number,
+         "path " + shown + " names the device " + fact.becomes +
+             ", which the run writes to instead of a file");
+    return true;
+  }
+  const std::string which =
+      fact.becomes == fact.part ? "" : " (" + fact.becomes + ")";
+  Fail(c, "device-name", line.number,
+       (listing ? "path " + shown : "folder " + shown + " for the packet") +
+           " names a device" + which +
+           (listing ? ", not a file; " : ", not a folder; ") +
+           RunEnds(Refusal::kNoOutput, path));
+  return false;
+}
+
 // What this platform makes of the path's spelling. Returns false when it
 // refuses the path, so that nothing more is said of a file never made.
-bool CheckPathForm(Checker& c, const ConfigLine& line, std::string_view path) {
+bool CheckPathForm(Checker& c, const ConfigLine& line, std::string_view path,
+                   PathRole role) {
   bool usable = true;
   const std::string shown = Shown(path);
   for (const PathFact& fact : PathFactsOf(path)) {
@@ -493,9 +553,11 @@ bool CheckPathForm(Checker& c, const ConfigLine& line, std::string_view path) {
                  "writes " + Shown(fact.becomes));
         break;
       case PathQuirk::kDeviceName:
-        Warn(c, "device-name", line.number,
-             "path " + shown + " names the device " + fact.becomes +
-                 ", which the run writes to instead of a file");
+        usable = CheckDevice(c, line, path, fact, role) && usable;
+        break;
+      case PathQuirk::kUtf8Name:
+      case PathQuirk::kAnsiName:
+        CheckPathBytes(c, line.number, fact);
         break;
     }
   }
@@ -605,6 +667,8 @@ void CheckBoardFile(Checker& c, const ConfigLine& line, std::string_view path,
       !result.opened()) {
     reason = result.outcome == OpenOutcome::kNotRegular
                  ? "is not a regular file"
+             : result.outcome == OpenOutcome::kDeviceName
+                 ? "names a device, not a file"
                  : std::string("cannot be read: ") + std::strerror(result.error);
   } else if (SameAsAny(reader.identity(), {IdentityOfPath(listingPath),
                                            IdentityOfPath(kCreditFileName)})) {
@@ -685,11 +749,14 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
     if (board.Empty()) continue;
     CheckOptionsInPath(c, line, board,
                        std::string(option.switchesOn) + " path", words);
+    CheckBytesOf(c, line.number, board);
     CheckBoardFile(c, line, board, path, option);
   }
-  const bool usable = CheckPathForm(c, line, path);
+  const bool packet = FormatOf(job) == ListingFormat::kPacket;
+  const bool usable = CheckPathForm(
+      c, line, path, packet ? PathRole::kPacketFolder : PathRole::kListing);
   // Packets take new names in their folder, so folders may repeat.
-  if (FormatOf(job) == ListingFormat::kPacket) {
+  if (packet) {
     if (usable) CheckPacketFolder(c, line, path);
     return;
   }
@@ -1155,6 +1222,7 @@ FileIdentity CheckUploadList(Checker& c) {
              " names no upload list" + refused);
     return {};
   }
+  CheckBytesOf(c, inputLine, input);
   TextReader list;
   OpenResult result = list.Open(input, FileKinds::kRereadable);
   if (result.outcome == OpenOutcome::kNotRereadable) {
@@ -1167,7 +1235,7 @@ FileIdentity CheckUploadList(Checker& c) {
   if (!result.opened()) {
     Fail(c, "input", inputLine,
          "upload list " + Shown(input) + " cannot be opened: " +
-             std::strerror(result.error) + refused);
+             WhyNotOpened(result) + refused);
     return {};
   }
   const std::string credit(kCreditFileName);

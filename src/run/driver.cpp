@@ -190,6 +190,14 @@ Outcome CreateListing(RunState& run, std::string_view path) {
         .Because("a " + std::string(kJobKey) + " line names no file");
   }
   if (Outcome failure = RefusalOfNulIn(path)) return failure;
+  // Looking at a port or a console can wait as long as writing to it; NUL
+  // takes a listing and keeps nothing.
+  if (const std::string device = DeviceNamedBy(path);
+      !device.empty() && device != kNullDevice) {
+    return Refuse(Refusal::kNoOutput, path)
+        .Because("the listing " + std::string(path) +
+                 " names a device, not a file");
+  }
   if (IsOneOfOurSources(run, path)) {
     return Refuse(Refusal::kNoOutput, path)
         .Because("the listing " + std::string(path) +
@@ -242,16 +250,26 @@ bool OpenBoardFile(RunState& run, TextReader& reader, std::string_view path,
          !SameFile(reader.identity(), run.creditFile.identity());
 }
 
+// The exit screen's message names the file; a device's name says why.
+RunFailure RefuseBoardFile(Refusal refusal, std::string_view what,
+                           std::string_view path) {
+  RunFailure failure = Refuse(refusal, path);
+  if (DeviceNamedBy(path).empty()) return failure;
+  return std::move(failure).Because("the " + std::string(what) + " file " +
+                                    std::string(path) +
+                                    " names a device, not a file");
+}
+
 // Both are opened before the listing is created, so that a refusal
 // leaves the listing as it was.
 Outcome OpenHeaderAndFooter(RunState& run, const ListingJob& job) {
   if (!job.headerPath.Empty() &&
       !OpenBoardFile(run, run.header, job.headerPath, job.outputPath)) {
-    return Refuse(Refusal::kNoHeaderFile, job.headerPath);
+    return RefuseBoardFile(Refusal::kNoHeaderFile, "header", job.headerPath);
   }
   if (!job.footerPath.Empty() &&
       !OpenBoardFile(run, run.footer, job.footerPath, job.outputPath)) {
-    return Refuse(Refusal::kNoFooterFile, job.footerPath);
+    return RefuseBoardFile(Refusal::kNoFooterFile, "footer", job.footerPath);
   }
   return std::nullopt;
 }
@@ -425,6 +443,12 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
     CloseHeaderAndFooter(run);
     return failure;
   }
+  if (!DeviceNamedBy(folder).empty()) {
+    CloseHeaderAndFooter(run);
+    return Refuse(Refusal::kNoOutput, folder)
+        .Because("the folder " + std::string(folder) +
+                 " for the packet names a device, not a folder");
+  }
   if (!folder.empty() && !SharedDirectoriesAllowFolder(folder)) {
     CloseHeaderAndFooter(run);
     return Refuse(Refusal::kNoOutput, folder)
@@ -580,8 +604,10 @@ int RunToExit(RunState& run, std::string_view configPath,
   try {
     run.settings.configPath = configPath;
     if (Outcome failure = Run(run, options)) {
-      const bool says = failure->status >= kStatusNoConfiguration &&
-                        failure->status <= kStatusNoInput;
+      // A refusal of another status says its cause when it has one.
+      const bool says = (failure->status >= kStatusNoConfiguration &&
+                         failure->status <= kStatusNoInput) ||
+                        !failure->cause.empty();
       const std::string& cause =
           failure->cause.empty() ? failure->message : failure->cause;
       // The screen clears a terminal: there the cause comes after it, in

@@ -29,7 +29,8 @@ struct RunFailure {
   int status;
   std::string message;
   // What to mend, for the one standard-error line that a run ending with
-  // status 1, 2 or 3 writes (a cron mail shows it; the screen is cleared).
+  // status 1, 2 or 3 writes (a cron mail shows it; the screen is cleared),
+  // and one of another status when it has a cause.
   std::string cause = {};
 
   RunFailure Because(std::string why) && {

@@ -10,12 +10,15 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include "support/fault_injection.h"
 #include "support/interruption.h"
 #include "support/io_error.h"
 #include "support/path_facts.h"
 #include "support/text_file_system.h"
+#include "support/this_machine_windows.h"
 #include "support/windows_errors.h"
 #include "support/windows_files.h"
 
@@ -40,6 +43,99 @@ std::string RandomSuffix(int attempt) {
   return suffix;
 }
 
+// A temporary file's name: the process and the boot that made it, so that
+// a later run can tell one left by a killed run (Task Scheduler ends a
+// task outright) from one still written.
+std::string TemporaryPrefix() {
+  return ".qxlst-" + std::to_string(GetCurrentProcessId()) + "-" + BootId() +
+         "-";
+}
+
+// The run's user owns what it makes: the file's owner is the token's user,
+// or its default owner (the Administrators group for an elevated one).
+bool OwnedByThisUser(HANDLE file) {
+  DWORD size = 0;
+  GetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::vector<unsigned char> descriptor(size);
+  PSID owner = nullptr;
+  BOOL defaulted;
+  if (size == 0 ||
+      !GetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION,
+                               descriptor.data(), size, &size) ||
+      !GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted)) {
+    return false;
+  }
+  bool ours = false;
+  HANDLE token;
+  if (owner && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    alignas(TOKEN_USER) unsigned char user[256];
+    alignas(TOKEN_OWNER) unsigned char defaultOwner[256];
+    ours = (GetTokenInformation(token, TokenUser, user, sizeof user, &size) &&
+            EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid)) ||
+           (GetTokenInformation(token, TokenOwner, defaultOwner,
+                                sizeof defaultOwner, &size) &&
+            EqualSid(owner,
+                     reinterpret_cast<TOKEN_OWNER*>(defaultOwner)->Owner));
+    CloseHandle(token);
+  }
+  return ours;
+}
+
+// True for a temporary's name of this boot whose process has ended.
+bool LeftByEndedProcess(std::string_view name, const std::string& boot) {
+  if (name.rfind(".qxlst-", 0) != 0) return false;
+  const std::size_t bootAt = name.find(boot, 7);
+  if (bootAt == std::string_view::npos || bootAt == 7) return false;
+  // A process id has at most ten digits (a DWORD).
+  const std::string pidText(name.substr(7, bootAt - 7));
+  if (pidText.size() > 10 ||
+      pidText.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  const unsigned long pid = std::strtoul(pidText.c_str(), nullptr, 10);
+  return pid != GetCurrentProcessId() && ProcessHasEnded(pid);
+}
+
+// Removes the file at path when it is a regular file of the run's user;
+// through the handle that was looked at, so that nothing put at its name
+// meanwhile goes instead.
+void RemoveIfOurs(const std::wstring& path) {
+  HANDLE file = CreateFileW(
+      path.c_str(), DELETE | READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_DISPOSITION_INFO removal = {TRUE};
+  if (GetFileType(file) == FILE_TYPE_DISK &&
+      GetFileInformationByHandle(file, &info) &&
+      !(info.dwFileAttributes &
+        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+      OwnedByThisUser(file)) {
+    SetFileInformationByHandle(file, FileDispositionInfo, &removal,
+                               sizeof removal);
+  }
+  CloseHandle(file);
+}
+
+// Removes, in the folder (a path's folder prefix), the temporary files of
+// the run's user that a process of this boot left when it was killed and
+// that no longer runs; anything else is left alone. Best effort: a listing
+// does not fail for another run's leftovers.
+void RemoveLeftTemporaries(const std::string& folder) {
+  if (BootId().empty()) return;
+  const std::wstring wideFolder = WideNameOf(folder);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((wideFolder + L".qxlst-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  const std::string boot = "-" + BootId() + "-";
+  do {
+    if (LeftByEndedProcess(NarrowNameOf(found.cFileName), boot)) {
+      RemoveIfOurs(wideFolder + found.cFileName);
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 // The file as it stands: what kind of thing the name leads to.
 struct OldFile {
   bool exists = false;
@@ -51,17 +147,17 @@ struct OldFile {
 };
 
 std::string FinalPathOf(HANDLE handle) {
-  std::string path(kMaxFinalPath, '\0');
-  DWORD n = GetFinalPathNameByHandleA(handle, path.data(), kMaxFinalPath,
+  std::wstring path(kMaxFinalPath, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(handle, path.data(), kMaxFinalPath,
                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (n == 0 || n >= kMaxFinalPath) return "";
   path.resize(n);
-  return path;
+  return NarrowNameOf(path);
 }
 
 OldFile LookAt(const std::string& path) {
   OldFile old;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WideNameOf(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = GetLastError();
     old.replaceable =
@@ -74,8 +170,8 @@ OldFile LookAt(const std::string& path) {
                                  FILE_ATTRIBUTE_ARCHIVE |
                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   old.link = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
-  HANDLE handle = CreateFileA(path.c_str(), 0, kShareAll, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+  HANDLE handle = CreateFileW(WideNameOf(path).c_str(), 0, kShareAll,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                               nullptr);
   if (handle == INVALID_HANDLE_VALUE) return old;
   BY_HANDLE_FILE_INFORMATION info;
@@ -100,12 +196,14 @@ int OpenInPlace(const std::string& path) {
 // so that an event arriving in between cannot leave it behind.
 HANDLE CreateTemporary(const std::string& finalPath, DWORD attributes,
                        std::string& name) {
-  const std::string prefix = std::string(FolderPrefixOf(finalPath)) + ".qxlst-";
+  const std::string folder(FolderPrefixOf(finalPath));
+  RemoveLeftTemporaries(folder);
+  const std::string prefix = folder + TemporaryPrefix();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     name = prefix + RandomSuffix(attempt);
     RegisterTemporaryFile(name.c_str());
-    HANDLE handle = CreateFileA(
-        name.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+    HANDLE handle = CreateFileW(
+        WideNameOf(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
         attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return handle;
     const DWORD code = GetLastError();
@@ -128,7 +226,7 @@ int OpenTemporary(const std::string& finalPath, DWORD attributes,
 // Write-through: the move has reached the disk when it returns, as the
 // Linux build flushes the directory after its rename.
 BOOL MoveOver(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(),
+  return MoveFileExW(WideNameOf(from).c_str(), WideNameOf(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
@@ -191,9 +289,9 @@ void CommitReplacement(std::string_view path, Replacement& replacement) {
 
 void RemoveTemporaryFile(std::string_view path, Replacement& replacement) {
   if (replacement.temporaryPath.empty()) return;
-  const std::string& name = replacement.temporaryPath;
+  const std::wstring name = WideNameOf(replacement.temporaryPath);
   if (QXLST_FAULTABLE(kDeleteTemporary, path,
-                      RetryWhileBusy([&] { return DeleteFileA(name.c_str()); })) !=
+                      RetryWhileBusy([&] { return DeleteFileW(name.c_str()); })) !=
       0) {
     throw IoError(errno, "deleting", path);
   }
@@ -212,7 +310,7 @@ void RemoveListedFile(std::string_view path, Replacement& replacement) {
 void AbandonTemporaryFile(Replacement& replacement) noexcept {
   if (replacement.temporaryPath.empty()) return;
   ForgetTemporaryFile();
-  DeleteFileA(replacement.temporaryPath.c_str());
+  DeleteFileW(WideNameOf(replacement.temporaryPath).c_str());
   replacement.temporaryPath.clear();
 }
 
@@ -241,7 +339,8 @@ std::string CommitNewFile(std::string_view path, Replacement& replacement,
     const std::string to = folder + name;
     // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
     if (QXLST_FAULTABLE(kName, path, RetryWhileBusy([&] {
-                          return MoveFileExA(from.c_str(), to.c_str(),
+                          return MoveFileExW(WideNameOf(from).c_str(),
+                                             WideNameOf(to).c_str(),
                                              MOVEFILE_WRITE_THROUGH);
                         })) == 0) {
       break;

@@ -10,6 +10,7 @@
 
 #include "support/console.h"
 #include "support/console_platform.h"
+#include "support/windows_files.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (ending.test_and_set()) {
     Sleep(INFINITE);
   }
-  if (const char* path = temporaryFile.load()) DeleteFileA(path);
+  if (const char* path = temporaryFile.load()) {
+    DeleteFileW(WideNameOf(path).c_str());
+  }
   if (resetColours.load()) {
     static const char kReset[] = "\x1b[0m\n";
     DWORD written;

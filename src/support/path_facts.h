@@ -44,7 +44,10 @@ enum class PathQuirk {
   kRefusedCharacter,  // Windows: one of < > " | ? * or a control byte
   kColon,             // Windows: ":" anywhere but after a drive letter
   kDroppedEnd,        // Windows: a name's trailing blanks and dots go
-  kDeviceName,        // Windows: CON, PRN, AUX, NUL, COM1-9, LPT1-9
+  kDeviceName,        // Windows: a device (DeviceNamedBy), no file
+  kUtf8Name,          // Windows: non-ASCII bytes taken as UTF-8
+  kAnsiName,          // Windows: non-ASCII bytes that are no UTF-8, taken
+                      // in the ANSI code page
 };
 
 struct PathFact {
@@ -52,8 +55,17 @@ struct PathFact {
   bool refused;        // no file of this name can be made
   std::string part;    // the character or name concerned
   std::string becomes; // kDroppedEnd: the name as it is made; kDeviceName:
-                       // the device written
+                       // the device; kUtf8Name, kAnsiName: the name the
+                       // system is given, in UTF-8
 };
+
+// The device path names, which the system opens in place of a file: on
+// Windows CON, PRN, AUX, NUL, COM1-9 and LPT1-9 as the last name, with or
+// without an extension, CONIN$, CONOUT$ (in upper case), or a whole "\\.\"
+// path; empty when path names none, and always on Linux.
+std::string DeviceNamedBy(std::string_view path);
+// The device that keeps nothing written to it, which a listing may name.
+inline constexpr std::string_view kNullDevice = "NUL";
 
 // The quirks of path's spelling, in the order they occur.
 std::vector<PathFact> PathFactsOf(std::string_view path);

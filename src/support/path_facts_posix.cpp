@@ -48,6 +48,9 @@ std::string DirectoryOf(std::string_view path) {
   return slash == 0 ? "/" : std::string(path.substr(0, slash));
 }
 
+// A device is reached here only through a path to it, like any file.
+std::string DeviceNamedBy(std::string_view) { return ""; }
+
 // Windows spellings mean nothing here: they become part of a name.
 std::vector<PathFact> PathFactsOf(std::string_view path) {
   std::vector<PathFact> facts;

@@ -5,6 +5,9 @@
 #include <cctype>
 #include <string>
 
+#include "support/cp437.h"
+#include "support/windows_files.h"
+
 namespace {
 
 PathKind KindOfAttributes(DWORD attributes) {
@@ -16,7 +19,7 @@ PathKind KindOfAttributes(DWORD attributes) {
 }  // namespace
 
 PathKind KindOfPath(std::string_view path) {
-  return KindOfAttributes(GetFileAttributesA(std::string(path).c_str()));
+  return KindOfAttributes(GetFileAttributesW(WideNameOf(path).c_str()));
 }
 
 // Windows opens a link's target like any file: the name is what it reaches.
@@ -25,7 +28,7 @@ PathKind KindOfName(std::string_view path) { return KindOfPath(path); }
 // Permissions come from the directory's security here, which only an open
 // tells; the read-only attribute is what refuses a listing.
 bool MayWrite(std::string_view path) {
-  DWORD attributes = GetFileAttributesA(std::string(path).c_str());
+  DWORD attributes = GetFileAttributesW(WideNameOf(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          ((attributes & FILE_ATTRIBUTE_DIRECTORY) ||
           !(attributes & FILE_ATTRIBUTE_READONLY));
@@ -61,6 +64,13 @@ bool IsDeviceName(std::string_view name) {
          name[3] >= '1' && name[3] <= '9';
 }
 
+// "\\?\" and "\\.\" lead into the namespaces behind the drives.
+bool HasNamespacePrefix(std::string_view path, char which) {
+  return path.size() >= 4 && IsPathSeparator(path[0]) &&
+         IsPathSeparator(path[1]) && path[2] == which &&
+         IsPathSeparator(path[3]);
+}
+
 std::string UpperAscii(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) {
@@ -81,6 +91,17 @@ std::vector<std::string_view> NamesOf(std::string_view path) {
     }
   }
   return names;
+}
+
+// The name the system is given for bytes above 0x7F (WideNameOf), which
+// --check shows as the run will make it.
+void AddEncoding(std::string_view path, std::vector<PathFact>& facts) {
+  bool high = false;
+  for (char c : path) high = high || static_cast<unsigned char>(c) >= 0x80;
+  if (!high) return;
+  facts.push_back({LooksLikeUtf8(path) ? PathQuirk::kUtf8Name
+                                       : PathQuirk::kAnsiName,
+                   false, std::string(path), NarrowNameOf(WideNameOf(path))});
 }
 
 void AddRefusedCharacters(std::string_view path, std::size_t from,
@@ -119,15 +140,29 @@ std::string DirectoryOf(std::string_view path) {
   return std::string(root ? prefix : folder);
 }
 
+std::string DeviceNamedBy(std::string_view path) {
+  if (HasNamespacePrefix(path, '.')) return std::string(path);
+  // Behind "\\?\" reserved names are files like any other.
+  if (HasNamespacePrefix(path, '?')) return "";
+  std::vector<std::string_view> names =
+      NamesOf(path.substr(HasDrive(path) ? 2 : 0));
+  if (names.empty() || IsPathSeparator(path.back())) return "";
+  // The system drops a name's trailing blanks and dots before it looks.
+  std::string_view last = names.back();
+  last = last.substr(0, last.find_last_not_of(" .") + 1);
+  const std::string whole = UpperAscii(last);
+  if (whole == "CONIN$" || whole == "CONOUT$") return whole;
+  std::string_view base = last.substr(0, last.find('.'));
+  base = base.substr(0, base.find_last_not_of(' ') + 1);
+  const std::string device = UpperAscii(base);
+  return IsDeviceName(device) ? device : "";
+}
+
 std::vector<PathFact> PathFactsOf(std::string_view path) {
   std::vector<PathFact> facts;
-  // "\\?\" and "\\.\" lead into the namespaces behind the drives.
-  std::size_t from = 0;
-  if (path.size() >= 4 && IsPathSeparator(path[0]) &&
-      IsPathSeparator(path[1]) && (path[2] == '?' || path[2] == '.') &&
-      IsPathSeparator(path[3])) {
-    from = 4;
-  }
+  const std::size_t from =
+      HasNamespacePrefix(path, '?') || HasNamespacePrefix(path, '.') ? 4 : 0;
+  AddEncoding(path, facts);
   AddRefusedCharacters(path, from, facts);
   // Behind "\\?\" names reach the file system as they stand.
   if (from > 0 && path[2] == '?') return facts;
@@ -143,14 +178,9 @@ std::vector<PathFact> PathFactsOf(std::string_view path) {
     facts.push_back({PathQuirk::kDroppedEnd, false, std::string(name),
                      std::string(name.substr(0, keep + 1))});
   }
-  if (!names.empty()) {
-    std::string_view base = names.back().substr(0, names.back().find('.'));
-    base = base.substr(0, base.find_last_not_of(' ') + 1);
-    std::string device = UpperAscii(base);
-    if (IsDeviceName(device)) {
-      facts.push_back({PathQuirk::kDeviceName, false,
-                       std::string(names.back()), device});
-    }
+  if (std::string device = DeviceNamedBy(path); !device.empty()) {
+    facts.push_back({PathQuirk::kDeviceName, device != kNullDevice,
+                     std::string(path), device});
   }
   return facts;
 }

@@ -6,6 +6,7 @@
 
 #include "support/fault_injection.h"
 #include "support/helper_thread.h"
+#include "support/path_facts.h"
 #include "support/text_file_system.h"
 
 namespace {
@@ -73,7 +74,8 @@ void FileHandle::Close(std::string_view path) {
 
 // ---------------------------------------------------------------------------
 
-OpenResult TextReader::Open(std::string_view path, FileKinds kinds) {
+OpenResult TextReader::Open(std::string_view path, FileKinds kinds,
+                            WhileHeld held) {
   if (IsOpen()) Close();
   path_ = std::string(path);
   lastLineCut_ = false;
@@ -82,8 +84,14 @@ OpenResult TextReader::Open(std::string_view path, FileKinds kinds) {
   ctrlZBeforeEnd_ = false;
   firstCrLine_ = 0;
   if (!UsablePath(path)) return SystemError(ENOENT);
+  // Opening a console or a port can wait for a key or a line that never
+  // comes, so the name alone decides.
+  if (kinds != FileKinds::kAny && !DeviceNamedBy(path).empty()) {
+    return {OpenOutcome::kDeviceName};
+  }
   OpenedSource opened;
-  if (OpenResult result = OpenSource(path_, kinds, opened); !result.opened()) {
+  if (OpenResult result = OpenSource(path_, kinds, held, opened);
+      !result.opened()) {
     return result;
   }
   file_.Reset(opened.fd);
@@ -252,6 +260,8 @@ std::string WhyNotOpened(const OpenResult& result) {
       return "it is no regular file";
     case OpenOutcome::kCharacterDevice:
       return "it is a terminal or another character device, not a file";
+    case OpenOutcome::kDeviceName:
+      return "it names a device, not a file";
     case OpenOutcome::kOpened:
     case OpenOutcome::kSystemError:
       break;

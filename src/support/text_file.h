@@ -45,6 +45,11 @@ static_assert(kViewSlack >= kByteMaskBlock);
 // without a writer) and is refused at once.
 enum class FileKinds { kAny, kNoCharacterDevice, kRereadable, kRegularOnly };
 
+// What an open does about a file that another program holds without
+// sharing it, which only Windows lets a program do: fail at once, or try
+// again for as long as a listing's replacement waits for such a program.
+enum class WhileHeld { kFail, kWait };
+
 // Which file an open file or a path is, to tell when two names meet: the
 // device and inode numbers, or on Windows the volume serial number and the
 // file index.
@@ -96,6 +101,8 @@ enum class OpenOutcome {
   kCharacterDevice,  // kNoCharacterDevice: a terminal or another device
   kNotRereadable,    // kRereadable: a file that cannot be read twice
   kNotRegular,       // kRegularOnly: anything but a regular file
+  kDeviceName,       // all but kAny: a name that Windows takes for a
+                     // device (DeviceNamedBy), refused before it is opened
 };
 
 struct OpenResult {
@@ -118,7 +125,8 @@ class TextReader {
   // Opens path for reading from its start and decides its line end, or
   // says why it cannot; throws IoError when reading fails while the line
   // end is decided.
-  OpenResult Open(std::string_view path, FileKinds kinds = FileKinds::kAny);
+  OpenResult Open(std::string_view path, FileKinds kinds = FileKinds::kAny,
+                  WhileHeld held = WhileHeld::kFail);
   bool IsOpen() const { return file_.IsOpen(); }
   // True when no character remains or the next byte is Ctrl-Z.
   bool AtEnd() { return pos_ >= end_ && !Fill(); }

@@ -19,7 +19,8 @@ FileIdentity IdentityOf(const struct stat& st) {
 
 }  // namespace
 
-OpenResult OpenSource(const std::string& path, FileKinds kinds,
+// No POSIX file refuses a second opener: nothing to wait for.
+OpenResult OpenSource(const std::string& path, FileKinds kinds, WhileHeld,
                       OpenedSource& opened) {
   // O_NONBLOCK lets the open of a FIFO return at once, to be refused; it
   // is cleared again before anything is read. A FIFO that is accepted is

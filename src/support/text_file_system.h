@@ -20,7 +20,7 @@ struct OpenedSource {
 
 // Opens path for reading, as TextReader::Open describes.
 OpenResult OpenSource(const std::string& path, FileKinds kinds,
-                      OpenedSource& opened);
+                      WhileHeld held, OpenedSource& opened);
 
 // Reads what is there, up to size bytes: the count, 0 at the end, or -1
 // with errno set.

@@ -1,6 +1,6 @@
-// The text files' system calls on Windows: the narrow (ANSI) API, so that
-// paths reach the system as the bytes the configuration holds; files in
-// binary mode, so that every byte is written as it is on Linux.
+// The text files' system calls on Windows: the wide API, paths given it
+// by WideNameOf's one rule; files in binary mode, so that every byte is
+// written as it is on Linux.
 #include "support/text_file.h"
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "support/cp437.h"
 #include "support/fault_injection.h"
 #include "support/text_file_system.h"
 #include "support/windows_errors.h"
@@ -31,24 +32,71 @@ FileIdentity IdentityOfHandle(HANDLE handle) {
 // Opens path without reading or writing it, following links, to look at
 // what it is; a directory opens too.
 HANDLE OpenToLookAt(const std::string& path, DWORD extraFlags = 0) {
-  return CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS | extraFlags, nullptr);
+  return CreateFileW(WideNameOf(path).c_str(), 0, kShareAll, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | extraFlags,
+                     nullptr);
 }
 
-int OpenForReading(const std::string& path) {
-  HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING);
+int OpenForReading(const std::string& path, WhileHeld held) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (held == WhileHeld::kWait) {
+    const std::wstring name = WideNameOf(path);
+    const int opened = RetryWhileBusy([&] {
+      handle = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      return handle != INVALID_HANDLE_VALUE;
+    });
+    if (opened != 0) return -1;
+  } else {
+    handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING);
+  }
   return handle == INVALID_HANDLE_VALUE ? -1 : DescriptorOf(handle);
+}
+
+std::wstring Widened(std::string_view bytes, UINT codePage) {
+  const int size = static_cast<int>(bytes.size());
+  const int count =
+      MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(count), L'\0');
+  MultiByteToWideChar(codePage, 0, bytes.data(), size, wide.data(), count);
+  return wide;
+}
+
+// Past MAX_PATH the system answers "path not found" (Wine opens it): both
+// are told that the name is too long instead.
+bool TooLongForWindows(const std::wstring& name) {
+  if (name.rfind(L"\\\\?\\", 0) == 0) return false;
+  return GetFullPathNameW(name.c_str(), 0, nullptr, nullptr) > MAX_PATH;
 }
 
 }  // namespace
 
+std::wstring WideNameOf(std::string_view path) {
+  return Widened(path, LooksLikeUtf8(path) ? CP_UTF8 : CP_ACP);
+}
+
+std::string NarrowNameOf(std::wstring_view name) {
+  const int size = static_cast<int>(name.size());
+  const int count = WideCharToMultiByte(CP_UTF8, 0, name.data(), size,
+                                        nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(count), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, name.data(), size, narrow.data(), count,
+                      nullptr, nullptr);
+  return narrow;
+}
+
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition,
                   DWORD flags) {
-  HANDLE handle = CreateFileA(path.c_str(), access, kShareAll, nullptr,
+  const std::wstring name = WideNameOf(path);
+  if (TooLongForWindows(name)) {
+    errno = ENAMETOOLONG;
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle = CreateFileW(name.c_str(), access, kShareAll, nullptr,
                               disposition, flags, nullptr);
   if (handle != INVALID_HANDLE_VALUE) return handle;
   const DWORD code = GetLastError();
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(name.c_str());
   if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     errno = EISDIR;
@@ -75,8 +123,8 @@ bool IsBusyError(DWORD code) {
 }
 
 OpenResult OpenSource(const std::string& path, FileKinds kinds,
-                      OpenedSource& opened) {
-  int fd = QXLST_FAULTABLE(kOpen, path, OpenForReading(path));
+                      WhileHeld held, OpenedSource& opened) {
+  int fd = QXLST_FAULTABLE(kOpen, path, OpenForReading(path, held));
   if (fd < 0) return SystemError(errno);
   const DWORD type = GetFileType(HandleOf(fd));
   // The console and NUL would be read for ever, or as nothing; a pipe is
@@ -218,21 +266,22 @@ bool IsRegularFileItself(const std::string& path) {
 }
 
 int RemoveName(const std::string& path) {
-  return RetryWhileBusy([&] { return DeleteFileA(path.c_str()); });
+  const std::wstring name = WideNameOf(path);
+  return RetryWhileBusy([&] { return DeleteFileW(name.c_str()); });
 }
 
 // A read-only leftover is as much in the way as any other: unlike unlink,
 // DeleteFile refuses it, so the attribute goes first.
 bool ClearFileName(std::string_view path) {
-  std::string name(path);
-  const DWORD attributes = GetFileAttributesA(name.c_str());
+  const std::wstring name = WideNameOf(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = GetLastError();
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
   if (attributes & FILE_ATTRIBUTE_READONLY) {
-    SetFileAttributesA(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
   }
-  return QXLST_FAULTABLE(kDelete, path, RemoveName(name)) == 0;
+  return QXLST_FAULTABLE(kDelete, path, RemoveName(std::string(path))) == 0;
 }

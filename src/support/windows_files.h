@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "support/windows_errors.h"
 
@@ -19,8 +20,17 @@ inline constexpr DWORD kShareAll =
 // deletion is reported as failed.
 inline constexpr DWORD kBusyPatienceMs = 10'000;
 
-// CreateFileA with every sharing mode; INVALID_HANDLE_VALUE with errno set
-// on failure (EISDIR for a directory opened as a file).
+// The wide name the system is given for path's bytes, in every file call
+// of the Windows layer: a path that is well-formed UTF-8 holding a byte
+// above 0x7F as UTF-8 (a configuration saved as UTF-8), any other in the
+// ANSI code page, as the narrow calls would take it.
+std::wstring WideNameOf(std::string_view path);
+// A wide name as UTF-8, which WideNameOf takes back to the same name.
+std::string NarrowNameOf(std::wstring_view name);
+
+// CreateFileW of WideNameOf(path) with every sharing mode;
+// INVALID_HANDLE_VALUE with errno set on failure (EISDIR for a directory
+// opened as a file, ENAMETOOLONG past MAX_PATH).
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition,
                   DWORD flags = FILE_ATTRIBUTE_NORMAL);
 
