@@ -14,7 +14,9 @@ set "QXLST=..\qxlst.exe"
 set "CONFIG=QXLST.CFG"
 set "LOG=qxlst.log"
 
->> "%LOG%" echo ==== %DATE% %TIME%: qxlst starts in %CD%
+rem The folder in quotes: unquoted, a folder such as "C:\R&D BBS" would end
+rem the echo at its "&" and run the rest of its name as a command.
+>> "%LOG%" echo ==== %DATE% %TIME%: qxlst starts in "%CD%"
 "%QXLST%" "%CONFIG%" >> "%LOG%" 2>&1
 set STATUS=%ERRORLEVEL%
 

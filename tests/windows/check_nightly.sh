@@ -1,13 +1,17 @@
 #!/bin/bash
 # The zip's qxlst-nightly.bat under Wine's cmd, started the way a scheduled
 # task without "Start in" starts it (in System32, on another drive, through
-# `cmd /c`), from a board folder whose path holds a blank: a good night, a
-# night without the upload list (status 3) and a night whose qxlst.exe is
-# a stand-in ending with a crash's status. Two batch files that hide a
+# `cmd /c`), from a board folder whose path holds a blank: a good night
+# (in a folder whose name holds "&" too), a night without the upload list
+# (status 3), whose log README-WINDOWS.txt's commands must show as written
+# in a console at code page 437, and a night whose qxlst.exe is a
+# stand-in ending with a crash's status. Two batch files that hide a
 # crash, one from the log and one from the task's result, must fail the
-# crash night's checks, so that those checks are known to bite.
+# crash night's checks, and a plain "type qxlst.log" the console's, so
+# that those checks are known to bite.
 # Usage: tests/windows/check_nightly.sh WINDOWS_BUILD_DIR LINUX_QXLST
-# Needs WINEPREFIX set and its wineserver running (run_windows_tests.sh).
+# Needs WINEPREFIX set and its wineserver running (run_windows_tests.sh),
+# and script (util-linux) for a console.
 set -euo pipefail
 
 build=$1
@@ -37,11 +41,13 @@ config="$work/$name/example/QXLST.CFG"
 upload_list=$(sed -n 's/^INPUT=//p' "$config" | tr -d '\r' | tail -n 1)
 [ -n "$upload_list" ] || { echo "FAIL: no INPUT= line in QXLST.CFG"; exit 1; }
 
-# A copy of the unzipped folder for one night; prints its board folder.
+# A copy of the unzipped folder for one night, named FOLDER (else "qxlst
+# folder"); prints its board folder.
 new_board() {
+  local folder=${2:-qxlst folder}
   mkdir -p "$work/$1"
-  cp -r "$work/$name" "$work/$1/qxlst folder"
-  echo "$work/$1/qxlst folder/example"
+  cp -r "$work/$name" "$work/$1/$folder"
+  echo "$work/$1/$folder/example"
 }
 
 # The Linux program's run on a copy of BOARD (before the night), the
@@ -54,13 +60,18 @@ linux_reference() {
     </dev/null >../linux-$2.log 2>../linux-$2.err) || linux_status=$?
 }
 
-# Runs BOARD/BATCH as the Task Scheduler would. Leaves status, the batch
-# file's exit status as a second cmd reads it (all 32 bits), and
-# wine_status, what reaches Linux (Wine keeps only the low 8 bits).
+# Runs BOARD/BATCH as the Task Scheduler would, through cmd /c with the
+# path in quotes within quotes, as CreateProcess starts a batch file (cmd
+# strips the outer pair). Wine's cmd splits even that at an "&" in the
+# path, so the path comes in by delayed expansion, after the split; the
+# batch file's own %CD% is expanded before it, as on Windows. Leaves
+# status, the batch file's exit status as a second cmd reads it (all 32
+# bits), and wine_status, what reaches Linux (Wine keeps only the low 8
+# bits).
 night() {
   local board=$1 batch=$2 wrapper="$work/task.cmd"
   rm -f "$system32/qxlst.log"
-  printf '@echo off\r\ncd /d C:\\windows\\system32\r\ncmd /c "%s"\r\nset S=%%errorlevel%%\r\necho nightly status %%S%%\r\nexit /b %%S%%\r\n' \
+  printf '@echo off\r\ncd /d C:\\windows\\system32\r\nset "NIGHTLY=%s"\r\ncmd /v:on /c ""!NIGHTLY!""\r\nset S=%%errorlevel%%\r\necho nightly status %%S%%\r\nexit /b %%S%%\r\n' \
     "$(winepath -w "$board/$batch")" >"$wrapper"
   wine_status=0
   wine cmd /c "$(winepath -w "$wrapper")" </dev/null \
@@ -83,8 +94,10 @@ same_status() {
 
 board_path() { winepath -w "$1" | sed 's/\\$//'; }
 
-echo "== a good night: status 0, the listings written, the log added to"
-board=$(new_board good)
+echo "== a good night in R&D BBS: status 0, the listings written, the log added to"
+# cmd ends a command at an "&" outside quotes, even one that a variable
+# such as %CD% brings in.
+board=$(new_board good "R&D BBS")
 linux_reference "$board" good
 [ "$linux_status" = 0 ] || fail "the Linux reference run ended with $linux_status"
 printf 'an earlier night\r\n' >"$board/qxlst.log"
@@ -104,8 +117,10 @@ log="$board/qxlst.log"
 [ "$(head -n 1 "$log")" = $'an earlier night\r' ] ||
   fail "good night: the earlier night's line is gone from qxlst.log"
 start_line=$(sed -n 2p "$log")
-[[ "$start_line" == "==== "*": qxlst starts in $(board_path "$board")"$'\r' ]] ||
+[[ "$start_line" == "==== "*": qxlst starts in \"$(board_path "$board")\""$'\r' ]] ||
   fail "good night: qxlst.log's second line is '$start_line'"
+! grep -qi 'recogni[sz]e' "$work/task.out" "$work/task.err" ||
+  fail "good night: cmd ran part of the folder's name: $(cat "$work/task.out" "$work/task.err")"
 [[ "$(tail -n 1 "$log")" == "==== "*": qxlst ended normally, exit status 0"$'\r' ]] ||
   fail "good night: qxlst.log ends with '$(tail -n 1 "$log")'"
 sed '1,2d;$d' "$log" | cmp - "$work/linux-good.log" ||
@@ -125,6 +140,52 @@ log="$board/qxlst.log"
   fail "no upload list: qxlst.log ends with '$(tail -n 1 "$log")'"
 [ -n "$message" ] && grep -qxF -- "$message" "$log" ||
   fail "no upload list: qxlst.log lacks qxlst's message '$message'"
+
+# The exit screen's frame in qxlst.log is UTF-8; a command prompt's code
+# page is an OEM one (437 here). README-WINDOWS.txt's commands for reading
+# the log, run in a console at 437 in the board's folder, must show each of
+# the log's lines as written and leave the console at 437 again.
+echo "== README-WINDOWS.txt's commands for reading this night's qxlst.log"
+x86_64-w64-mingw32-g++-posix -O2 -static -municode \
+  -o "$work/console_screen.exe" "$here/console_screen.cpp"
+tr -d '\r' <"$log" | sed 's/ *$//' | grep -v '^$' >"$work/log-lines"
+# Wine's cmd hands "type"'s output to the console in pieces of about 1 KB
+# and garbles a UTF-8 character that two pieces share: a longer log could
+# fail for that alone.
+[ "$(wc -c <"$log")" -lt 1000 ] ||
+  fail "no upload list: qxlst.log has $(wc -c <"$log") bytes, too many for the console check"
+# Leaves in shown "screen" and/or "code page" for what went wrong.
+read_log() {
+  printf '@echo off\r\ncd /d "%s"\r\n' "$(board_path "$board")" >"$work/read.cmd"
+  printf '%s\r\n' "$@" >>"$work/read.cmd"
+  rm -f "$work/screen.txt"
+  script -qec "wine $(printf %q "$work/console_screen.exe") \
+    $(printf %q "$(winepath -w "$work/read.cmd")") \
+    >$(printf %q "$work/screen.txt") 2>&1" /dev/null </dev/null >/dev/null || true
+  [ -f "$work/screen.txt" ] || echo "no console: script did not run" >"$work/screen.txt"
+  shown=
+  tr -d '\r' <"$work/screen.txt" | sed -n 's/^screen: //p' >"$work/screen-lines"
+  local line
+  while IFS= read -r line; do
+    grep -qxF -- "$line" "$work/screen-lines" || { shown=" screen"; break; }
+  done <"$work/log-lines"
+  tr -d '\r' <"$work/screen.txt" | grep -qx 'code page: 437' ||
+    shown="$shown code page"
+}
+readme_read=$(tr -d '\r' <"$work/$name/README-WINDOWS.txt" |
+  sed -n "/^In the board's folder, in a command prompt:\$/,/^[^ ]/p" |
+  sed -n 's/^  \(..*\)$/\1/p')
+if [ -z "$readme_read" ]; then
+  fail "README-WINDOWS.txt gives no commands for reading qxlst.log"
+else
+  mapfile -t commands <<<"$readme_read"
+  read_log "${commands[@]}"
+  [ -z "$shown" ] ||
+    fail "reading qxlst.log by README-WINDOWS.txt ($(tr '\n' ';' <<<"$readme_read")) fails the$shown check: $(cat "$work/screen.txt")"
+fi
+read_log "type qxlst.log"
+[ "$shown" = " screen" ] ||
+  fail "a plain \"type qxlst.log\" should fail the screen check alone, failed:${shown:- none}"
 
 # The crash night of the zip's batch file, or of the batch file SOURCE
 # (given CR LF line ends): leaves in bitten the checks that it fails,
