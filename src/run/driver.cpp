@@ -433,33 +433,36 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
   return std::nullopt;
 }
 
+// Where a packet may not go: nowhere, a device, another user's link in a
+// shared folder, or anything but a folder.
+Outcome RefusalOfPacketFolder(std::string_view folder) {
+  if (Outcome failure = RefusalOfNulIn(folder)) return failure;
+  const std::string named = "the folder " + std::string(folder) +
+                            " for the packet ";
+  if (!DeviceNamedBy(folder).empty()) {
+    return Refuse(Refusal::kNoOutput, folder)
+        .Because(named + "names a device, not a folder");
+  }
+  if (!folder.empty() && !SharedDirectoriesAllowFolder(folder)) {
+    return Refuse(Refusal::kNoOutput, folder)
+        .Because(named + kThroughAnotherUsersLink);
+  }
+  if (folder.empty() || KindOfPath(folder) != PathKind::kDirectory) {
+    return Refuse(Refusal::kNoOutput, folder)
+        .Because(named + "does not exist or is no folder");
+  }
+  return std::nullopt;
+}
+
 // The job's listing, made as for a listing job, leaves as an echomail
 // packet; a night without files posts nothing.
 Outcome RunPacketJob(RunState& run, const ListingJob& job) {
   const std::string_view folder = job.outputPath.View();
   // In a listing job's order: the header and footer, then where it goes.
   if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
-  if (Outcome failure = RefusalOfNulIn(folder)) {
+  if (Outcome failure = RefusalOfPacketFolder(folder)) {
     CloseHeaderAndFooter(run);
     return failure;
-  }
-  if (!DeviceNamedBy(folder).empty()) {
-    CloseHeaderAndFooter(run);
-    return Refuse(Refusal::kNoOutput, folder)
-        .Because("the folder " + std::string(folder) +
-                 " for the packet names a device, not a folder");
-  }
-  if (!folder.empty() && !SharedDirectoriesAllowFolder(folder)) {
-    CloseHeaderAndFooter(run);
-    return Refuse(Refusal::kNoOutput, folder)
-        .Because("the folder " + std::string(folder) + " for the packet " +
-                 kThroughAnotherUsersLink);
-  }
-  if (folder.empty() || KindOfPath(folder) != PathKind::kDirectory) {
-    CloseHeaderAndFooter(run);
-    return Refuse(Refusal::kNoOutput, folder)
-        .Because("the folder " + std::string(folder) +
-                 " for the packet does not exist or is no folder");
   }
   AnnouncementText text;
   run.listing.OpenSink();

@@ -311,26 +311,6 @@ Step OpenExisting() {
   return NoLock("cannot lock", error);
 }
 
-// Holds back the interruption signals while a name is made and
-// registered, so that the handler never misses one of ours.
-class InterruptionsHeldBack {
- public:
-  InterruptionsHeldBack() {
-    sigset_t interruptions;
-    sigemptyset(&interruptions);
-    AddInterruptionSignals(interruptions);
-    sigprocmask(SIG_BLOCK, &interruptions, &before_);
-  }
-  ~InterruptionsHeldBack() {
-    const int error = errno;
-    sigprocmask(SIG_SETMASK, &before_, nullptr);
-    errno = error;
-  }
-
- private:
-  sigset_t before_;
-};
-
 // Makes the new lock file under a name of this run's, as mkstemp does.
 int CreateAside() {
   static std::mt19937_64 random(std::random_device{}() ^
@@ -406,7 +386,7 @@ int NameAside() {
 std::optional<Step> MakeAndName() {
   int fd;
   {
-    InterruptionsHeldBack heldBack;
+    InterruptionsHeld held;
     fd = QXLST_FAULTABLE(kLock, kName, CreateAside());
     if (fd >= 0) RegisterLockFile(asideName);
   }
@@ -432,7 +412,7 @@ std::optional<Step> MakeAndName() {
     return NoLock("cannot write", error);
   }
   {
-    InterruptionsHeldBack heldBack;
+    InterruptionsHeld held;
     if (NameAside() == 0) {
       RegisterLockFile(kName);
       lockFd = fd;

@@ -384,24 +384,20 @@ int OpenTemporaryIn(int folder, const std::string& path,
   // killed run is never read and never in the way of the next. A signal
   // between the file's making and its registration would leave it
   // behind, so the handler waits until it knows the name.
-  sigset_t interruptions, before;
-  sigemptyset(&interruptions);
-  AddInterruptionSignals(interruptions);
-  sigprocmask(SIG_BLOCK, &interruptions, &before);
-  std::string name;
-  int fd = QXLST_FAULTABLE(kCreateTemporary, path,
-                           CreateTemporaryAt(dir, TemporaryPrefix(), name));
-  if (fd >= 0) {
-    replacement.temporaryName = name;
-    replacement.temporaryPath =
-        std::string(FolderPrefixOf(replacement.finalPath)) + name;
-    RegisterTemporaryFileAt(dir, replacement.temporaryName.c_str());
+  int fd;
+  {
+    InterruptionsHeld held;
+    std::string name;
+    fd = QXLST_FAULTABLE(kCreateTemporary, path,
+                         CreateTemporaryAt(dir, TemporaryPrefix(), name));
+    if (fd >= 0) {
+      replacement.temporaryName = name;
+      replacement.temporaryPath =
+          std::string(FolderPrefixOf(replacement.finalPath)) + name;
+      RegisterTemporaryFileAt(dir, replacement.temporaryName.c_str());
+    }
   }
-  const int savedErrno = errno;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  errno = savedErrno;
   if (fd < 0) {
-    errno = savedErrno;
     if (errno == EACCES || errno == EPERM || errno == EROFS) {
       return kInPlace;  // the directory refuses new names
     }

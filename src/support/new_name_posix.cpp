@@ -16,28 +16,6 @@
 
 namespace {
 
-// Holds the interruption signals back while a claim stands, so that only
-// a run killed outright (SIGKILL, a power cut) leaves one behind.
-class InterruptionsHeld {
- public:
-  InterruptionsHeld() {
-    sigset_t interruptions;
-    sigemptyset(&interruptions);
-    AddInterruptionSignals(interruptions);
-    sigprocmask(SIG_BLOCK, &interruptions, &before_);
-  }
-  ~InterruptionsHeld() {
-    const int error = errno;
-    sigprocmask(SIG_SETMASK, &before_, nullptr);
-    errno = error;
-  }
-  InterruptionsHeld(const InterruptionsHeld&) = delete;
-  InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
-
 // A dot name, which tossers pass over, that does not end in the file's own
 // suffix. Where the file system folds case, it folds the claim's name as
 // it folds the file's, so two names meet exactly when their claims do.

@@ -83,7 +83,7 @@ long ReadBytesAt(int fd, char* into, std::size_t size, std::int64_t offset) {
   return static_cast<long>(n);
 }
 
-// A FIFO or socket listing is written without blocking (see OpenInPlace):
+// A FIFO listing is written without blocking (see OpenInPlace):
 // a write it cannot take now waits for room, at most kStalledWriteSeconds
 // for each stretch without any.
 long WriteBytes(int fd, const char* bytes, std::size_t size) {
