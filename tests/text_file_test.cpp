@@ -536,4 +536,27 @@ TEST(TextWriter, CreateReportsTheError) {
   EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"SUB"}));
 }
 
+// A killed run's temporary is told by its name alone: the process that
+// made it, for this boot only.
+TEST(FileReplacement, TemporaryMakerIsReadFromItsName) {
+  const std::string boot = "-1a2b3c4d-";
+  const struct {
+    const char* name;
+    unsigned long maker;
+  } cases[] = {
+      {".qxlst-4242-1a2b3c4d-x7q2m9", 4242},
+      {".qxlst-4294967295-1a2b3c4d-abcdef", 4294967295UL},
+      {".qxlst-4242-99999999-x7q2m9", 0},      // another boot
+      {".qxlst--1a2b3c4d-x7q2m9", 0},          // no process
+      {".qxlst-42a-1a2b3c4d-x7q2m9", 0},       // not a number
+      {".qxlst-12345678901-1a2b3c4d-x", 0},    // past ten digits
+      {".qxlst-x7q2m9", 0},                    // an older run's name
+      {"NEW.TXT", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TemporaryMakerOf(c.name, boot), c.maker);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // links) or cannot replace (devices, FIFOs) are written in place instead.
 #pragma once
 
+#include <charconv>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -40,6 +41,27 @@ struct InPlaceWait {
   std::function<void(const std::string&)> notice;
   std::chrono::milliseconds patience = kInPlaceLockPatience;
 };
+
+// The process that made a temporary file, read from its name
+// (".qxlst-PID-BOOT-XXXXXX", boot being this boot's "-BOOT-"): 0 for a name
+// that is not of that form or of another boot. A killed run's temporary is
+// one whose process has ended.
+inline unsigned long TemporaryMakerOf(std::string_view name,
+                                      std::string_view boot) {
+  constexpr std::string_view kPrefix = ".qxlst-";
+  if (!name.starts_with(kPrefix)) return 0;
+  const std::size_t bootAt = name.find(boot, kPrefix.size());
+  // A process id has at most ten digits (a 32-bit number).
+  if (bootAt == std::string_view::npos || bootAt == kPrefix.size() ||
+      bootAt - kPrefix.size() > 10) {
+    return 0;
+  }
+  unsigned long pid = 0;
+  const char* end = name.data() + bootAt;
+  const auto [stop, error] =
+      std::from_chars(name.data() + kPrefix.size(), end, pid);
+  return error == std::errc() && stop == end ? pid : 0;
+}
 
 // The file a listing at path is written to: path with its symbolic links
 // followed one at a time, a missing target included.

@@ -55,14 +55,8 @@ void RemoveLeftTemporaries(int directory) {
   rewinddir(d);
   const std::string boot = "-" + BootId() + "-";
   while (dirent* entry = readdir(d)) {
-    const std::string_view name = entry->d_name;
-    if (name.rfind(".qxlst-", 0) != 0) continue;
-    const std::size_t bootAt = name.find(boot, 7);
-    if (bootAt == std::string_view::npos || bootAt == 7) continue;
-    const std::string pidText(name.substr(7, bootAt - 7));
-    if (pidText.find_first_not_of("0123456789") != std::string::npos) continue;
-    const long pid = std::strtol(pidText.c_str(), nullptr, 10);
-    if (pid == getpid() || !ProcessHasEnded(pid)) continue;
+    const long pid = static_cast<long>(TemporaryMakerOf(entry->d_name, boot));
+    if (pid == 0 || pid == getpid() || !ProcessHasEnded(pid)) continue;
     struct stat st;
     if (fstatat(directory, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "support/fault_injection.h"
@@ -83,17 +82,8 @@ bool OwnedByThisUser(HANDLE file) {
 
 // True for a temporary's name of this boot whose process has ended.
 bool LeftByEndedProcess(std::string_view name, const std::string& boot) {
-  if (name.rfind(".qxlst-", 0) != 0) return false;
-  const std::size_t bootAt = name.find(boot, 7);
-  if (bootAt == std::string_view::npos || bootAt == 7) return false;
-  // A process id has at most ten digits (a DWORD).
-  const std::string pidText(name.substr(7, bootAt - 7));
-  if (pidText.size() > 10 ||
-      pidText.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  const unsigned long pid = std::strtoul(pidText.c_str(), nullptr, 10);
-  return pid != GetCurrentProcessId() && ProcessHasEnded(pid);
+  const unsigned long pid = TemporaryMakerOf(name, boot);
+  return pid != 0 && pid != GetCurrentProcessId() && ProcessHasEnded(pid);
 }
 
 // Removes the file at path when it is a regular file of the run's user;
