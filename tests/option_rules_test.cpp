@@ -11,21 +11,58 @@
 
 namespace {
 
-constexpr unsigned Bit(OptionId id) { return 1u << static_cast<int>(id); }
-
 // /FEED= stands on the totals switch, /DUMP on the hidden-areas switch,
-// /NOTE on the thanks switch.
+// /NOTE on the thanks switch, which data files ignore; /PAGE is the web
+// page's word, /JSON the JSON document's.
 const OptionWord kRows[] = {
-    {OptionId::kTotals, "/FEED=", OptionMatch::kWholeWord, ValueKind::kUrl,
-     "url", "feed", HeaderKeyId::kHide, "format", 0, "", nullptr,
-     [](const ListingJob& j) { return j.totals; }, nullptr},
-    {OptionId::kAll, "/DUMP", OptionMatch::kWholeWord, ValueKind::kNone, "",
-     "dump", std::nullopt, "format", 0, "", nullptr,
-     [](const ListingJob& j) { return j.listHidden; }, nullptr},
-    {OptionId::kAcknowledge, "/NOTE", OptionMatch::kWholeWord, ValueKind::kNone,
-     "", "note", std::nullopt, "", Bit(OptionId::kTotals), "", nullptr,
-     [](const ListingJob& j) { return j.acknowledge; }, nullptr},
+    {.id = OptionId::kTotals,
+     .word = "/FEED=",
+     .match = OptionMatch::kWholeWord,
+     .value = ValueKind::kUrl,
+     .valueName = "url",
+     .switchesOn = "feed",
+     .help = "",
+     .needsKey = HeaderKeyId::kHide,
+     .group = "format",
+     .isOn = [](const ListingJob& j) { return j.totals; }},
+    {.id = OptionId::kAll,
+     .word = "/DUMP",
+     .match = OptionMatch::kWholeWord,
+     .switchesOn = "dump",
+     .help = "",
+     .group = "format",
+     .isOn = [](const ListingJob& j) { return j.listHidden; }},
+    {.id = OptionId::kAcknowledge,
+     .word = "/NOTE",
+     .match = OptionMatch::kWholeWord,
+     .switchesOn = "note",
+     .help = "",
+     .ignoredBy = KindBit(JobKind::kDataFile),
+     .isOn = [](const ListingJob& j) { return j.acknowledge; },
+     .refusedBy = KindBit(JobKind::kPacket)},
+    {.id = OptionId::kHtml,
+     .word = "/PAGE",
+     .match = OptionMatch::kWholeWord,
+     .switchesOn = "page",
+     .help = "",
+     .format = ListingFormat::kHtml},
+    {.id = OptionId::kJson,
+     .word = "/JSON",
+     .match = OptionMatch::kWholeWord,
+     .switchesOn = "data",
+     .help = "",
+     .format = ListingFormat::kJson},
+    {.id = OptionId::kPacket,
+     .word = "/PKT=",
+     .match = OptionMatch::kWholeWord,
+     .switchesOn = "packet",
+     .help = "",
+     .format = ListingFormat::kPacket},
 };
+
+void AskFor(ListingJob& job, ListingFormat format) {
+  job.formats |= 1u << static_cast<int>(format);
+}
 
 const unsigned kHideGiven = 1u << static_cast<int>(HeaderKeyId::kHide);
 
@@ -59,15 +96,54 @@ TEST(OptionRules, JobsRefusedForAMissingKeyOrTwoOfAGroup) {
   }
 }
 
-TEST(OptionRules, AnOptionThatAFormatIgnores) {
-  ListingJob job;
-  job.acknowledge = true;
-  EXPECT_TRUE(IgnoredOptionsOf(job, kRows).empty());
-  job.totals = true;
-  auto ignored = IgnoredOptionsOf(job, kRows);
-  ASSERT_EQ(ignored.size(), 1u);
-  EXPECT_EQ(ignored[0].first->word, "/NOTE");
-  EXPECT_EQ(ignored[0].second->word, "/FEED=");
+// A format's kind of job decides what it ignores and cannot carry.
+TEST(OptionRules, WhatAKindOfJobIgnoresOrRefuses) {
+  const struct {
+    const char* name;
+    std::optional<ListingFormat> format;
+    const char* ignoredBy;  // null: /NOTE is not ignored
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"a plain listing", std::nullopt, nullptr, std::nullopt},
+      {"a listing's kind", ListingFormat::kHtml, nullptr, std::nullopt},
+      {"a data file", ListingFormat::kJson, "/JSON", std::nullopt},
+      {"a packet", ListingFormat::kPacket, nullptr,
+       "ERROR: /PKT= cannot carry /NOTE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListingJob job;
+    job.acknowledge = true;
+    if (c.format) AskFor(job, *c.format);
+    auto ignored = IgnoredOptionsOf(job, kRows);
+    ASSERT_EQ(ignored.size(), c.ignoredBy ? 1u : 0u);
+    if (c.ignoredBy) {
+      EXPECT_EQ(ignored[0].first->word, "/NOTE");
+      EXPECT_EQ(ignored[0].second->word, c.ignoredBy);
+    }
+    std::optional<RunFailure> refusal =
+        RefusalOfJob(job, Settings(), kRows);
+    ASSERT_EQ(refusal.has_value(), c.refusal.has_value());
+    if (refusal) {
+      EXPECT_EQ(refusal->message, *c.refusal);
+    }
+  }
+}
+
+// A format word is on when the job asks for its format, and decoding sets
+// it: no hook of its own to forget.
+TEST(OptionRules, FormatWordsFollowTheirFormat) {
+  for (const OptionWord& option : OptionWords()) {
+    if (!option.format) continue;
+    SCOPED_TRACE(std::string(option.word));
+    std::string line = "FILE=OUT ";
+    line += option.word;
+    if (option.value != ValueKind::kNone) line += "TAG";
+    const ListingJob job = DecodeJob(line);
+    EXPECT_EQ(FormatOf(job), *option.format);
+    EXPECT_TRUE(IsOn(option, job));
+    EXPECT_FALSE(IsOn(option, DecodeJob("FILE=OUT")));
+  }
 }
 
 // The header records which keys it was given, for the options that need

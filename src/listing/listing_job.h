@@ -1,6 +1,8 @@
 // One listing to write, as a FILE= line of the configuration asks for it.
 #pragma once
 
+#include <bit>
+
 #include "support/bounded_text.h"
 
 // What a job writes: a listing for the board's callers, or one of the
@@ -27,24 +29,16 @@ struct ListingJob {
   unsigned formats = 0;       // bits (1 << ListingFormat)
 };
 
-// The one format a job asks for; kListing without a format word.
+// The one format a job asks for; kListing without a format word. A job
+// that asks for two is refused before anything of it is written.
 inline ListingFormat FormatOf(const ListingJob& job) {
-  for (ListingFormat f :
-       {ListingFormat::kHtml, ListingFormat::kJson, ListingFormat::kAtom,
-        ListingFormat::kPacket}) {
-    if (job.formats & (1u << static_cast<int>(f))) return f;
-  }
-  return ListingFormat::kListing;
+  return job.formats == 0
+             ? ListingFormat::kListing
+             : static_cast<ListingFormat>(std::countr_zero(job.formats));
 }
 
 inline bool AsksFor(const ListingJob& job, ListingFormat format) {
   return (job.formats & (1u << static_cast<int>(format))) != 0;
-}
-
-// JSON and Atom carry the files' data; they have no style, header or
-// thanks section, and are written on every night.
-inline bool IsDataFormat(ListingFormat format) {
-  return format == ListingFormat::kJson || format == ListingFormat::kAtom;
 }
 
 enum class ListingStyle { kPlain, kMessage, kColour };

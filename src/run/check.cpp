@@ -16,6 +16,7 @@
 #include "listing/upload_list_layout.h"
 #include "run/configuration.h"
 #include "run/findings.h"
+#include "run/formats.h"
 #include "run/refusals.h"
 #include "support/byte_mask.h"
 #include "support/console.h"
@@ -698,14 +699,14 @@ void CheckSkippedLine(Checker& c, const ConfigLine& line) {
 void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
   std::string what = Plain(job.outputPath) + ":";
   const char* separator = " ";
-  const bool data = IsDataFormat(FormatOf(job));
+  const bool data = KindOf(job) == JobKind::kDataFile;
   if (StyleOf(job) == ListingStyle::kPlain && !data) {
     what += " " + std::string(kPlainStyle);
     separator = ", ";
   }
   for (const OptionWord& option : OptionWords()) {
-    if (!option.isOn(job)) continue;
-    if (data && option.ignoredBy != 0) continue;
+    if (!IsOn(option, job)) continue;
+    if (option.ignoredBy & KindBit(KindOf(job))) continue;
     what += separator + std::string(option.switchesOn);
     if (option.valueOf) what += " " + Plain(*option.valueOf(job));
     separator = ", ";
@@ -744,7 +745,7 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
   CheckOptionsInPath(c, line, path, "path", words);
   for (const OptionWord& option : OptionWords()) {
     // A format without header and footer never opens them.
-    if (!option.unreadable || IsDataFormat(FormatOf(job))) continue;
+    if (!option.unreadable || KindOf(job) == JobKind::kDataFile) continue;
     const Text& board = *option.valueOf(job);
     if (board.Empty()) continue;
     CheckOptionsInPath(c, line, board,
@@ -752,7 +753,7 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
     CheckBytesOf(c, line.number, board);
     CheckBoardFile(c, line, board, path, option);
   }
-  const bool packet = FormatOf(job) == ListingFormat::kPacket;
+  const bool packet = KindOf(job) == JobKind::kPacket;
   const bool usable = CheckPathForm(
       c, line, path, packet ? PathRole::kPacketFolder : PathRole::kListing);
   // Packets take new names in their folder, so folders may repeat.

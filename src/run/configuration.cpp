@@ -16,157 +16,321 @@ void AddHiddenArea(Settings& settings, std::string_view value, bool) {
 // In the order of HeaderKeyId. A cut name is harmless; a cut path would
 // name another file, so the run refuses it.
 constexpr HeaderKey kHeaderKeys[] = {
-    {HeaderKeyId::kSysop, "SYSOP=", true, ValueKind::kName, "name",
-     decltype(Settings::sysopName)::Capacity(), false,
-     "the operator; his own uploads are not thanked",
-     [](Settings& s, std::string_view v, bool) { s.sysopName = v; }},
-    {HeaderKeyId::kBoard, "BBS=", true, ValueKind::kName, "name",
-     decltype(Settings::boardName)::Capacity(), false,
-     "the board's name (required)",
-     [](Settings& s, std::string_view v, bool) { s.boardName = v; }},
-    {HeaderKeyId::kInput, "INPUT=", true, ValueKind::kPath, "path", 0, false,
-     "the upload list to read",
-     [](Settings& s, std::string_view v, bool cut) {
-       s.inputPath = v;
-       s.inputPathCut = cut;
-     }},
-    {HeaderKeyId::kHide, "HIDE=", false, ValueKind::kPattern, "pattern", 0,
-     true,
-     "optional, any number: areas kept out of listings\n(\"*\" any run, "
-     "\"?\" one character, letters in either\ncase)",
-     AddHiddenArea},
-    {HeaderKeyId::kUrl, "URL=", false, ValueKind::kUrl, "address", 0, false,
-     "optional: the web address of the folder that\n/ATOM feeds are "
-     "published in",
-     [](Settings& s, std::string_view v, bool cut) {
-       // A cut address would name another place.
-       s.site = cut ? std::nullopt : ParseWebAddress(v);
-     },
-     [](const Settings& s) { return s.site.has_value(); }},
-    {HeaderKeyId::kAddress, "ADDRESS=", false, ValueKind::kAddress, "address",
-     0, false,
-     "optional: the board's FidoNet address\n(zone:net/node or "
-     "zone:net/node.point), for /PKT=",
-     [](Settings& s, std::string_view v, bool cut) {
-       s.address = cut ? std::nullopt : ParseFtnAddress(v);
-     },
-     [](const Settings& s) { return s.address.has_value(); }},
-    {HeaderKeyId::kUplink, "UPLINK=", false, ValueKind::kAddress, "address", 0,
-     false, "optional: where /PKT= packets are addressed\n(ADDRESS= when "
-     "missing)",
-     [](Settings& s, std::string_view v, bool cut) {
-       s.uplink = cut ? std::nullopt : ParseFtnAddress(v);
-     },
-     [](const Settings& s) { return s.uplink.has_value(); }},
-    {HeaderKeyId::kPassword, "PASSWORD=", false, ValueKind::kSecret,
-     "password", 0, false,
-     "optional: the packets' password (at most 8\ncharacters)",
-     [](Settings& s, std::string_view v, bool cut) {
-       s.password = v;
-       s.passwordCut = cut;
-     },
-     [](const Settings& s) {
-       return !s.passwordCut && s.password.View().size() <= kPacketPasswordSize;
-     }},
+    {.id = HeaderKeyId::kSysop,
+     .key = "SYSOP=",
+     .required = true,
+     .value = ValueKind::kName,
+     .valueName = "name",
+     .capacity = decltype(Settings::sysopName)::Capacity(),
+     .help = "the operator; his own uploads are not thanked",
+     .store = [](Settings& s, std::string_view v, bool) { s.sysopName = v; }},
+    {.id = HeaderKeyId::kBoard,
+     .key = "BBS=",
+     .required = true,
+     .value = ValueKind::kName,
+     .valueName = "name",
+     .capacity = decltype(Settings::boardName)::Capacity(),
+     .help = "the board's name (required)",
+     .store = [](Settings& s, std::string_view v, bool) { s.boardName = v; }},
+    {.id = HeaderKeyId::kInput,
+     .key = "INPUT=",
+     .required = true,
+     .value = ValueKind::kPath,
+     .valueName = "path",
+     .help = "the upload list to read",
+     .store =
+         [](Settings& s, std::string_view v, bool cut) {
+           s.inputPath = v;
+           s.inputPathCut = cut;
+         }},
+    {.id = HeaderKeyId::kHide,
+     .key = "HIDE=",
+     .value = ValueKind::kPattern,
+     .valueName = "pattern",
+     .repeats = true,
+     .help = "optional, any number: areas kept out of listings\n(\"*\" any "
+             "run, \"?\" one character, letters in either\ncase)",
+     .store = AddHiddenArea},
+    {.id = HeaderKeyId::kUrl,
+     .key = "URL=",
+     .value = ValueKind::kUrl,
+     .valueName = "address",
+     .help = "optional: the web address of the folder that\n/ATOM feeds are "
+             "published in",
+     .store =
+         [](Settings& s, std::string_view v, bool cut) {
+           // A cut address would name another place.
+           s.site = cut ? std::nullopt : ParseWebAddress(v);
+         },
+     .counts = [](const Settings& s) { return s.site.has_value(); }},
+    {.id = HeaderKeyId::kAddress,
+     .key = "ADDRESS=",
+     .value = ValueKind::kAddress,
+     .valueName = "address",
+     .help = "optional: the board's FidoNet address\n(zone:net/node or "
+             "zone:net/node.point), for /PKT=",
+     .store =
+         [](Settings& s, std::string_view v, bool cut) {
+           s.address = cut ? std::nullopt : ParseFtnAddress(v);
+         },
+     .counts = [](const Settings& s) { return s.address.has_value(); }},
+    {.id = HeaderKeyId::kUplink,
+     .key = "UPLINK=",
+     .value = ValueKind::kAddress,
+     .valueName = "address",
+     .help = "optional: where /PKT= packets are addressed\n(ADDRESS= when "
+             "missing)",
+     .store =
+         [](Settings& s, std::string_view v, bool cut) {
+           s.uplink = cut ? std::nullopt : ParseFtnAddress(v);
+         },
+     .counts = [](const Settings& s) { return s.uplink.has_value(); }},
+    {.id = HeaderKeyId::kPassword,
+     .key = "PASSWORD=",
+     .value = ValueKind::kSecret,
+     .valueName = "password",
+     .help = "optional: the packets' password (at most 8\ncharacters)",
+     .store =
+         [](Settings& s, std::string_view v, bool cut) {
+           s.password = v;
+           s.passwordCut = cut;
+         },
+     .counts =
+         [](const Settings& s) {
+           return !s.passwordCut &&
+                  s.password.View().size() <= kPacketPasswordSize;
+         }},
 };
 constexpr std::size_t kKeyCount = std::size(kHeaderKeys);
 
-// KeyOf, OptionOf and the keysGiven bits index the tables by their ids.
-template <typename Row, std::size_t N>
-constexpr bool InIdOrder(const Row (&rows)[N]) {
+// The switches below name every value of their enum, so that a new key or
+// word fails to build until it is named there, and then the tables'
+// checks until it has its row.
+constexpr bool IsHeaderKey(HeaderKeyId id) {
+  switch (id) {
+    case HeaderKeyId::kSysop:
+    case HeaderKeyId::kBoard:
+    case HeaderKeyId::kInput:
+    case HeaderKeyId::kHide:
+    case HeaderKeyId::kUrl:
+    case HeaderKeyId::kAddress:
+    case HeaderKeyId::kUplink:
+    case HeaderKeyId::kPassword:
+      return true;
+  }
+  return false;
+}
+
+constexpr bool IsOption(OptionId id) {
+  switch (id) {
+    case OptionId::kColour:
+    case OptionId::kMessage:
+    case OptionId::kAcknowledge:
+    case OptionId::kTotals:
+    case OptionId::kAll:
+    case OptionId::kHead:
+    case OptionId::kFoot:
+    case OptionId::kHtml:
+    case OptionId::kJson:
+    case OptionId::kAtom:
+    case OptionId::kPacket:
+      return true;
+  }
+  return false;
+}
+
+// KeyOf, OptionOf and the keysGiven bits index the tables by their ids:
+// one row for each id, in the enum's order.
+template <typename Row, std::size_t N, typename Id>
+constexpr bool OneRowPerId(const Row (&rows)[N], bool (*isId)(Id)) {
+  if (N != CountOf(isId)) return false;
   for (std::size_t i = 0; i < N; ++i) {
     if (static_cast<std::size_t>(rows[i].id) != i) return false;
   }
   return true;
 }
-static_assert(InIdOrder(kHeaderKeys));
+static_assert(OneRowPerId(kHeaderKeys, IsHeaderKey),
+              "each header key needs its row, in the order of HeaderKeyId");
 
-// The formats that have no style, header, footer or thanks section.
-constexpr unsigned kDataFormats = 1u << static_cast<int>(OptionId::kJson) |
-                                  1u << static_cast<int>(OptionId::kAtom);
+template <std::size_t N>
+constexpr bool EveryKeyIsWhole(const HeaderKey (&keys)[N]) {
+  for (const HeaderKey& key : keys) {
+    if (key.key.size() < 2 || !key.key.ends_with('=') ||
+        key.value == ValueKind::kNone || key.valueName.empty() ||
+        key.help.empty() || key.store == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(EveryKeyIsWhole(kHeaderKeys),
+              "each header key needs its key, value, help and store");
+
 // An echomail packet carries the listing as plain text.
-constexpr unsigned kPacketFormat = 1u << static_cast<int>(OptionId::kPacket);
 constexpr unsigned kPacketKeys = 1u << static_cast<int>(HeaderKeyId::kUplink) |
                                  1u << static_cast<int>(HeaderKeyId::kPassword);
 // A job writes one file, in one format.
 constexpr std::string_view kFormatGroup = "format";
-
-void SetFormat(ListingJob& job, ListingFormat format) {
-  job.formats |= 1u << static_cast<int>(format);
-}
+// The data files have no style, header, footer or thanks section.
+constexpr unsigned kDataFile = KindBit(JobKind::kDataFile);
 
 // In the order of OptionId.
 constexpr OptionWord kOptionWords[] = {
-    {OptionId::kColour, "/COLOUR", OptionMatch::kAnywhere, ValueKind::kNone,
-     "", "colour style", std::nullopt, "", kDataFormats, "colour codes",
-     [](ListingJob& j, std::string_view) { j.colour = true; },
-     [](const ListingJob& j) { return StyleOf(j) == ListingStyle::kColour; },
-     nullptr, std::nullopt, kPacketFormat},
-    {OptionId::kMessage, "/MESS", OptionMatch::kAnywhere, ValueKind::kNone, "",
-     "message style", std::nullopt, "", kDataFormats, "short heading",
-     [](ListingJob& j, std::string_view) { j.messageStyle = true; },
-     [](const ListingJob& j) { return StyleOf(j) == ListingStyle::kMessage; },
-     nullptr},
-    {OptionId::kAcknowledge, "/ACK", OptionMatch::kAnywhere, ValueKind::kNone,
-     "", "thanks section", std::nullopt, "", kDataFormats,
-     "thanks section naming the uploaders",
-     [](ListingJob& j, std::string_view) { j.acknowledge = true; },
-     [](const ListingJob& j) { return j.acknowledge; }, nullptr},
-    {OptionId::kTotals, "/TOTALS", OptionMatch::kWholeWord, ValueKind::kNone,
-     "", "totals", std::nullopt, "", kDataFormats,
-     "files and bytes per area and in all",
-     [](ListingJob& j, std::string_view) { j.totals = true; },
-     [](const ListingJob& j) { return j.totals; }, nullptr},
-    {OptionId::kAll, "/ALL", OptionMatch::kWholeWord, ValueKind::kNone, "",
-     "hidden areas too", std::nullopt, "", 0, "hidden areas too",
-     [](ListingJob& j, std::string_view) { j.listHidden = true; },
-     [](const ListingJob& j) { return j.listHidden; }, nullptr},
-    {OptionId::kHead, "/HEAD=", OptionMatch::kWholeWord, ValueKind::kPath,
-     "path", "header", std::nullopt, "", kDataFormats,
-     "the board's own lines after the banner",
-     [](ListingJob& j, std::string_view path) { j.headerPath = path; },
-     [](const ListingJob& j) { return !j.headerPath.Empty(); },
-     [](const ListingJob& j) { return &j.headerPath; }, Refusal::kNoHeaderFile},
-    {OptionId::kFoot, "/FOOT=", OptionMatch::kWholeWord, ValueKind::kPath,
-     "path", "footer", std::nullopt, "", kDataFormats,
-     "the board's own lines before the credit line",
-     [](ListingJob& j, std::string_view path) { j.footerPath = path; },
-     [](const ListingJob& j) { return !j.footerPath.Empty(); },
-     [](const ListingJob& j) { return &j.footerPath; }, Refusal::kNoFooterFile},
-    {OptionId::kHtml, "/HTML", OptionMatch::kWholeWord, ValueKind::kNone, "",
-     "web page", std::nullopt, kFormatGroup, 0,
-     "the listing as a web page, as --html shows it",
-     [](ListingJob& j, std::string_view) { SetFormat(j, ListingFormat::kHtml); },
-     [](const ListingJob& j) { return AsksFor(j, ListingFormat::kHtml); },
-     nullptr},
-    {OptionId::kJson, "/JSON", OptionMatch::kWholeWord, ValueKind::kNone, "",
-     "JSON document", std::nullopt, kFormatGroup, 0,
-     "the night's files as JSON data, written every night",
-     [](ListingJob& j, std::string_view) { SetFormat(j, ListingFormat::kJson); },
-     [](const ListingJob& j) { return AsksFor(j, ListingFormat::kJson); },
-     nullptr},
-    {OptionId::kAtom, "/ATOM", OptionMatch::kWholeWord, ValueKind::kNone, "",
-     "Atom feed", HeaderKeyId::kUrl, kFormatGroup, 0,
-     "an Atom feed, written every night (needs URL=)",
-     [](ListingJob& j, std::string_view) { SetFormat(j, ListingFormat::kAtom); },
-     [](const ListingJob& j) { return AsksFor(j, ListingFormat::kAtom); },
-     nullptr},
-    {OptionId::kPacket, "/PKT=", OptionMatch::kWholeWord, ValueKind::kTag,
-     "tag", "echomail packet for", HeaderKeyId::kAddress, kFormatGroup, 0,
-     "a FidoNet packet announcing the files in the\necho tag, written into "
-     "the folder that the path\nnames (needs ADDRESS=)",
-     [](ListingJob& j, std::string_view tag) {
-       j.echoTag = tag;
-       SetFormat(j, ListingFormat::kPacket);
-     },
-     [](const ListingJob& j) { return AsksFor(j, ListingFormat::kPacket); },
-     [](const ListingJob& j) { return &j.echoTag; }, std::nullopt, 0,
-     kPacketKeys, IsEchoTag,
-     "a tag of 1 to 35 letters, digits and ._-!"},
+    {.id = OptionId::kColour,
+     .word = "/COLOUR",
+     .match = OptionMatch::kAnywhere,
+     .switchesOn = "colour style",
+     .help = "colour codes",
+     .ignoredBy = kDataFile,
+     .apply = [](ListingJob& j, std::string_view) { j.colour = true; },
+     .isOn =
+         [](const ListingJob& j) {
+           return StyleOf(j) == ListingStyle::kColour;
+         },
+     .refusedBy = KindBit(JobKind::kPacket)},
+    {.id = OptionId::kMessage,
+     .word = "/MESS",
+     .match = OptionMatch::kAnywhere,
+     .switchesOn = "message style",
+     .help = "short heading",
+     .ignoredBy = kDataFile,
+     .apply = [](ListingJob& j, std::string_view) { j.messageStyle = true; },
+     .isOn =
+         [](const ListingJob& j) {
+           return StyleOf(j) == ListingStyle::kMessage;
+         }},
+    {.id = OptionId::kAcknowledge,
+     .word = "/ACK",
+     .match = OptionMatch::kAnywhere,
+     .switchesOn = "thanks section",
+     .help = "thanks section naming the uploaders",
+     .ignoredBy = kDataFile,
+     .apply = [](ListingJob& j, std::string_view) { j.acknowledge = true; },
+     .isOn = [](const ListingJob& j) { return j.acknowledge; }},
+    {.id = OptionId::kTotals,
+     .word = "/TOTALS",
+     .match = OptionMatch::kWholeWord,
+     .switchesOn = "totals",
+     .help = "files and bytes per area and in all",
+     .ignoredBy = kDataFile,
+     .apply = [](ListingJob& j, std::string_view) { j.totals = true; },
+     .isOn = [](const ListingJob& j) { return j.totals; }},
+    {.id = OptionId::kAll,
+     .word = "/ALL",
+     .match = OptionMatch::kWholeWord,
+     .switchesOn = "hidden areas too",
+     .help = "hidden areas too",
+     .apply = [](ListingJob& j, std::string_view) { j.listHidden = true; },
+     .isOn = [](const ListingJob& j) { return j.listHidden; }},
+    {.id = OptionId::kHead,
+     .word = "/HEAD=",
+     .match = OptionMatch::kWholeWord,
+     .value = ValueKind::kPath,
+     .valueName = "path",
+     .switchesOn = "header",
+     .help = "the board's own lines after the banner",
+     .ignoredBy = kDataFile,
+     .apply = [](ListingJob& j, std::string_view path) { j.headerPath = path; },
+     .isOn = [](const ListingJob& j) { return !j.headerPath.Empty(); },
+     .valueOf = [](const ListingJob& j) { return &j.headerPath; },
+     .unreadable = Refusal::kNoHeaderFile},
+    {.id = OptionId::kFoot,
+     .word = "/FOOT=",
+     .match = OptionMatch::kWholeWord,
+     .value = ValueKind::kPath,
+     .valueName = "path",
+     .switchesOn = "footer",
+     .help = "the board's own lines before the credit line",
+     .ignoredBy = kDataFile,
+     .apply = [](ListingJob& j, std::string_view path) { j.footerPath = path; },
+     .isOn = [](const ListingJob& j) { return !j.footerPath.Empty(); },
+     .valueOf = [](const ListingJob& j) { return &j.footerPath; },
+     .unreadable = Refusal::kNoFooterFile},
+    {.id = OptionId::kHtml,
+     .word = "/HTML",
+     .match = OptionMatch::kWholeWord,
+     .switchesOn = "web page",
+     .help = "the listing as a web page, as --html shows it",
+     .format = ListingFormat::kHtml,
+     .group = kFormatGroup},
+    {.id = OptionId::kJson,
+     .word = "/JSON",
+     .match = OptionMatch::kWholeWord,
+     .switchesOn = "JSON document",
+     .help = "the night's files as JSON data, written every night",
+     .format = ListingFormat::kJson,
+     .group = kFormatGroup},
+    {.id = OptionId::kAtom,
+     .word = "/ATOM",
+     .match = OptionMatch::kWholeWord,
+     .switchesOn = "Atom feed",
+     .help = "an Atom feed, written every night (needs URL=)",
+     .format = ListingFormat::kAtom,
+     .needsKey = HeaderKeyId::kUrl,
+     .group = kFormatGroup},
+    {.id = OptionId::kPacket,
+     .word = "/PKT=",
+     .match = OptionMatch::kWholeWord,
+     .value = ValueKind::kTag,
+     .valueName = "tag",
+     .switchesOn = "echomail packet for",
+     .help = "a FidoNet packet announcing the files in the\necho tag, "
+             "written into the folder that the path\nnames (needs ADDRESS=)",
+     .format = ListingFormat::kPacket,
+     .needsKey = HeaderKeyId::kAddress,
+     .group = kFormatGroup,
+     .apply = [](ListingJob& j, std::string_view tag) { j.echoTag = tag; },
+     .valueOf = [](const ListingJob& j) { return &j.echoTag; },
+     .usesKeys = kPacketKeys,
+     .valueIsUsable = IsEchoTag,
+     .valueForm = "a tag of 1 to 35 letters, digits and ._-!"},
 };
-static_assert(std::size(kOptionWords) ==
-              static_cast<int>(OptionId::kPacket) + 1);
-static_assert(InIdOrder(kOptionWords));
+static_assert(OneRowPerId(kOptionWords, IsOption),
+              "each option word needs its row, in the order of OptionId");
+
+// What a row cannot do without: a word that takes a value ends in "=" and
+// names it, and has it back; a format word has its format and the format
+// group, any other word its switch and what it sets; a form comes with
+// its name.
+template <std::size_t N>
+constexpr bool EveryWordIsWhole(const OptionWord (&words)[N]) {
+  for (const OptionWord& w : words) {
+    const bool takesValue = w.value != ValueKind::kNone;
+    if (!w.word.starts_with('/') || w.word.size() < 2 ||
+        (w.match != OptionMatch::kAnywhere &&
+         w.match != OptionMatch::kWholeWord) ||
+        w.word.ends_with('=') != takesValue ||
+        w.valueName.empty() == takesValue ||
+        (w.valueOf != nullptr) != takesValue || w.switchesOn.empty() ||
+        w.help.empty() ||
+        (w.valueIsUsable != nullptr) != !w.valueForm.empty()) {
+      return false;
+    }
+    if (w.format ? w.isOn != nullptr || w.group != kFormatGroup ||
+                       *w.format == ListingFormat::kListing
+                 : w.isOn == nullptr || w.apply == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(EveryWordIsWhole(kOptionWords),
+              "an option row lacks what its word needs");
+
+// Each format but the plain listing has its one word.
+template <std::size_t N>
+constexpr bool EveryFormatHasItsWord(const OptionWord (&words)[N]) {
+  for (const FormatRow& row : kFormats) {
+    int named = 0;
+    for (const OptionWord& w : words) {
+      if (w.format == row.format) ++named;
+    }
+    if (named != (row.format == ListingFormat::kListing ? 0 : 1)) return false;
+  }
+  return true;
+}
+static_assert(EveryFormatHasItsWord(kOptionWords),
+              "each format of kFormats needs one word of its own");
 
 // Why a line that would set key does not ("Sysop=Lars", " SYSOP=Lars"),
 // for the cause of a missing key; empty for any other line.
@@ -329,10 +493,36 @@ std::vector<std::string_view> WordsAfterPath(std::string_view jobLine) {
   return words;
 }
 
+bool IsOn(const OptionWord& option, const ListingJob& job) {
+  return option.format ? AsksFor(job, *option.format) : option.isOn(job);
+}
+
+namespace {
+
+void Apply(const OptionWord& option, ListingJob& job, std::string_view value) {
+  if (option.format) job.formats |= 1u << static_cast<int>(*option.format);
+  if (option.apply) option.apply(job, value);
+}
+
+// The first format word of options that job asks for whose kind of job is
+// one of kinds.
+const OptionWord* FormatWordOfKinds(const ListingJob& job, unsigned kinds,
+                                    std::span<const OptionWord> options) {
+  for (const OptionWord& format : options) {
+    if (format.format && (kinds & KindBit(KindOf(*format.format))) &&
+        IsOn(format, job)) {
+      return &format;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 ListingJob DecodeJob(std::string_view jobLine) {
   ListingJob job;
   for (const OptionWord* option : AnywhereOptionsIn(jobLine)) {
-    option->apply(job, {});
+    Apply(*option, job, {});
   }
   // The path runs from after the key to the first blank of the line.
   constexpr int first = static_cast<int>(kJobKey.size()) + 1;
@@ -341,7 +531,7 @@ ListingJob DecodeJob(std::string_view jobLine) {
   job.outputPath = Part(jobLine, first, count);
   for (std::string_view word : WordsAfterPath(jobLine)) {
     if (const OptionWord* option = WholeWordOptionOf(word)) {
-      option->apply(job, word.substr(option->word.size()));
+      Apply(*option, job, word.substr(option->word.size()));
     }
   }
   return job;
@@ -351,7 +541,7 @@ std::optional<RunFailure> RefusalOfJob(const ListingJob& job,
                                        const Settings& settings,
                                        std::span<const OptionWord> options) {
   for (const OptionWord& option : options) {
-    if (!option.needsKey || !option.isOn(job)) continue;
+    if (!option.needsKey || !IsOn(option, job)) continue;
     const unsigned bit = 1u << static_cast<int>(*option.needsKey);
     if (settings.keysGiven & bit) continue;
     return Refuse(Refusal::kJobNotPossible,
@@ -360,7 +550,7 @@ std::optional<RunFailure> RefusalOfJob(const ListingJob& job,
                       " in the configuration");
   }
   for (const OptionWord& option : options) {
-    if (!option.isOn(job)) continue;
+    if (!IsOn(option, job)) continue;
     const unsigned unusable = option.usesKeys & settings.keysUnusable;
     for (const HeaderKey& key : HeaderKeys()) {
       if (!(unusable & (1u << static_cast<int>(key.id)))) continue;
@@ -375,24 +565,22 @@ std::optional<RunFailure> RefusalOfJob(const ListingJob& job,
     }
   }
   for (const OptionWord& option : options) {
-    if (option.refusedBy == 0 || !option.isOn(job)) continue;
-    for (const OptionWord& format : options) {
-      const unsigned bit = 1u << static_cast<int>(format.id);
-      if ((option.refusedBy & bit) && format.isOn(job)) {
-        return Refuse(Refusal::kJobNotPossible,
-                      std::string(format.word) + " cannot carry " +
-                          std::string(option.word));
-      }
+    if (option.refusedBy == 0 || !IsOn(option, job)) continue;
+    if (const OptionWord* format =
+            FormatWordOfKinds(job, option.refusedBy, options)) {
+      return Refuse(Refusal::kJobNotPossible,
+                    std::string(format->word) + " cannot carry " +
+                        std::string(option.word));
     }
   }
   for (const OptionWord& option : options) {
-    if (option.group.empty() || !option.isOn(job)) continue;
+    if (option.group.empty() || !IsOn(option, job)) continue;
     std::string words;
     int on = 0;
     for (const OptionWord& member : options) {
       if (member.group != option.group) continue;
       words += (words.empty() ? "" : ", ") + std::string(member.word);
-      if (member.isOn(job)) ++on;
+      if (IsOn(member, job)) ++on;
     }
     if (on > 1) {
       return Refuse(Refusal::kJobNotPossible,
@@ -407,13 +595,10 @@ std::vector<std::pair<const OptionWord*, const OptionWord*>> IgnoredOptionsOf(
     const ListingJob& job, std::span<const OptionWord> options) {
   std::vector<std::pair<const OptionWord*, const OptionWord*>> ignored;
   for (const OptionWord& option : options) {
-    if (option.ignoredBy == 0 || !option.isOn(job)) continue;
-    for (const OptionWord& format : options) {
-      const unsigned bit = 1u << static_cast<int>(format.id);
-      if ((option.ignoredBy & bit) && format.isOn(job)) {
-        ignored.emplace_back(&option, &format);
-        break;
-      }
+    if (option.ignoredBy == 0 || !IsOn(option, job)) continue;
+    if (const OptionWord* format =
+            FormatWordOfKinds(job, option.ignoredBy, options)) {
+      ignored.emplace_back(&option, format);
     }
   }
   return ignored;

@@ -12,6 +12,7 @@
 
 #include "listing/listing_job.h"
 #include "run/exit_screen.h"
+#include "run/formats.h"
 #include "run/refusals.h"
 #include "support/bounded_text.h"
 #include "support/ftn_address.h"
@@ -70,11 +71,11 @@ enum class HeaderKeyId { kSysop, kBoard, kInput, kHide, kUrl, kAddress,
 struct HeaderKey {
   HeaderKeyId id;
   std::string_view key;     // with its "="
-  bool required;
+  bool required = false;
   ValueKind value;
   std::string_view valueName;  // for the help: "name", "path", ...
-  std::size_t capacity;     // characters of the value kept; 0 for all
-  bool repeats;             // each line adds a value; else the last wins
+  std::size_t capacity = 0;    // characters of the value kept; 0 for all
+  bool repeats = false;        // each line adds a value; else the last wins
   std::string_view help;    // lines after the first indented by the help
   void (*store)(Settings&, std::string_view value, bool lineCut);
   // For a key whose value may be unusable: whether the one stored counts
@@ -99,28 +100,38 @@ inline constexpr std::string_view kJobKey = "FILE=";
 // character after its "="; given twice, the last one counts.
 enum class OptionId { kColour, kMessage, kAcknowledge, kTotals, kAll, kHead,
                       kFoot, kHtml, kJson, kAtom, kPacket };
-enum class OptionMatch { kAnywhere, kWholeWord };
+// No match is 0, so that a row that leaves it out does not build.
+enum class OptionMatch { kAnywhere = 1, kWholeWord };
 
+// A row of the option table. The table's checks (run/configuration.cpp)
+// make a row that leaves out what its word needs fail to build.
 struct OptionWord {
   OptionId id;
   std::string_view word;        // "/HEAD=" for a word that takes a value
   OptionMatch match;
-  ValueKind value;
-  std::string_view valueName;   // for the help
+  ValueKind value = ValueKind::kNone;
+  std::string_view valueName = {};  // for the help
   std::string_view switchesOn;  // what a job with it writes
-  std::optional<HeaderKeyId> needsKey;  // a key the job cannot do without
-  std::string_view group;       // at most one word of a group per job
-  unsigned ignoredBy;           // bits (1 << OptionId) of formats ignoring it
   std::string_view help;
-  void (*apply)(ListingJob&, std::string_view value);
+  // The format a format word asks for (kFormats, run/formats.h): such a
+  // word sets it as the run decodes the job, and is on when the job asks
+  // for that format.
+  std::optional<ListingFormat> format = std::nullopt;
+  std::optional<HeaderKeyId> needsKey = std::nullopt;  // a key the job
+                                                       // cannot do without
+  std::string_view group = {};  // at most one word of a group per job
+  unsigned ignoredBy = 0;       // bits (KindBit) of the kinds ignoring it
+  // What the word sets in the job, beyond its format.
+  void (*apply)(ListingJob&, std::string_view value) = nullptr;
   // Whether a decoded job does what the word asks (/MESS not beside
-  // /COLOUR), and the value it took, for a word that takes one.
-  bool (*isOn)(const ListingJob&);
-  const Text* (*valueOf)(const ListingJob&);
+  // /COLOUR), for a word that is no format word; and the value it took,
+  // for a word that takes one.
+  bool (*isOn)(const ListingJob&) = nullptr;
+  const Text* (*valueOf)(const ListingJob&) = nullptr;
   // For a word that names a file the run reads: its refusal when the file
   // cannot be read.
   std::optional<Refusal> unreadable = std::nullopt;
-  // Bits (1 << OptionId) of the formats that cannot carry what it does.
+  // Bits (KindBit) of the kinds of job that cannot carry what it does.
   unsigned refusedBy = 0;
   // Bits (1 << HeaderKeyId) of keys the job reads when given: a value
   // there that does not count refuses the job.
@@ -130,6 +141,9 @@ struct OptionWord {
   bool (*valueIsUsable)(std::string_view) = nullptr;
   std::string_view valueForm = {};
 };
+
+// Whether a decoded job does what option asks.
+bool IsOn(const OptionWord& option, const ListingJob& job);
 
 // What a job writes without a style option.
 inline constexpr std::string_view kPlainStyle = "plain style";

@@ -18,6 +18,7 @@
 #include "listing/progress_display.h"
 #include "run/configuration.h"
 #include "run/exit_screen.h"
+#include "run/formats.h"
 #include "run/refusals.h"
 #include "support/console.h"
 #include "support/directory_lock.h"
@@ -28,8 +29,7 @@
 #include "view/echomail_packet.h"
 #include "view/web_page.h"
 
-namespace {
-
+// Everything the run holds; the format writers (run/formats.h) work on it.
 struct RunState {
   // What the configuration asks for
   Settings settings;
@@ -52,6 +52,8 @@ struct RunState {
   // Announcement messages written so far: each takes the next serial.
   std::uint32_t messagesPosted = 0;
 };
+
+namespace {
 
 using Outcome = std::optional<RunFailure>;
 
@@ -331,17 +333,24 @@ void LetSerialsPass(const RunState& run) {
   }
 }
 
-// The walk's areas and files into the job's format, not into lines.
-Outcome WriteDataFormat(RunState& run, const ListingJob& job,
-                        const FeedContext& context, const BoardRules& rules) {
-  ListingFiles files{run.uploadList, run.listing, run.creditFile};
-  if (FormatOf(job) == ListingFormat::kJson) {
-    JsonListing json(run.listing, context);
-    ProcessUploadList(files, job, rules, run.display, nullptr, {&json});
-    json.Finish();
-    return std::nullopt;
-  }
-  // The feed names its newest entry's time before its first entry.
+using DataWriter = Outcome (*)(RunState& run, const ListingJob& job,
+                            const FeedContext& context,
+                            const BoardRules& rules);
+
+// The walk's areas and files as a JSON document, not as lines.
+Outcome WriteJson(RunState& run, const ListingJob& job, const FeedContext& context,
+               const BoardRules& rules) {
+  JsonListing json(run.listing, context);
+  ProcessUploadList({run.uploadList, run.listing, run.creditFile}, job, rules,
+                    run.display, nullptr, {&json});
+  json.Finish();
+  return std::nullopt;
+}
+
+// The feed names its newest entry's time before its first entry, which a
+// quiet first walk finds.
+Outcome WriteAtom(RunState& run, const ListingJob& job, const FeedContext& context,
+               const BoardRules& rules) {
   NewestEntryTime newest(run.startTime);
   TextWriter nowhere;
   nowhere.OpenSink();
@@ -349,14 +358,15 @@ Outcome WriteDataFormat(RunState& run, const ListingJob& job,
                     run.display, nullptr, {&newest, true});
   if (Outcome failure = ReopenUploadList(run)) return failure;
   AtomFeed feed(run.listing, context, newest.Newest());
-  ProcessUploadList(files, job, rules, run.display, nullptr, {&feed});
+  ProcessUploadList({run.uploadList, run.listing, run.creditFile}, job, rules,
+                    run.display, nullptr, {&feed});
   feed.Finish();
   return std::nullopt;
 }
 
 // A JSON document or an Atom feed. Written on every night, with no files
 // too, so that a page reading it or a feed reader following it finds it.
-Outcome RunDataJob(RunState& run, const ListingJob& job) {
+Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write) {
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
   FeedContext context{run.settings.boardName.View(),
                       run.settings.sysopName.View(), run.startTime,
@@ -364,9 +374,7 @@ Outcome RunDataJob(RunState& run, const ListingJob& job) {
                       job.outputPath.View()};
   BoardRules rules{run.settings.sysopName, run.settings.hiddenAreas};
   try {
-    if (Outcome failure = WriteDataFormat(run, job, context, rules)) {
-      return failure;
-    }
+    if (Outcome failure = write(run, job, context, rules)) return failure;
   } catch (const std::bad_alloc&) {
     // A feed keeps a count per file name for the ids of repeats.
     throw IoError(ENOMEM, "writing", job.outputPath);
@@ -491,6 +499,26 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
   return std::nullopt;
 }
 
+// A listing file, its bytes through filter on their way out when there is
+// one.
+Outcome RunListingFileJob(RunState& run, const ListingJob& job,
+                          OutputFilter* filter) {
+  if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
+  if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
+  run.listing.SetFilter(filter);
+  const ListingResult result = WriteJobListing(run, job);
+  if (result.creditFileNotReopened) {
+    run.listing.SetFilter(nullptr);
+    return Refuse(Refusal::kCreditFileNotReopened);
+  }
+  CloseHeaderAndFooter(run);
+  CloseListing(run, result.walk.anyFileListed);
+  run.listing.SetFilter(nullptr);
+  if (Outcome failure = ReopenUploadList(run)) return failure;
+  run.creditFile.Remove();
+  return std::nullopt;
+}
+
 Outcome RunJob(RunState& run, const JobLine& line) {
   const ListingJob& job = line.job;
   // A cut line would write to a file of another name, or lose an option.
@@ -508,24 +536,7 @@ Outcome RunJob(RunState& run, const JobLine& line) {
         "the job " + std::string(kJobKey) +
         std::string(job.outputPath.View()) + " cannot be done: " + why);
   }
-  if (IsDataFormat(FormatOf(job))) return RunDataJob(run, job);
-  if (FormatOf(job) == ListingFormat::kPacket) return RunPacketJob(run, job);
-  if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
-  if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
-  // The page is the listing as the viewer's --html shows it once written.
-  HtmlPageFilter page(job.outputPath);
-  if (FormatOf(job) == ListingFormat::kHtml) run.listing.SetFilter(&page);
-  const ListingResult result = WriteJobListing(run, job);
-  if (result.creditFileNotReopened) {
-    run.listing.SetFilter(nullptr);
-    return Refuse(Refusal::kCreditFileNotReopened);
-  }
-  CloseHeaderAndFooter(run);
-  CloseListing(run, result.walk.anyFileListed);
-  run.listing.SetFilter(nullptr);
-  if (Outcome failure = ReopenUploadList(run)) return failure;
-  run.creditFile.Remove();
-  return std::nullopt;
+  return RowOf(FormatOf(job)).write(run, job);
 }
 
 Outcome RunListingJobs(RunState& run) {
@@ -632,6 +643,28 @@ int RunToExit(RunState& run, std::string_view configPath,
 }
 
 }  // namespace
+
+JobOutcome WritePlainListing(RunState& run, const ListingJob& job) {
+  return RunListingFileJob(run, job, nullptr);
+}
+
+// The page is the listing as the viewer's --html shows it once written.
+JobOutcome WriteWebPage(RunState& run, const ListingJob& job) {
+  HtmlPageFilter page(job.outputPath);
+  return RunListingFileJob(run, job, &page);
+}
+
+JobOutcome WriteJsonDocument(RunState& run, const ListingJob& job) {
+  return RunDataJob(run, job, WriteJson);
+}
+
+JobOutcome WriteAtomFeed(RunState& run, const ListingJob& job) {
+  return RunDataJob(run, job, WriteAtom);
+}
+
+JobOutcome WritePacket(RunState& run, const ListingJob& job) {
+  return RunPacketJob(run, job);
+}
 
 bool ReserveMemoryForTheRoadOut() {
   roadOutReserve = std::malloc(kRoadOutReserve);
