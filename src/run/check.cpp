@@ -487,6 +487,25 @@ void CheckOptionsInPath(Checker& c, const ConfigLine& line,
 // What a FILE= path names: a listing, or the folder of a packet.
 enum class PathRole { kListing, kPacketFolder };
 
+// What --check looks at for each kind of job: whether it has a style and
+// reads header and footer files, and what its path names.
+struct KindChecks {
+  bool styled;
+  PathRole path;
+};
+
+constexpr KindChecks ChecksOf(JobKind kind) {
+  switch (kind) {
+    case JobKind::kListing:
+      return {true, PathRole::kListing};
+    case JobKind::kDataFile:
+      return {false, PathRole::kListing};
+    case JobKind::kPacket:
+      return {true, PathRole::kPacketFolder};
+  }
+  return {true, PathRole::kListing};
+}
+
 // NUL takes a listing and keeps nothing; any other device, or one as a
 // packet's folder, which holds no names, is refused. Returns false then.
 bool CheckDevice(Checker& c, const ConfigLine& line, std::string_view path,
@@ -699,8 +718,7 @@ void CheckSkippedLine(Checker& c, const ConfigLine& line) {
 void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
   std::string what = Plain(job.outputPath) + ":";
   const char* separator = " ";
-  const bool data = KindOf(job) == JobKind::kDataFile;
-  if (StyleOf(job) == ListingStyle::kPlain && !data) {
+  if (StyleOf(job) == ListingStyle::kPlain && ChecksOf(KindOf(job)).styled) {
     what += " " + std::string(kPlainStyle);
     separator = ", ";
   }
@@ -745,7 +763,7 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
   CheckOptionsInPath(c, line, path, "path", words);
   for (const OptionWord& option : OptionWords()) {
     // A format without header and footer never opens them.
-    if (!option.unreadable || KindOf(job) == JobKind::kDataFile) continue;
+    if (!option.unreadable || !ChecksOf(KindOf(job)).styled) continue;
     const Text& board = *option.valueOf(job);
     if (board.Empty()) continue;
     CheckOptionsInPath(c, line, board,
@@ -753,9 +771,9 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
     CheckBytesOf(c, line.number, board);
     CheckBoardFile(c, line, board, path, option);
   }
-  const bool packet = KindOf(job) == JobKind::kPacket;
-  const bool usable = CheckPathForm(
-      c, line, path, packet ? PathRole::kPacketFolder : PathRole::kListing);
+  const PathRole role = ChecksOf(KindOf(job)).path;
+  const bool packet = role == PathRole::kPacketFolder;
+  const bool usable = CheckPathForm(c, line, path, role);
   // Packets take new names in their folder, so folders may repeat.
   if (packet) {
     if (usable) CheckPacketFolder(c, line, path);

@@ -73,14 +73,19 @@ constexpr bool EveryFormatHasItsRow(const FormatRow (&rows)[N]) {
   }
   return true;
 }
+constexpr bool IsKind(JobKind kind) {
+  switch (kind) {
+    case JobKind::kListing:
+    case JobKind::kDataFile:
+    case JobKind::kPacket:
+      return true;
+  }
+  return false;
+}
 template <std::size_t N>
 constexpr bool EveryRowHasKindAndWriter(const FormatRow (&rows)[N]) {
   for (const FormatRow& row : rows) {
-    if (row.kind != JobKind::kListing && row.kind != JobKind::kDataFile &&
-        row.kind != JobKind::kPacket) {
-      return false;
-    }
-    if (row.write == nullptr) return false;
+    if (!IsKind(row.kind) || row.write == nullptr) return false;
   }
   return true;
 }
