@@ -14,8 +14,8 @@
 #include "listing/totals.h"
 #include "listing/upload_date.h"
 #include "support/text_file.h"
-#include "support/web_address.h"
 #include "view/listing_view.h"
+#include "view/web_address.h"
 
 // A moment in UTC, in seconds since 1970.
 using UtcSeconds = std::int64_t;
