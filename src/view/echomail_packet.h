@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/text_file.h"
-#include "view/data_feeds.h"
+#include "support/utc_time.h"
 #include "view/ftn_address.h"
 #include "view/listing_view.h"
 
