@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "listing/board_codes.h"
 #include "support/cp437.h"
 #include "support/text_helpers.h"
 
@@ -98,7 +99,7 @@ void AppendCp437(std::string& out, std::string_view text, Escape escape) {
 std::string_view WithoutCodes(std::string_view text, std::string& scratch,
                               std::vector<ListingRun>& runs) {
   text = TrimmedView(text);
-  if (text.find('@') == std::string_view::npos) return text;
+  if (text.find(board_code::kMark) == std::string_view::npos) return text;
   SplitListingLine(text, kStartAttribute, runs);
   scratch.clear();
   for (const ListingRun& run : runs) scratch.append(run.text);
@@ -153,7 +154,7 @@ void AppendNumber(std::string& out, std::uint64_t n) {
 void AppendFieldText(std::string& out, std::string_view text, Escape escape,
                      std::vector<ListingRun>& runs) {
   text = TrimmedView(text);
-  if (text.find('@') == std::string_view::npos) {
+  if (text.find(board_code::kMark) == std::string_view::npos) {
     AppendCp437(out, text, escape);
     return;
   }
@@ -244,7 +245,7 @@ struct ObjectBuilder {
   void PutField(std::string_view field) {
     field = TrimmedView(field);
     std::string scratch;
-    if (field.find('@') != std::string_view::npos) {
+    if (field.find(board_code::kMark) != std::string_view::npos) {
       field = WithoutCodes(field, scratch, runs);
     }
     std::size_t i = 0;
