@@ -8,6 +8,7 @@
 
 #include "listing/board_codes.h"
 #include "support/cp437.h"
+#include "support/path_facts.h"
 #include "support/text_helpers.h"
 
 namespace {
@@ -135,12 +136,7 @@ std::string PlainUtf8(std::string_view cp437) {
 }
 
 std::string_view LastName(std::string_view path) {
-#ifdef _WIN32
-  std::size_t slash = path.find_last_of("/\\:");
-#else
-  std::size_t slash = path.rfind('/');
-#endif
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return path.substr(FolderPrefixOf(path).size());
 }
 
 void AppendNumber(std::string& out, std::uint64_t n) {
