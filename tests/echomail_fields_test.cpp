@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ftn_address.h"
 #include "view/echomail_packet.h"
+#include "view/ftn_address.h"
 
 namespace {
 

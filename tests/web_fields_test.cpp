@@ -6,7 +6,7 @@
 #include <string>
 
 #include "listing/upload_date.h"
-#include "support/web_address.h"
+#include "view/web_address.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "listing/board_codes.h"
 #include "support/cp437.h"
 #include "support/text_helpers.h"
 
@@ -188,21 +189,22 @@ void UploaderTable::GrowIndex() {
 void WriteAcknowledgements(TextReader& creditFile, TextWriter& listing,
                            const ListingJob& job, UploaderTable& table,
                            ProgressDisplay& display) {
+  using namespace board_code;
   const bool colour = job.colour;
+  const std::string blanks(27, ' ');
   listing.EndLine();
-  listing.WriteLine(colour ? "                           @0F@Our @0C@special"
-                             "@0F@ thanks go to:"
-                           : "                           Our special thanks "
-                             "go to:");
-  // The upper rule leaves "@0C@" in force, the colour of the names.
-  listing.WriteLine(colour ? "@03@" + Rule() + "@0C@" : Rule());
+  listing.WriteLine(colour ? blanks + kWhite + "Our " + kLightRed + "special" +
+                                 kWhite + " thanks go to:"
+                           : blanks + "Our special thanks go to:");
+  // The upper rule leaves light red in force, the colour of the names.
+  listing.WriteLine(colour ? kCyan + Rule() + kLightRed : Rule());
   ShowDeduplicating(display);
   LoadUploaders(creditFile, table, display);
   PrintUploaders(table, listing);
   listing.EndLine();  // closes the indent-only line
-  listing.WriteLine(colour ? "@03@" + Rule() : Rule());
-  listing.WriteLine(colour ? "                      @0F@For their contribution "
-                             "to this BBS."
-                           : "                      For their contribution to "
-                             "this BBS.");
+  listing.WriteLine(colour ? kCyan + Rule() : Rule());
+  const std::string contribution = std::string(22, ' ') +
+                                   (colour ? kWhite : "") +
+                                   "For their contribution to this BBS.";
+  listing.WriteLine(contribution);
 }

@@ -2,16 +2,18 @@
 
 #include <string>
 
+#include "listing/board_codes.h"
 #include "support/cp437.h"
 
 namespace {
 
-const std::string kColourFront = std::string("@01@") + cp437::kLightShade +
-                                 cp437::kMediumShade + cp437::kDarkShade +
-                                 cp437::kFullBlock + " @0F@";
-const std::string kColourBack = std::string(" @01@") + cp437::kFullBlock +
-                                cp437::kDarkShade + cp437::kMediumShade +
-                                cp437::kLightShade + "@0F@";
+const std::string kColourFront =
+    std::string(board_code::kBlue) + cp437::kLightShade + cp437::kMediumShade +
+    cp437::kDarkShade + cp437::kFullBlock + " " + board_code::kWhite;
+const std::string kColourBack = std::string(" ") + board_code::kBlue +
+                                cp437::kFullBlock + cp437::kDarkShade +
+                                cp437::kMediumShade + cp437::kLightShade +
+                                board_code::kWhite;
 const std::string kPlainFront = std::string() + cp437::kLightShade +
                                 cp437::kMediumShade + cp437::kDarkShade +
                                 cp437::kFullBlock + " ";

@@ -6,8 +6,9 @@
 
 #include "support/bounded_text.h"
 
-// The colour header: "@01@", the four shades, " @0F@", the name, " @01@",
-// the shades again the other way round, "@0F@"; cut at 255 characters.
+// The colour header: blue, the four shades, a blank, white, the name, a
+// blank, blue, the shades again the other way round, white (the codes of
+// listing/board_codes.h); cut at 255 characters.
 Text ColourAreaHeader(std::string_view areaName);
 // The plain header: the shades, a blank, the name, a blank, the shades.
 Text PlainAreaHeader(std::string_view areaName);

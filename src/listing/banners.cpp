@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "listing/board_codes.h"
 #include "support/cp437.h"
 
 namespace {
@@ -53,15 +54,17 @@ std::string BoxRow(std::string_view text, std::string_view textColour,
 void WriteColourBanner(TextWriter& listing) {
   const std::string indent = Blanks(15);
   listing.EndLine();
-  listing.WriteLine("@CLS@" + indent + "@0D@" + BoxTop());
+  using namespace board_code;
+  listing.WriteLine(kClearScreen + indent + kLightMagenta + BoxTop());
   for (std::string_view text : {kTitle, kNoticeTop, kNoticeBottom}) {
-    listing.WriteLine(indent + BoxRow(text, "@0E@", "@0D@"));
+    listing.WriteLine(indent + BoxRow(text, kYellow, kLightMagenta));
   }
   listing.WriteLine(indent + BoxBottom());
-  listing.WriteLine("@0F@" + Blanks(23) + "@0D@" + cp437::kSingleVertical +
-                    Blanks(9) + "@0F@" + std::string(kTab) + Blanks(7) +
-                    "@0D@" + cp437::kSingleVertical);
-  listing.WriteLine("@0F@" + Blanks(23) + "@0D@" + TabBottom());
+  listing.WriteLine(kWhite + Blanks(23) + kLightMagenta +
+                    cp437::kSingleVertical + Blanks(9) + kWhite +
+                    std::string(kTab) + Blanks(7) + kLightMagenta +
+                    cp437::kSingleVertical);
+  listing.WriteLine(kWhite + Blanks(23) + kLightMagenta + TabBottom());
 }
 
 void WritePlainBanner(TextWriter& listing) {
@@ -104,11 +107,13 @@ void WriteBanner(TextWriter& listing, const ListingJob& job) {
 void WriteCreditLine(TextWriter& listing, const ListingJob& job) {
   listing.EndLine();
   switch (StyleOf(job)) {
-    case ListingStyle::kColour:
-      listing.WriteLine("@0A@" + Blanks(24) +
-                        "@0F@Listing written by @0E@qxlst@0F@ from the "
-                        "board's upload list");
+    case ListingStyle::kColour: {
+      using namespace board_code;
+      listing.WriteLine(kLightGreen + Blanks(24) + kWhite +
+                        "Listing written by " + kYellow + "qxlst" + kWhite +
+                        " from the board's upload list");
       break;
+    }
     case ListingStyle::kMessage:
       break;
     case ListingStyle::kPlain:

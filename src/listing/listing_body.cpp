@@ -7,6 +7,7 @@
 
 #include "listing/area_header.h"
 #include "listing/area_pattern.h"
+#include "listing/board_codes.h"
 #include "listing/size_abbreviation.h"
 #include "listing/upload_list_layout.h"
 #include "support/text_helpers.h"
@@ -221,11 +222,13 @@ void WriteFileLine(Walk& walk, const FileEntry& entry) {
   char* start = walk.files.listing.LineRoom(kFileLineRoom);
   LineBuilder line{start};
   if (walk.job.colour) {
-    line.Put("@0B@");
+    line.Put(board_code::kLightCyan);
     line.PutField<kFileNameMove>(entry.fileName);
-    line.Put(" @0F@");
+    line.Put(" ");
+    line.Put(board_code::kWhite);
     line.Put(entry.sizeText.View());
-    line.Put(" @0E@");
+    line.Put(" ");
+    line.Put(board_code::kYellow);
   } else {
     line.PutField<kFileNameMove>(entry.fileName);
     line.Put(" ");

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "listing/board_codes.h"
+
 namespace {
 
 constexpr std::string_view kIndent = "                  ";  // 18 blanks
@@ -48,7 +50,7 @@ std::string GroupedDecimal(std::uint64_t n) {
 
 void WriteAreaTotals(TextWriter& listing, const ListingJob& job,
                      const AreaTotals& area) {
-  WriteTotalsLine(listing, "@0A@", job,
+  WriteTotalsLine(listing, board_code::kLightGreen, job,
                   Counted(area.files, "file", "files") + ", " +
                       Counted(area.bytes, "byte", "bytes"));
 }
@@ -56,7 +58,7 @@ void WriteAreaTotals(TextWriter& listing, const ListingJob& job,
 void WriteGrandTotal(TextWriter& listing, const ListingJob& job,
                      const ListingTotals& totals) {
   listing.EndLine();
-  WriteTotalsLine(listing, "@0F@", job,
+  WriteTotalsLine(listing, board_code::kWhite, job,
                   "Total: " + Counted(totals.files, "file", "files") + " in " +
                       Counted(totals.areas, "area", "areas") + ", " +
                       Counted(totals.bytes, "byte", "bytes"));

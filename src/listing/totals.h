@@ -29,10 +29,10 @@ void AddArea(ListingTotals& totals, const AreaTotals& area);
 // Decimal digits with "," between groups of three: "1,234,567".
 std::string GroupedDecimal(std::uint64_t n);
 
-// "N files, B bytes" after 18 blanks ("@0A@" before it in colour style).
+// "N files, B bytes" after 18 blanks (light green before it in colour style).
 void WriteAreaTotals(TextWriter& listing, const ListingJob& job,
                      const AreaTotals& area);
 // An empty line, then "Total: N files in A areas, B bytes" after 18 blanks
-// ("@0F@" before it in colour style).
+// (white before it in colour style).
 void WriteGrandTotal(TextWriter& listing, const ListingJob& job,
                      const ListingTotals& totals);

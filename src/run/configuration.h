@@ -15,9 +15,9 @@
 #include "run/formats.h"
 #include "run/refusals.h"
 #include "support/bounded_text.h"
-#include "support/ftn_address.h"
 #include "support/text_file.h"
-#include "support/web_address.h"
+#include "view/ftn_address.h"
+#include "view/web_address.h"
 
 inline constexpr std::string_view kDefaultConfigPath = "QXLST.CFG";
 

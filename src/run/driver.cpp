@@ -25,6 +25,7 @@
 #include "support/io_error.h"
 #include "support/path_facts.h"
 #include "support/text_file.h"
+#include "support/utc_time.h"
 #include "view/data_feeds.h"
 #include "view/echomail_packet.h"
 #include "view/web_page.h"

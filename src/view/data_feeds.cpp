@@ -4,10 +4,11 @@
 #include <array>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
+#include "listing/board_codes.h"
 #include "support/cp437.h"
+#include "support/path_facts.h"
 #include "support/text_helpers.h"
 
 namespace {
@@ -99,7 +100,7 @@ void AppendCp437(std::string& out, std::string_view text, Escape escape) {
 std::string_view WithoutCodes(std::string_view text, std::string& scratch,
                               std::vector<ListingRun>& runs) {
   text = TrimmedView(text);
-  if (text.find('@') == std::string_view::npos) return text;
+  if (text.find(board_code::kMark) == std::string_view::npos) return text;
   SplitListingLine(text, kStartAttribute, runs);
   scratch.clear();
   for (const ListingRun& run : runs) scratch.append(run.text);
@@ -135,12 +136,7 @@ std::string PlainUtf8(std::string_view cp437) {
 }
 
 std::string_view LastName(std::string_view path) {
-#ifdef _WIN32
-  std::size_t slash = path.find_last_of("/\\:");
-#else
-  std::size_t slash = path.rfind('/');
-#endif
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return path.substr(FolderPrefixOf(path).size());
 }
 
 void AppendNumber(std::string& out, std::uint64_t n) {
@@ -151,27 +147,10 @@ void AppendNumber(std::string& out, std::uint64_t n) {
 
 }  // namespace
 
-std::string Rfc3339(UtcSeconds time) {
-  using namespace std::chrono;
-  sys_seconds at{seconds{time}};
-  sys_days day = floor<days>(at);
-  year_month_day date{day};
-  hh_mm_ss clock{at - day};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
-                static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()),
-                static_cast<int>(clock.hours().count()),
-                static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
-  return text;
-}
-
 void AppendFieldText(std::string& out, std::string_view text, Escape escape,
                      std::vector<ListingRun>& runs) {
   text = TrimmedView(text);
-  if (text.find('@') == std::string_view::npos) {
+  if (text.find(board_code::kMark) == std::string_view::npos) {
     AppendCp437(out, text, escape);
     return;
   }
@@ -262,7 +241,7 @@ struct ObjectBuilder {
   void PutField(std::string_view field) {
     field = TrimmedView(field);
     std::string scratch;
-    if (field.find('@') != std::string_view::npos) {
+    if (field.find(board_code::kMark) != std::string_view::npos) {
       field = WithoutCodes(field, scratch, runs);
     }
     std::size_t i = 0;

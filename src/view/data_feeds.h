@@ -14,14 +14,9 @@
 #include "listing/totals.h"
 #include "listing/upload_date.h"
 #include "support/text_file.h"
-#include "support/web_address.h"
+#include "support/utc_time.h"
 #include "view/listing_view.h"
-
-// A moment in UTC, in seconds since 1970.
-using UtcSeconds = std::int64_t;
-
-// "YYYY-MM-DDTHH:MM:SSZ".
-std::string Rfc3339(UtcSeconds time);
+#include "view/web_address.h"
 
 // What the formats say of the board beside its files.
 struct FeedContext {

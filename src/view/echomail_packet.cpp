@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "listing/board_codes.h"
+
 namespace {
 
 constexpr std::string_view kSeenByKludge = "SEEN-BY:";
@@ -221,7 +223,7 @@ void AnnouncementText::Finish(std::string&) {
 
 void AnnouncementText::AddLine(std::string_view line) {
   const std::size_t start = text_.size();
-  if (line.find('@') == std::string_view::npos) {
+  if (line.find(board_code::kMark) == std::string_view::npos) {
     text_ += line;
   } else {
     SplitListingLine(line, kStartAttribute, runs_);

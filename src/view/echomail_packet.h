@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/ftn_address.h"
 #include "support/text_file.h"
-#include "view/data_feeds.h"
+#include "support/utc_time.h"
+#include "view/ftn_address.h"
 #include "view/listing_view.h"
 
 // The most listing text that one message carries; a longer one is split

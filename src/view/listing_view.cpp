@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "listing/board_codes.h"
 #include "support/bounded_text.h"
 #include "support/console.h"
 #include "support/cp437.h"
@@ -14,28 +15,13 @@
 
 namespace {
 
-constexpr std::string_view kClearScreenCode = "@CLS@";
+constexpr std::string_view kClearScreenCode = board_code::kClearScreen;
 constexpr std::string_view kClearScreenEscape = "\x1b[2J\x1b[H";
 constexpr std::string_view kResetEscape = "\x1b[0m";
 constexpr int kNothingShown = -1;
 constexpr std::size_t kFlushSize = 64 * 1024;
 
 enum class Output { kColourTerminal, kPlainText, kHtml };
-
-// Colour codes take upper-case digits only: "@0e@" is text.
-int UpperHexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The attribute of a colour code at the start of text, or -1.
-int ColourCodeAt(std::string_view text) {
-  if (text.size() < 4 || text[0] != '@' || text[3] != '@') return -1;
-  int high = UpperHexDigit(text[1]);
-  int low = UpperHexDigit(text[2]);
-  return high < 0 || low < 0 ? -1 : high * 16 + low;
-}
 
 void WriteStderrLine(std::string_view what, std::string_view name, int error) {
   std::string line = "qxlst: ";
@@ -106,16 +92,16 @@ int SplitListingLine(std::string_view line, int attribute,
   };
   std::size_t i = 0;
   while (i < line.size()) {
-    if (line[i] != '@') {
+    if (line[i] != board_code::kMark) {
       ++i;
       continue;
     }
     std::string_view rest = line.substr(i);
-    int code = ColourCodeAt(rest);
+    int code = board_code::ColourCodeAt(rest);
     if (code >= 0) {
       endText(i);
       attribute = code;
-      i += 4;
+      i += board_code::kColourCodeSize;
     } else if (rest.starts_with(kClearScreenCode)) {
       endText(i);
       runs.push_back({RunKind::kClearScreen, {}, attribute});

@@ -19,9 +19,10 @@ struct ListingRun {
   int attribute = kStartAttribute;
 };
 
-// Replaces runs with the runs of line. "@XY@" (two upper-case hexadecimal
-// digits) makes 0xXY the attribute and "@CLS@" clears the screen; anything
-// else, look-alikes included, is text. attribute is the one in effect where
+// Replaces runs with the runs of line. A colour code of
+// listing/board_codes.h makes its attribute the one in effect and the clear
+// screen code clears the screen; anything else, look-alikes included, is
+// text. attribute is the one in effect where
 // the line starts, and the one in effect where it ends is returned, since a
 // colour holds until the next code. Text runs are never empty and point
 // into line.

@@ -1,4 +1,4 @@
-#include "support/ftn_address.h"
+#include "view/ftn_address.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/web_address.h"
+#include "view/web_address.h"
 
 #include <algorithm>
 
