@@ -400,7 +400,7 @@ struct TableRefusal {
   int status;
   std::string message;  // without its path, for one that names a path
   bool namesPath;
-  bool ofJob;           // said of a job the run reaches (kJobNotPossible)
+  bool ofJob;  // said of a job the run reaches (kJobNotPossible)
 };
 
 // Every refusal of the table, and each that a job can meet: every option
@@ -527,16 +527,16 @@ std::vector<QuotedRefusal> RoffQuotes(const Lines& part) {
     }
     if (tagDue) {
       const std::string tag = PlainLine(line);
-      const bool number = !tag.empty() &&
-                          tag.find_first_not_of("0123456789") == std::string::npos;
+      const bool number = !tag.empty() && tag.find_first_not_of("0123456789") ==
+                                              std::string::npos;
       status = number ? tag : "";
       tagDue = false;
       continue;
     }
     const std::size_t blank = line.find(' ');
     const std::string name = line.substr(0, blank);
-    if (blank == std::string::npos || (name != ".B" && name != ".BI" &&
-                                       name != ".BR")) {
+    if (blank == std::string::npos ||
+        (name != ".B" && name != ".BI" && name != ".BR")) {
       status = LastStatusIn(PlainLine(line), status);
       continue;
     }
@@ -573,7 +573,7 @@ struct RefusalCopy {
                         // "" for the whole file
   const char* level;
   Lists lists;
-  Lines naming = {};    // kJobsNaming: a job's refusal naming one of these
+  Lines naming = {};  // kJobsNaming: a job's refusal naming one of these
 };
 
 TEST(Docs, QuoteEachRefusalAsTheRunsTableGivesIt) {
@@ -609,8 +609,8 @@ TEST(Docs, QuoteEachRefusalAsTheRunsTableGivesIt) {
     for (const QuotedRefusal& q : quotes) {
       const TableRefusal* refusal = RefusalQuoted(table, q.quote);
       if (!refusal) {
-        ADD_FAILURE() << "\"" << q.quote << "\" is no refusal of the run's "
-                         "table";
+        ADD_FAILURE() << "\"" << q.quote
+                      << "\" is no refusal of the run's table";
         continue;
       }
       EXPECT_EQ(q.status, std::to_string(refusal->status)) << q.quote;

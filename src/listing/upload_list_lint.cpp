@@ -161,7 +161,7 @@ struct ListCheck {
   bool inArea = false;
   FirstLines areaFileNames = {};  // of the area being read
   ByteSummary lineBytes = {};     // of the line being looked at
-  std::vector<std::string> areaNames = {};
+  std::vector<std::string> areaNames = {};  // every area met so far
 };
 
 void ListWarning(ListCheck& l, std::string_view kind, std::size_t line,
@@ -424,16 +424,16 @@ void OnListLine(ListCheck& l, WalkLine role, std::size_t number,
   }
 }
 
-
 }  // namespace
 
 LintedList LintUploadList(TextReader& list, std::string_view sysopName,
                           const ListFindings& report) {
-  ListCheck l{report,
-              std::string(
-                  PadRight(UpperCase(sysopName), kUploaderColumns.width).View()),
-              Text(sysopName), UpperCase(TrimmedView(sysopName)),
-              list.lineEnd() == LineEnd::kCarriageReturn};
+  ListCheck l{
+      report,
+      std::string(
+          PadRight(UpperCase(sysopName), kUploaderColumns.width).View()),
+      Text(sysopName), UpperCase(TrimmedView(sysopName)),
+      list.lineEnd() == LineEnd::kCarriageReturn};
   TextWriter listing;
   listing.OpenSink();
   // A sink: the walk writes to it and never opens a file by its name.
