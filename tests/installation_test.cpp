@@ -1,5 +1,6 @@
 // What a sysop installs and schedules: the man page against the README, the
-// version, the install rules and the recipes in contrib/.
+// docs' refusals against the run's table, the version, the install rules
+// and the recipes in contrib/.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,12 +10,15 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
+#include "run/configuration.h"
+#include "run/refusals.h"
 
 namespace {
 
@@ -385,6 +389,259 @@ TEST(Help, MatchesTheReadmesKeysOptionsAndExitStatuses) {
   for (const std::string& status : help.statuses) {
     EXPECT_EQ(readmeStatuses.count(status), 1u)
         << "--help's status " << status << " is not in the README";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The refusals' messages, which the docs copy by hand from the run's table.
+
+// A refusal as the run gives it.
+struct TableRefusal {
+  int status;
+  std::string message;  // without its path, for one that names a path
+  bool namesPath;
+  bool ofJob;  // said of a job the run reaches (kJobNotPossible)
+};
+
+// Every refusal of the table, and each that a job can meet: every option
+// word alone and beside each other word (a word with a value once with a
+// letter, once with "#", which no value's form takes), under a header that
+// gives no key, one that gives them all, and one that gives them all with
+// each in turn unusable.
+std::vector<TableRefusal> TableRefusals() {
+  std::vector<TableRefusal> table;
+  for (Refusal refusal : kEveryRefusal) {
+    if (refusal == Refusal::kJobNotPossible) continue;  // its reasons below
+    const RunFailure bare = Refuse(refusal);
+    const bool namesPath = Refuse(refusal, "P").message != bare.message;
+    table.push_back({bare.status, bare.message, namesPath, false});
+  }
+  Lines words;
+  for (const OptionWord& option : OptionWords()) {
+    const std::string word(option.word);
+    if (word.back() == '=') {
+      words.push_back(word + "A");
+      words.push_back(word + "#");
+    } else {
+      words.push_back(word);
+    }
+  }
+  std::vector<Settings> headers(2);
+  headers[1].keysGiven = ~0u;
+  for (const HeaderKey& key : HeaderKeys()) {
+    headers.push_back(headers[1]);
+    headers.back().keysUnusable = 1u << static_cast<int>(key.id);
+  }
+  for (const Settings& header : headers) {
+    for (const std::string& first : words) {
+      for (const std::string& second : words) {
+        std::optional<RunFailure> refused =
+            RefusalOfJob(DecodeJob("FILE=X " + first + " " + second), header);
+        if (!refused || std::any_of(table.begin(), table.end(),
+                                    [&](const TableRefusal& known) {
+                                      return known.message == refused->message;
+                                    })) {
+          continue;
+        }
+        table.push_back({refused->status, refused->message, false, true});
+      }
+    }
+  }
+  return table;
+}
+
+// A refusal's message as a doc quotes it, and the status the doc gives it
+// there.
+struct QuotedRefusal {
+  std::string status;
+  std::string quote;
+};
+
+// The status that text gives last ("status 2"), or status if none.
+std::string LastStatusIn(const std::string& text, std::string status) {
+  for (std::size_t at = text.find("status "); at != std::string::npos;
+       at = text.find("status ", at + 1)) {
+    const std::size_t digits = at + 7;
+    const std::size_t end = text.find_first_not_of("0123456789", digits);
+    if (end != digits) status = text.substr(digits, end - digits);
+  }
+  return status;
+}
+
+// The messages that Markdown text quotes, in code spans or double quotes,
+// each with the status last given before it.
+void QuotesOfText(const std::string& text, std::string& status,
+                  std::vector<QuotedRefusal>& quotes) {
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t span = text.find("`ERROR", from);
+    const std::size_t quoted = text.find("\"ERROR", from);
+    const std::size_t open = std::min(span, quoted);
+    if (open == std::string::npos) break;
+    const std::size_t close = text.find(text[open], open + 1);
+    if (close == std::string::npos) break;
+    status = LastStatusIn(text.substr(from, open - from), status);
+    quotes.push_back({status, text.substr(open + 1, close - open - 1)});
+    from = close + 1;
+  }
+  status = LastStatusIn(text.substr(from), status);
+}
+
+// A Markdown part's quoted messages: a table row's under its first cell's
+// status, a paragraph's (its lines joined, as a quote may run over a line
+// end) under the status the text gave last.
+std::vector<QuotedRefusal> MarkdownQuotes(const Lines& part) {
+  std::vector<QuotedRefusal> quotes;
+  std::string status, paragraph;
+  auto endParagraph = [&] {
+    QuotesOfText(paragraph, status, quotes);
+    paragraph.clear();
+  };
+  for (const std::string& line : part) {
+    if (line.rfind("|", 0) == 0) {
+      endParagraph();
+      const std::size_t cellEnd = line.find('|', 1);
+      status = TrimBlanks(line.substr(1, cellEnd - 1));
+      QuotesOfText(line.substr(cellEnd), status, quotes);
+    } else if (TrimBlanks(line).empty()) {
+      endParagraph();
+    } else {
+      paragraph += (paragraph.empty() ? "" : " ") + TrimBlanks(line);
+    }
+  }
+  endParagraph();
+  return quotes;
+}
+
+// A man page part's messages, the bold words of a font macro line (all of
+// .B's, the first of .BI's and .BR's), each under the tag of its .TP
+// paragraph when that is a status, or the status the text gave last.
+std::vector<QuotedRefusal> RoffQuotes(const Lines& part) {
+  std::vector<QuotedRefusal> quotes;
+  std::string status;
+  bool tagDue = false;
+  for (const std::string& line : part) {
+    if (line == ".TP" || line.rfind(".TP ", 0) == 0) {
+      tagDue = true;
+      continue;
+    }
+    if (tagDue) {
+      const std::string tag = PlainLine(line);
+      const bool number = !tag.empty() && tag.find_first_not_of("0123456789") ==
+                                              std::string::npos;
+      status = number ? tag : "";
+      tagDue = false;
+      continue;
+    }
+    const std::size_t blank = line.find(' ');
+    const std::string name = line.substr(0, blank);
+    if (blank == std::string::npos ||
+        (name != ".B" && name != ".BI" && name != ".BR")) {
+      status = LastStatusIn(PlainLine(line), status);
+      continue;
+    }
+    const Lines words = MacroArguments(line.substr(blank + 1));
+    if (words.empty()) continue;
+    const std::string bold =
+        name == ".B" ? PlainLine(line) : PlainEscapes(words[0]);
+    if (bold.rfind("ERROR", 0) == 0) quotes.push_back({status, bold});
+  }
+  return quotes;
+}
+
+// The table's refusal that quote copies: its message whole, or the message
+// of one that names a path, followed by a path or a placeholder (PATH) or
+// by nothing.
+const TableRefusal* RefusalQuoted(const std::vector<TableRefusal>& table,
+                                  const std::string& quote) {
+  for (const TableRefusal& refusal : table) {
+    if (quote == refusal.message) return &refusal;
+    if (refusal.namesPath && quote.rfind(refusal.message, 0) == 0 &&
+        quote.find(' ', refusal.message.size()) == std::string::npos) {
+      return &refusal;
+    }
+  }
+  return nullptr;
+}
+
+// Which of the table's refusals a part of a doc lists, all of them there.
+enum class Lists { kNone, kEvery, kAllButJobs, kJobsNaming };
+
+struct RefusalCopy {
+  const char* file;     // in the source folder
+  const char* heading;  // the part under it, up to the next of its level;
+                        // "" for the whole file
+  const char* level;
+  Lists lists;
+  Lines naming = {};  // kJobsNaming: a job's refusal naming one of these
+};
+
+TEST(Docs, QuoteEachRefusalAsTheRunsTableGivesIt) {
+  const std::vector<TableRefusal> table = TableRefusals();
+  ASSERT_GE(std::count_if(table.begin(), table.end(),
+                          [](const TableRefusal& r) { return r.ofJob; }),
+            2)
+      << "no job is refused";
+  const RefusalCopy kCopies[] = {
+      {"README.md", "## Exit statuses", "## ", Lists::kAllButJobs},
+      {"doc/usage.md", "## Exit statuses", "## ", Lists::kEvery},
+      {"doc/web-files.md", "", "", Lists::kJobsNaming,
+       {"/HTML", "/JSON", "/ATOM"}},
+      {"doc/echomail.md", "", "", Lists::kJobsNaming, {"/PKT="}},
+      {"doc/behaviour.md", "", "", Lists::kNone},
+      {"doc/checking.md", "", "", Lists::kNone},
+      {"doc/qxlst.1.in", ".SH \"EXIT STATUS\"", ".SH ", Lists::kEvery},
+      {"doc/qxlst.1.in", ".SH \"ECHOMAIL ANNOUNCEMENTS\"", ".SH ",
+       Lists::kJobsNaming, {"/PKT="}},
+  };
+  for (const RefusalCopy& copy : kCopies) {
+    SCOPED_TRACE(std::string(copy.file) + " " + copy.heading);
+    const Lines lines = SplitLines(ReadFile(kSource + "/" + copy.file));
+    const Lines part = *copy.heading == '\0'
+                           ? lines
+                           : SectionOf(lines, copy.heading, copy.level);
+    const bool roff = std::string(copy.file).ends_with(".in");
+    const std::vector<QuotedRefusal> quotes =
+        roff ? RoffQuotes(part) : MarkdownQuotes(part);
+    ASSERT_FALSE(quotes.empty()) << "quotes no refusal";
+
+    std::vector<const TableRefusal*> quoted;
+    for (const QuotedRefusal& q : quotes) {
+      const TableRefusal* refusal = RefusalQuoted(table, q.quote);
+      if (!refusal) {
+        ADD_FAILURE() << "\"" << q.quote
+                      << "\" is no refusal of the run's table";
+        continue;
+      }
+      EXPECT_EQ(q.status, std::to_string(refusal->status)) << q.quote;
+      quoted.push_back(refusal);
+    }
+    for (const TableRefusal& refusal : table) {
+      bool listed = false;
+      switch (copy.lists) {
+        case Lists::kNone:
+          break;
+        case Lists::kEvery:
+          listed = true;
+          break;
+        case Lists::kAllButJobs:
+          listed = !refusal.ofJob;
+          break;
+        case Lists::kJobsNaming:
+          listed = refusal.ofJob &&
+                   std::any_of(copy.naming.begin(), copy.naming.end(),
+                               [&](const std::string& word) {
+                                 return refusal.message.find(word) !=
+                                        std::string::npos;
+                               });
+          break;
+      }
+      if (!listed) continue;
+      const bool there =
+          std::find(quoted.begin(), quoted.end(), &refusal) != quoted.end();
+      EXPECT_TRUE(there) << "lacks the refusal \"" << refusal.message
+                         << "\" (status " << refusal.status << ")";
+    }
   }
 }
 

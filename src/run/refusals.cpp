@@ -1,5 +1,7 @@
 #include "run/refusals.h"
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -29,6 +31,16 @@ constexpr RefusalRow kRefusals[] = {
     {kStatusNoFooterFile, "ERROR: Cannot open Footer File: ", Names::kPath},
     {kStatusBadConfiguration, "ERROR: ", Names::kPath},
 };
+
+constexpr bool EveryRefusalInTableOrder() {
+  if (std::size(kEveryRefusal) != std::size(kRefusals)) return false;
+  for (std::size_t i = 0; i < std::size(kEveryRefusal); ++i) {
+    if (static_cast<std::size_t>(kEveryRefusal[i]) != i) return false;
+  }
+  return true;
+}
+static_assert(EveryRefusalInTableOrder(),
+              "kEveryRefusal lists each refusal once, in the table's order");
 
 }  // namespace
 

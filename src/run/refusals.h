@@ -24,6 +24,15 @@ enum class Refusal {
                            // other; path says which
 };
 
+// Every refusal, in the table's order, for whoever lists them all.
+inline constexpr Refusal kEveryRefusal[] = {
+    Refusal::kNoConfiguration, Refusal::kBadConfiguration,
+    Refusal::kNoOutput,        Refusal::kNoInput,
+    Refusal::kNoCreditFile,    Refusal::kCreditFileNotReopened,
+    Refusal::kNoHeaderFile,    Refusal::kNoFooterFile,
+    Refusal::kJobNotPossible,
+};
+
 // The failure a refusal ends the run with. path completes the messages
 // that name a file (or, for kJobNotPossible, say why); the credit file's
 // messages name it themselves.

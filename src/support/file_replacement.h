@@ -119,3 +119,17 @@ int OpenNewFile(std::string_view path, Replacement& replacement);
 // path it was given; throws IoError naming path when that fails.
 std::string CommitNewFile(std::string_view path, Replacement& replacement,
                           std::string (*nextName)(std::string_view));
+
+// How a platform gives the temporary file a name in path's folder (the
+// folder's prefix and the name): 0, or -1 with errno set, EEXIST when a
+// file has the name.
+using NewNameTry =
+    std::function<int(const std::string& folder, const std::string& name)>;
+
+// CommitNewFile's naming on both platforms: path's own name tried first,
+// then each name that nextName makes of a taken one. Returns the path the
+// file was given; throws IoError naming path on any other failure, or when
+// 65536 names in a row were taken.
+std::string TakeNewName(std::string_view path,
+                        std::string (*nextName)(std::string_view),
+                        const NewNameTry& tryName);

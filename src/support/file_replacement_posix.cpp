@@ -651,9 +651,6 @@ int OpenNewFile(std::string_view path, Replacement& replacement) {
 
 namespace {
 
-// Names a crowded folder may refuse before the run gives up.
-constexpr int kMaxNewNames = 65536;
-
 // Gives the temporary file the name, never taking it from a file that has
 // it: 0, or -1 with errno set (EEXIST when the name is taken). folder is
 // the path's folder prefix, for the reports.
@@ -681,25 +678,17 @@ int LinkNewName(int directory, const char* temporary, const char* name,
 
 std::string CommitNewFile(std::string_view path, Replacement& replacement,
                           std::string (*nextName)(std::string_view)) {
-  std::string name = std::string(path.substr(FolderPrefixOf(path).size()));
-  const std::string folder(FolderPrefixOf(path));
-  for (int attempt = 0;; ++attempt) {
-    if (QXLST_FAULTABLE(kName, path,
-                        LinkNewName(replacement.directory,
-                                    replacement.temporaryName.c_str(),
-                                    name.c_str(), folder)) == 0) {
-      break;
-    }
-    if (errno != EEXIST || attempt == kMaxNewNames) {
-      throw IoError(errno, "naming", path);
-    }
-    name = nextName(name);
-  }
+  const std::string given = TakeNewName(
+      path, nextName, [&](const std::string& folder, const std::string& name) {
+        return LinkNewName(replacement.directory,
+                           replacement.temporaryName.c_str(), name.c_str(),
+                           folder);
+      });
   ForgetTemporaryFile();
   replacement.temporaryPath.clear();
   replacement.temporaryName.clear();
   // A folder that this user cannot read cannot be flushed either.
   if (!replacement.searchOnly) FlushDirectory(path, replacement.directory);
   CloseDirectory(replacement);
-  return folder + name;
+  return given;
 }

@@ -321,26 +321,17 @@ int OpenNewFile(std::string_view path, Replacement& replacement) {
 
 std::string CommitNewFile(std::string_view path, Replacement& replacement,
                           std::string (*nextName)(std::string_view)) {
-  constexpr int kMaxNewNames = 65536;
-  const std::string folder(FolderPrefixOf(path));
-  std::string name(path.substr(folder.size()));
   const std::string& from = replacement.temporaryPath;
-  for (int attempt = 0;; ++attempt) {
-    const std::string to = folder + name;
-    // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
-    if (QXLST_FAULTABLE(kName, path, RetryWhileBusy([&] {
-                          return MoveFileExW(WideNameOf(from).c_str(),
-                                             WideNameOf(to).c_str(),
-                                             MOVEFILE_WRITE_THROUGH);
-                        })) == 0) {
-      break;
-    }
-    if (errno != EEXIST || attempt == kMaxNewNames) {
-      throw IoError(errno, "naming", path);
-    }
-    name = nextName(name);
-  }
+  const std::string given = TakeNewName(
+      path, nextName, [&](const std::string& folder, const std::string& name) {
+        // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
+        return RetryWhileBusy([&] {
+          return MoveFileExW(WideNameOf(from).c_str(),
+                             WideNameOf(folder + name).c_str(),
+                             MOVEFILE_WRITE_THROUGH);
+        });
+      });
   ForgetTemporaryFile();
   replacement.temporaryPath.clear();
-  return folder + name;
+  return given;
 }
