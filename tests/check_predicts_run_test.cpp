@@ -197,8 +197,10 @@ TEST_P(CheckPredictsRun, OnGeneratedBoards) {
     ASSERT_TRUE(HasSummaryLine(check.output)) << check.output;
     ASSERT_GE(check.status, 0);
     ASSERT_LE(check.status, 2);
-    ExpectRunAgreesWithCheck(dir.path(), check.output,
-                             {true, kHeaderMarker, kFooterMarker});
+    ExpectRunAgreesWithCheck(
+        dir.path(), check.output,
+        {BoardKnowledge::Night::kEveryJobCredits,
+         {{"HEAD.ANS", kHeaderMarker}, {"FOOT.ANS", kFooterMarker}}});
     if (::testing::Test::HasFailure()) return;
   }
 }
