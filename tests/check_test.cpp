@@ -478,7 +478,8 @@ TEST(Check, VerboseNotesSayWhatEachJobWrites) {
     EXPECT_EQ(after.output, expected);
   }
   ExpectRunAgreesWithCheck(dir.path(), expected,
-                           {true, "Welcome", "Bye"});
+                           {BoardKnowledge::Night::kEveryJobCredits,
+                            {{"HEAD.ANS", "Welcome"}, {"FOOT.ANS", "Bye"}}});
 }
 
 // Past 20 of a kind, one note stands for the rest; the summary counts all.
