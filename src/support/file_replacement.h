@@ -133,3 +133,8 @@ using NewNameTry =
 std::string TakeNewName(std::string_view path,
                         std::string (*nextName)(std::string_view),
                         const NewNameTry& tryName);
+
+// Gives the file named from, in the current directory, the name to, over
+// any file that has it: for a file kept aside for the sysop. The name
+// itself moves, never what a link under it names. 0, or the errno.
+int MoveAside(std::string_view from, std::string_view to);

@@ -692,3 +692,12 @@ std::string CommitNewFile(std::string_view path, Replacement& replacement,
   CloseDirectory(replacement);
   return given;
 }
+
+int MoveAside(std::string_view from, std::string_view to) {
+  const std::string source(from);
+  const std::string target(to);
+  return QXLST_FAULTABLE(kRename, from,
+                         ::rename(source.c_str(), target.c_str())) == 0
+             ? 0
+             : errno;
+}

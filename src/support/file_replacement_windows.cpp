@@ -335,3 +335,16 @@ std::string CommitNewFile(std::string_view path, Replacement& replacement,
   replacement.temporaryPath.clear();
   return given;
 }
+
+int MoveAside(std::string_view from, std::string_view to) {
+  errno = 0;  // set only by an injected failure
+  if (QXLST_FAULTABLE(kRename, from,
+                      MoveFileExW(WideNameOf(from).c_str(),
+                                  WideNameOf(to).c_str(),
+                                  MOVEFILE_REPLACE_EXISTING)
+                          ? 0
+                          : -1) == 0) {
+    return 0;
+  }
+  return errno != 0 ? errno : ErrnoFromWindowsError(GetLastError());
+}
