@@ -215,7 +215,7 @@ std::string BoardMaker::Tag(const OptionWord* option) {
       "NORDLYS.FILES", "NORDLYS.FILES", "X", "FILES_2-NEW!",
       std::string(35, 'T'), std::string(36, 'T'), "N\xC3\x98RDLYS",
       "BAD/TAG", "TAG,1"};
-  if (option == nullptr || option->valueIsUsable == nullptr) {
+  if (option == nullptr || !option->valueIsUsable) {
     return OneOf(kTags);
   }
   const bool usable = Chance(0.85);

@@ -157,7 +157,7 @@ constexpr bool EveryKeyIsWhole(const HeaderKey (&keys)[N]) {
   for (const HeaderKey& key : keys) {
     if (key.key.size() < 2 || !key.key.ends_with('=') ||
         key.value == ValueKind::kNone || key.valueName.empty() ||
-        key.help.empty() || key.store == nullptr) {
+        key.help.empty() || !key.store) {
       return false;
     }
   }
@@ -301,14 +301,14 @@ constexpr bool EveryWordIsWhole(const OptionWord (&words)[N]) {
          w.match != OptionMatch::kWholeWord) ||
         w.word.ends_with('=') != takesValue ||
         w.valueName.empty() == takesValue ||
-        (w.valueOf != nullptr) != takesValue || w.switchesOn.empty() ||
+        bool(w.valueOf) != takesValue || w.switchesOn.empty() ||
         w.help.empty() ||
-        (w.valueIsUsable != nullptr) != !w.valueForm.empty()) {
+        bool(w.valueIsUsable) != !w.valueForm.empty()) {
       return false;
     }
-    if (w.format ? w.isOn != nullptr || w.group != kFormatGroup ||
+    if (w.format ? bool(w.isOn) || w.group != kFormatGroup ||
                        *w.format == ListingFormat::kListing
-                 : w.isOn == nullptr || w.apply == nullptr) {
+                 : !w.isOn || !w.apply) {
       return false;
     }
   }
@@ -396,7 +396,7 @@ bool ReadHeader(Settings& settings, ConfigFile& config, std::string& cause) {
       if (StartsWith(config.line, key.key)) {
         key.store(settings, config.line.View().substr(key.key.size()),
                   config.reader.LastLineCut());
-        seen[k] = key.counts == nullptr || key.counts(settings);
+        seen[k] = !key.counts || key.counts(settings);
         present[k] = true;
       } else {
         NoteLookAlike(lookAlikes[k], config.line, key.key, number);

@@ -77,10 +77,10 @@ struct HeaderKey {
   std::size_t capacity = 0;    // characters of the value kept; 0 for all
   bool repeats = false;        // each line adds a value; else the last wins
   std::string_view help;    // lines after the first indented by the help
-  void (*store)(Settings&, std::string_view value, bool lineCut);
+  Hook<void(Settings&, std::string_view value, bool lineCut)> store;
   // For a key whose value may be unusable: whether the one stored counts
   // as the key given. Null when any value does.
-  bool (*counts)(const Settings&) = nullptr;
+  Hook<bool(const Settings&)> counts = nullptr;
 };
 
 // Every header key, in the order the help lists them.
@@ -122,12 +122,12 @@ struct OptionWord {
   std::string_view group = {};  // at most one word of a group per job
   unsigned ignoredBy = 0;       // bits (KindBit) of the kinds ignoring it
   // What the word sets in the job, beyond its format.
-  void (*apply)(ListingJob&, std::string_view value) = nullptr;
+  Hook<void(ListingJob&, std::string_view value)> apply = nullptr;
   // Whether a decoded job does what the word asks (/MESS not beside
   // /COLOUR), for a word that is no format word; and the value it took,
   // for a word that takes one.
-  bool (*isOn)(const ListingJob&) = nullptr;
-  const Text* (*valueOf)(const ListingJob&) = nullptr;
+  Hook<bool(const ListingJob&)> isOn = nullptr;
+  Hook<const Text*(const ListingJob&)> valueOf = nullptr;
   // For a word that names a file the run reads: its refusal when the file
   // cannot be read.
   std::optional<Refusal> unreadable = std::nullopt;
@@ -138,7 +138,7 @@ struct OptionWord {
   unsigned usesKeys = 0;
   // For a word whose value must have a form: the check, and the form as
   // the refusal names it.
-  bool (*valueIsUsable)(std::string_view) = nullptr;
+  Hook<bool(std::string_view)> valueIsUsable = nullptr;
   std::string_view valueForm = {};
 };
 

@@ -9,6 +9,7 @@
 
 #include "listing/listing_job.h"
 #include "run/exit_screen.h"
+#include "run/table_hook.h"
 
 // What the driver does with a job. No kind is 0, so that a row that
 // leaves its kind out fails the check below.
@@ -24,7 +25,7 @@ constexpr unsigned KindBit(JobKind kind) {
 
 struct RunState;  // the driver's, which the writers work on
 using JobOutcome = std::optional<RunFailure>;
-using FormatWriter = JobOutcome (*)(RunState&, const ListingJob&);
+using FormatWriter = Hook<JobOutcome(RunState&, const ListingJob&)>;
 
 struct FormatRow {
   ListingFormat format;
@@ -85,7 +86,7 @@ constexpr bool IsKind(JobKind kind) {
 template <std::size_t N>
 constexpr bool EveryRowHasKindAndWriter(const FormatRow (&rows)[N]) {
   for (const FormatRow& row : rows) {
-    if (!IsKind(row.kind) || row.write == nullptr) return false;
+    if (!IsKind(row.kind) || !row.write) return false;
   }
   return true;
 }
