@@ -370,6 +370,18 @@ TEST(RealLife, WhatIsFoundUnderTheLockFilesName) {
          WriteFile(dir / kLockFile, LockRecord(EndedProcess(), "elsewhere"));
        },
        Ends::kGaveUp, "on host elsewhere, in .qxlst.lock)\n"},
+      // A run with locks finds a run without them by its record alone:
+      // nobody holds a lock on that file.
+      {"a live process's without locks, found with locks", {},
+       [](const ScratchDir& dir) {
+         WriteFile(dir / kLockFile, LockRecord(getpid(), ThisHost()));
+       },
+       Ends::kGaveUp, GaveUp(HolderOf(getpid()))},
+      {"a killed run's without locks, found with locks", {},
+       [](const ScratchDir& dir) {
+         WriteFile(dir / kLockFile, LockRecord(EndedProcess(), ThisHost()));
+       },
+       Ends::kWritten, ""},
       // A record without its held-by line is being written for 10 seconds
       // after its last change, then a killed run's.
       {"an empty one, just made, with locks", {},
