@@ -370,6 +370,18 @@ TEST(RealLife, WhatIsFoundUnderTheLockFilesName) {
          WriteFile(dir / kLockFile, LockRecord(EndedProcess(), "elsewhere"));
        },
        Ends::kGaveUp, "on host elsewhere, in .qxlst.lock)\n"},
+      // A run with locks finds a run without them by its record alone:
+      // nobody holds a lock on that file.
+      {"a live process's without locks, found with locks", {},
+       [](const ScratchDir& dir) {
+         WriteFile(dir / kLockFile, LockRecord(getpid(), ThisHost()));
+       },
+       Ends::kGaveUp, GaveUp(HolderOf(getpid()))},
+      {"a killed run's without locks, found with locks", {},
+       [](const ScratchDir& dir) {
+         WriteFile(dir / kLockFile, LockRecord(EndedProcess(), ThisHost()));
+       },
+       Ends::kWritten, ""},
       // A record without its held-by line is being written for 10 seconds
       // after its last change, then a killed run's.
       {"an empty one, just made, with locks", {},
@@ -1035,6 +1047,77 @@ TEST(RealLife, PermissionsOfTheListingAndItsDirectory) {
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(LastLine(refused.output), "ERROR - Cannot open output file: RO.TXT");
   EXPECT_EQ(ReadFile(dir / "RO.TXT"), kYesterday);
+}
+
+// What --check foresees of the run's permissions, each as the run then
+// meets it: a listing or a folder it may not write, a packet folder that
+// takes no new files.
+TEST(RealLife, CheckForeseesWhatTheRunMayNotWrite) {
+  SKIP_ON_WINDOWS("Windows has no POSIX permission bits");
+  if (!CanRunAsNobody()) GTEST_SKIP() << "cannot run qxlst as nobody here";
+  const std::string ends = "; a run ends with status 2 (\"ERROR - Cannot "
+                           "open output file: ";
+  const struct {
+    const char* name;
+    Names jobs;
+    std::string finding;  // the check's one line
+    int status;           // the run's
+    std::string lastLine;
+  } cases[] = {
+      {"a listing read-only for the run", {"FILE=RO.TXT"},
+       "QXLST.CFG:4: error: listing \"RO.TXT\" is read-only for the run" +
+           ends + "RO.TXT\")\n1 error, 0 warnings\n",
+       2, "ERROR - Cannot open output file: RO.TXT"},
+      {"a new listing in a folder that takes no new files",
+       {"FILE=locked/NONE.TXT"},
+       "QXLST.CFG:4: error: the run cannot make files in \"locked\"" + ends +
+           "locked/NONE.TXT\")\n1 error, 0 warnings\n",
+       2, "ERROR - Cannot open output file: locked/NONE.TXT"},
+      {"a listing in a folder that takes no new files",
+       {"FILE=locked/NEW.TXT"},
+       "QXLST.CFG:4: warning: the run cannot make files in \"locked\", so "
+       "the listing is written in place, not replaced when complete\n"
+       "0 errors, 1 warning\n",
+       0, ""},
+      {"a packet folder that takes no new files",
+       {"ADDRESS=2:250/100", "FILE=inbound /PKT=NORDLYS.FILES"},
+       "QXLST.CFG:5: error: the run cannot make files in \"inbound\"" + ends +
+           "inbound\")\n1 error, 0 warnings\n",
+       2, "ERROR - Cannot open output file: inbound"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ASSERT_TRUE(MakeDirectory(dir / "locked"));
+    ASSERT_TRUE(MakeDirectory(dir / "inbound"));
+    WriteFile(dir / "locked/NEW.TXT", kYesterday);
+    WriteFile(dir / "RO.TXT", kYesterday);
+    WriteFile(dir / "UPLOADS.LST", kUploads);
+    WriteFile(dir / "QXLST.CFG", Config(c.jobs));
+    GiveToNobody(dir);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown((dir / "locked/NEW.TXT").c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(chmod((dir / "RO.TXT").c_str(), 0444), 0);
+    ASSERT_EQ(chmod((dir / "locked").c_str(), 0500), 0);
+    ASSERT_EQ(chmod((dir / "inbound").c_str(), 0500), 0);
+    RunResult check = RunAsUser(dir, "--check");
+    RunResult run = RunAsUser(dir);
+    chmod((dir / "locked").c_str(), 0700);
+    chmod((dir / "inbound").c_str(), 0700);
+    EXPECT_EQ(check.output, c.finding);
+    EXPECT_EQ(check.status, c.status == 0 ? 1 : 2);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    if (c.status != 0) {
+      EXPECT_EQ(LastLine(run.output), c.lastLine);
+    }
+    EXPECT_EQ(ReadFile(dir / "RO.TXT"), kYesterday);
+    EXPECT_EQ(ListDir(dir / "locked"), Names{"NEW.TXT"});
+    EXPECT_TRUE(ListDir(dir / "inbound").empty());
+    EXPECT_EQ(ReadFile(dir / "locked/NEW.TXT").find(kFileLine) !=
+                  std::string::npos,
+              c.status == 0);
+  }
 }
 
 // A shared directory with the sticky bit (as /tmp has it) lets nobody but

@@ -40,7 +40,9 @@ Lines DatedEntry(std::string_view name, std::string_view size,
 // Three areas: one with markup in its name, a repeated name on one day, an
 // old board's date, the operator's own file and colour codes; a hidden
 // one; one in CP437 with a file that has no date, a negative size and no
-// uploader.
+// uploader, and one whose name, description and uploader hold what the
+// formats escape. Its description's first eight bytes need no escape but
+// the backslashes, for the JSON writer's eight-byte steps.
 std::string BoardList() {
   return Crlf(Join({
       Preamble(),
@@ -57,6 +59,8 @@ std::string BoardList() {
       DatedEntry("SECRET.ZIP", "1,000", "2026-12-17", "Hidden", "LARS TVEDT"),
       AreaStart("M\x81sic"),
       DatedEntry("NODATE.TXT", "-5", "unknown", "\x01 smile", ""),
+      DatedEntry("A\\\"<&>\x03.ZIP", "700", "2026-12-18",
+                 "C:\\DOS\\ \"quoted\" \x04 <&>", "BOB \"B\\S\" <&> \x06"),
   }));
 }
 
@@ -129,8 +133,13 @@ TEST(WebFormats, JsonHoldsTheNightsFilesAreaByArea) {
       // A negative size counts as no bytes, as the totals count it.
       JsonFile("NODATE.TXT", "0", "-5b", "null", "\xE2\x98\xBA smile", "",
                true) +
-      "\n      ],\n      " + Totals("      ", "1", "0") + "\n    }\n  ],\n  " +
-      Totals("  ", "5", "360822") + "\n}\n";
+      ",\n" +
+      // Control bytes are CP437's glyphs before they could need an escape.
+      JsonFile(R"(A\\\"<&>)" "\xE2\x99\xA5.ZIP", "700", "700b",
+               "\"2026-12-18\"", R"(C:\\DOS\\ \"quoted\" )" "\xE2\x99\xA6 <&>",
+               R"(BOB \"B\\S\" <&> )" "\xE2\x99\xA0", true) +
+      "\n      ],\n      " + Totals("      ", "2", "700") +
+      "\n    }\n  ],\n  " + Totals("  ", "6", "361522") + "\n}\n";
   EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "NEW.JSN")));
   EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "ALL.JSN")));
 }
@@ -183,6 +192,11 @@ TEST(WebFormats, AtomFeedHasAnEntryPerFile) {
             "2026-12-15T00:00:00Z", "Second upload", "Ole Brum", toolsTerm) +
       entry("NODATE.TXT (-5b)", "undated/M%C3%BCsic/NODATE.TXT", kRunTimeText,
             "\xE2\x98\xBA smile", "", "M\xC3\xBCsic") +
+      entry("A\\&quot;&lt;&amp;&gt;\xE2\x99\xA5.ZIP (700b)",
+            "2026-12-18/M%C3%BCsic/A%5C%22%3C%26%3E%E2%99%A5.ZIP",
+            "2026-12-18T00:00:00Z",
+            "C:\\DOS\\ &quot;quoted&quot; \xE2\x99\xA6 &lt;&amp;&gt;",
+            "Bob &quot;b\\s&quot; &lt;&amp;&gt; \xE2\x99\xA0", "M\xC3\xBCsic") +
       "</feed>\n";
   EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "web/NEWS.XML")));
 }
@@ -432,7 +446,7 @@ TEST(WebFormats, RealClientsAcceptTheFiles) {
           : "";
   const std::vector<std::string> commands = {
       vnu + checker + "html" + pages,
-      checker + "atom NEWS.XML --count 5",
+      checker + "atom NEWS.XML --count 6",
       checker + "json NEW.JSN",
   };
   for (const std::string& command : commands) {

@@ -28,29 +28,6 @@ UtcSeconds EntryTime(const std::optional<UploadDate>& date, UtcSeconds now) {
   return date ? MidnightOf(*date) : now;
 }
 
-void AppendEscaped(std::string& out, char32_t c, Escape escape) {
-  if (escape == Escape::kJson) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-    } else if (c < 0x20) {
-      constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-      return;
-    }
-  } else {
-    switch (c) {
-      case '&': out += "&amp;"; return;
-      case '<': out += "&lt;"; return;
-      case '>': out += "&gt;"; return;
-      case '"': out += "&quot;"; return;
-      default: break;
-    }
-  }
-  AppendUtf8(out, c);
-}
-
 // What each CP437 byte becomes in a format, worked out once: this runs
 // for every byte of every field of a list of a million files.
 struct ByteOutput {
@@ -156,6 +133,29 @@ void AppendFieldText(std::string& out, std::string_view text, Escape escape,
   }
   std::string scratch;
   AppendCp437(out, WithoutCodes(text, scratch, runs), escape);
+}
+
+void AppendEscaped(std::string& out, char32_t c, Escape escape) {
+  if (escape == Escape::kJson) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+    } else if (c < 0x20) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      return;
+    }
+  } else {
+    switch (c) {
+      case '&': out += "&amp;"; return;
+      case '<': out += "&lt;"; return;
+      case '>': out += "&gt;"; return;
+      case '"': out += "&quot;"; return;
+      default: break;
+    }
+  }
+  AppendUtf8(out, c);
 }
 
 // ---------------------------------------------------------------------------

@@ -33,6 +33,11 @@ enum class Escape { kJson, kXml };
 void AppendFieldText(std::string& out, std::string_view text, Escape escape,
                      std::vector<ListingRun>& runs);
 
+// Appends one character as UTF-8, escaped as escape says: for JSON '"',
+// '\\' and every one below U+0020 (as \u00XX, which CP437 text never
+// needs), for XML '&', '<', '>' and '"'.
+void AppendEscaped(std::string& out, char32_t c, Escape escape);
+
 // The JSON document, written as the walk goes.
 class JsonListing : public EntrySink {
  public:
