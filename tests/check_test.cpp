@@ -259,6 +259,12 @@ TEST(Check, OneMistakeGivesItsFinding) {
        {"QXLST.CFG:4: error: listing \".\" is a directory; a run ends with "
         "status 2 (\"ERROR - Cannot open output file: .\")"},
        2},
+      {"listing that ends in a separator", With(kHeader, {"FILE=NEW/"}),
+       kGood,
+       {"QXLST.CFG:4: error: listing \"NEW/\" ends in a separator, so it "
+        "names a folder, not a file; a run ends with status 2 (\"ERROR - "
+        "Cannot open output file: NEW/\")"},
+       2},
       {"missing header file", With(kHeader, {"FILE=N.TXT /HEAD=LOGO.ANS"}),
        kGood,
        {"QXLST.CFG:4: error: header file \"LOGO.ANS\" cannot be read: No such "

@@ -159,6 +159,11 @@ TEST(RunSpine, FailuresEndWithTheirStatusAndMessage) {
        "ERROR: Cannot write to Temporary File: QXLST151.$$$", {}},
       {"output is a directory", Config({"FILE=OUT"}), {"OUT"}, {}, 2,
        noOutput + "OUT", {kCreditFile}},
+      // A slash at the end names a folder: no file is made under its name.
+      {"output ends in a slash", Config({"FILE=NEW/"}), {}, {}, 2,
+       noOutput + "NEW/", {kCreditFile}},
+      {"output is a directory named with a slash", Config({"FILE=OUT/"}),
+       {"OUT"}, {}, 2, noOutput + "OUT/", {kCreditFile}},
       {"output in a missing directory", Config({"FILE=NODIR/OUT.TXT"}), {},
        {}, 2, noOutput + "NODIR/OUT.TXT", {kCreditFile}},
       {"option glued to the path", Config({"FILE=OUT.TXT/COLOUR"}), {}, {}, 2,

@@ -597,6 +597,10 @@ void CheckListingPath(Checker& c, const ConfigLine& line, std::string_view path,
     return refuse("path " + Shown(path) + " holds a NUL byte, which no file "
                   "name can");
   }
+  if (IsPathSeparator(path.back())) {
+    return refuse("listing " + Shown(path) +
+                  " ends in a separator, so it names a folder, not a file");
+  }
   FileIdentity target = IdentityOfPath(path);
   // No credit file exists while checking: its name counts as well.
   if (SameAsAny(target, {uploadList, IdentityOfPath(c.configPath),

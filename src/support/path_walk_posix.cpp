@@ -106,6 +106,13 @@ WalkedPath WalkPath(std::string_view path, WalkTarget target) {
     } else if (fstat(here.fd(), &st) != 0) {
       return stop(errno, name);
     }
+    // A file's path that ends in a slash names a folder, as the kernel
+    // takes it: none to create there, and no file to open.
+    if (last && !rest.empty() && target != WalkTarget::kFolder &&
+        (!here.IsOpen() || !S_ISLNK(st.st_mode))) {
+      if (!here.IsOpen()) return stop(EISDIR, name);
+      if (!S_ISDIR(st.st_mode)) return stop(ENOTDIR, name);
+    }
     if (!here.IsOpen() || (last && !S_ISLNK(st.st_mode))) {
       // The end: a missing name, or what is there, judged where it stands.
       const SharedFolder shared = SharedFolderAt(folder.fd());
