@@ -66,7 +66,8 @@ SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXLST_SANITIZE=ON \
   -DQXLST_REQUIRE_TESTS=ON
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = text_reader upload_list config_header size_abbreviation \
-  check_board area_pattern listing_view listing_job web_formats echomail_packet
+  check_board area_pattern listing_view listing_job web_formats echomail_packet \
+  config_fields
 # The targets that read whole upload lists take inputs past the readers'
 # and writers' 64 KiB buffers, from seeds the bench's generator writes (a
 # list of about 100 KB); the rest stay small.
