@@ -104,7 +104,7 @@ fuzz:  ## Run each fuzz target FUZZ_SECONDS seconds (default 60; needs clang)
 	@mkdir -p build-fuzz/corpus/listing_view
 	@cp build-fuzz/large.lst build-fuzz/corpus/listing_view/large-list
 	@config='$(FUZZ_SEED_CONFIG)'; length=$$(printf "$$config" | wc -c); \
-	  { printf "\\$$(printf %o $$((length % 256)))\\$$(printf %o $$((length / 256)))\\000"; \
+	  { printf '\000'; printf "\\$$(printf %o $$((length % 256)))\\$$(printf %o $$((length / 256)))\\000"; \
 	    printf "$$config"; cat build-fuzz/large.lst; } \
 	  > build-fuzz/corpus/check_board/large-list
 	@for t in $(FUZZ_TARGETS); do \

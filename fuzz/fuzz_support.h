@@ -37,7 +37,9 @@ inline std::vector<std::string>& ScratchFiles() {
 }
 
 inline void RemoveScratch() {
-  for (const std::string& file : ScratchFiles()) unlink(file.c_str());
+  for (const std::string& file : ScratchFiles()) {
+    if (unlink(file.c_str()) != 0) rmdir(file.c_str());
+  }
   rmdir(ScratchDir().c_str());
 }
 
