@@ -118,7 +118,7 @@ fuzz:  ## Run each fuzz target FUZZ_SECONDS seconds (default 60; needs clang)
 	    -artifact_prefix=build-fuzz/findings/$$t- \
 	    build-fuzz/corpus/$$t fuzz/corpus/$$t > build-fuzz/$$t.log 2>&1 \
 	    || { tail -60 build-fuzz/$$t.log; exit 1; }; \
-	  grep -E '^stat::number_of_executed_units|^Done' build-fuzz/$$t.log; \
+	  grep -aE '^stat::number_of_executed_units|^Done' build-fuzz/$$t.log; \
 	done
 
 # What of src/ the targets reach, per file: a coverage build in
