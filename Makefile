@@ -8,7 +8,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 help:  ## List the targets
 	@grep -E '^[a-z-]+:.*## ' $(MAKEFILE_LIST) | \
 	  awk -F ':.*## ' '{ printf "  make %-16s %s\n", $$1, $$2 }'
-	@echo "build, run, test, bench, sanitize, fault-sweep, fuzz, package(-test) and"
+	@echo "build, run, test, bench, sanitize, fault-sweep, fuzz(-reach), package(-test) and"
 	@echo "test-windows first install the Debian packages they need and lack, with"
 	@echo "tools/install-deps [--dry-run | --list] TARGET..."
 
@@ -66,7 +66,8 @@ SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXLST_SANITIZE=ON \
   -DQXLST_REQUIRE_TESTS=ON
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = text_reader upload_list config_header size_abbreviation \
-  check_board area_pattern listing_view listing_job web_formats
+  check_board area_pattern listing_view listing_job web_formats echomail_packet \
+  config_fields
 # The targets that read whole upload lists take inputs past the readers'
 # and writers' 64 KiB buffers, from seeds the bench's generator writes (a
 # list of about 100 KB); the rest stay small.
@@ -75,7 +76,7 @@ FUZZ_LARGE_TARGETS = upload_list check_board listing_view
 FUZZ_LARGE_LEN = 200000
 FUZZ_SEED_CONFIG = SYSOP=LARS TVEDT\r\nBBS=Nordlys BBS\r\nINPUT=UPLOADS.LST\r\nFILE=N.TXT /ACK /TOTALS\r\n
 
-.PHONY: sanitize fault-sweep fuzz
+.PHONY: sanitize fault-sweep fuzz fuzz-reach
 
 sanitize:  ## Run every test under AddressSanitizer and UBSan (build-asan)
 	@tools/install-deps build test
@@ -103,7 +104,7 @@ fuzz:  ## Run each fuzz target FUZZ_SECONDS seconds (default 60; needs clang)
 	@mkdir -p build-fuzz/corpus/listing_view
 	@cp build-fuzz/large.lst build-fuzz/corpus/listing_view/large-list
 	@config='$(FUZZ_SEED_CONFIG)'; length=$$(printf "$$config" | wc -c); \
-	  { printf "\\$$(printf %o $$((length % 256)))\\$$(printf %o $$((length / 256)))\\000"; \
+	  { printf '\000'; printf "\\$$(printf %o $$((length % 256)))\\$$(printf %o $$((length / 256)))\\000"; \
 	    printf "$$config"; cat build-fuzz/large.lst; } \
 	  > build-fuzz/corpus/check_board/large-list
 	@for t in $(FUZZ_TARGETS); do \
@@ -117,8 +118,17 @@ fuzz:  ## Run each fuzz target FUZZ_SECONDS seconds (default 60; needs clang)
 	    -artifact_prefix=build-fuzz/findings/$$t- \
 	    build-fuzz/corpus/$$t fuzz/corpus/$$t > build-fuzz/$$t.log 2>&1 \
 	    || { tail -60 build-fuzz/$$t.log; exit 1; }; \
-	  grep -E '^stat::number_of_executed_units|^Done' build-fuzz/$$t.log; \
+	  grep -aE '^stat::number_of_executed_units|^Done' build-fuzz/$$t.log; \
 	done
+
+# What of src/ the targets reach, per file: a coverage build in
+# build-reach, each target on its seeds and fuzzed FUZZ_REACH_SECONDS.
+FUZZ_REACH_SECONDS ?= 60
+
+fuzz-reach:  ## Report the fuzz targets' line and function reach per file of src/
+	@tools/install-deps build fuzz reach
+	FUZZ_TARGETS="$(FUZZ_TARGETS)" FUZZ_LARGE_TARGETS="$(FUZZ_LARGE_TARGETS)" \
+	  JOBS=$(JOBS) tools/fuzz-reach $(FUZZ_REACH_SECONDS)
 
 clean:  ## Remove the build directories
 	rm -rf build build-*

@@ -37,7 +37,9 @@ inline std::vector<std::string>& ScratchFiles() {
 }
 
 inline void RemoveScratch() {
-  for (const std::string& file : ScratchFiles()) unlink(file.c_str());
+  for (const std::string& file : ScratchFiles()) {
+    if (unlink(file.c_str()) != 0) rmdir(file.c_str());
+  }
   rmdir(ScratchDir().c_str());
 }
 
@@ -85,6 +87,40 @@ inline void SilenceStandardOutput() {
   dup2(devNull, STDOUT_FILENO);
   if (devNull != STDOUT_FILENO) close(devNull);
 }
+
+// A structured input taken from the front, field by field; past the end
+// every field reads as zero or empty, so that any input is one.
+class InputFields {
+ public:
+  explicit InputFields(std::string_view bytes) : rest_(bytes) {}
+  std::uint8_t Byte() {
+    if (rest_.empty()) return 0;
+    const auto b = static_cast<std::uint8_t>(rest_.front());
+    rest_.remove_prefix(1);
+    return b;
+  }
+  std::uint16_t Word() {
+    const unsigned low = Byte();
+    return static_cast<std::uint16_t>(low | Byte() << 8);
+  }
+  std::uint32_t Long() {
+    const std::uint32_t low = Word();
+    return low | static_cast<std::uint32_t>(Word()) << 16;
+  }
+  std::string_view Bytes(std::size_t count) {
+    std::string_view taken = rest_.substr(0, count);
+    rest_.remove_prefix(taken.size());
+    return taken;
+  }
+  // A byte giving the length, at most limit, then that many bytes.
+  std::string_view Counted(std::size_t limit) {
+    return Bytes(Byte() % (limit + 1));
+  }
+  std::string_view Rest() { return Bytes(rest_.size()); }
+
+ private:
+  std::string_view rest_;
+};
 
 // A file read by the text-file rules: what comes after the first Ctrl-Z
 // does not exist; CR ends lines when the rest holds a CR, LF otherwise; an

@@ -92,6 +92,7 @@ TEST(AnnouncementText, ListingLinesBecomeMessageLines) {
       {"a lone CR ends a line too", "a\rb\r\n", "a\rb\r"},
       {"a last line without its end", "a\r\nb", "a\rb\r"},
       {"a last CR alone", "a\r", "a\r"},
+      {"an empty last line ended by a lone CR", "a\r\r", "a\r\r"},
       {"NUL and LF, which end or break a message, become blanks",
        std::string("a\0b\nc\r\n", 7), "a b c\r"},
       // An uploader's file name must not become a tosser's control line.

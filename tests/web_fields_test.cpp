@@ -92,6 +92,7 @@ TEST(WebAddress, TakesHttpAddressesWithADnsHost) {
       {"https://sysop@bbs.example.org/", nullptr, nullptr},
       {"https://-bbs.example.org/", nullptr, nullptr},
       {"https://bbs..example.org/", nullptr, nullptr},
+      {"https://bbs.example.org../", nullptr, nullptr},
       {"https://bbs_1.example.org/", nullptr, nullptr},
       {"https:///files/", nullptr, nullptr},
       {"https://bbs.example.org:/", nullptr, nullptr},

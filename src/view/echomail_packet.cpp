@@ -215,9 +215,13 @@ void AnnouncementText::Convert(std::string_view bytes, std::string&) {
 }
 
 void AnnouncementText::Finish(std::string&) {
+  // A CR held back ends its line, an empty one too.
   std::string_view rest(pending_);
-  if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
-  if (!rest.empty()) AddLine(rest);
+  if (rest.ends_with('\r')) {
+    AddLine(rest.substr(0, rest.size() - 1));
+  } else if (!rest.empty()) {
+    AddLine(rest);
+  }
   pending_.clear();
 }
 

@@ -27,7 +27,8 @@ bool IsDnsName(std::string_view host) {
   if (!host.empty() && host.back() == '.') host.remove_suffix(1);
   if (host.empty() || host.size() > 253) return false;
   std::string_view lastLabel;
-  while (!host.empty()) {
+  // Past a dot there is always a label, so that "a.." has an empty one.
+  for (;;) {
     std::size_t dot = host.find('.');
     std::string_view label = host.substr(0, dot);
     if (label.empty() || label.size() > 63 || label.front() == '-' ||
@@ -38,7 +39,8 @@ bool IsDnsName(std::string_view host) {
       if (!IsLetterOrDigit(c) && c != '-') return false;
     }
     lastLabel = label;
-    host = dot == std::string_view::npos ? "" : host.substr(dot + 1);
+    if (dot == std::string_view::npos) break;
+    host.remove_prefix(dot + 1);
   }
   return !std::all_of(lastLabel.begin(), lastLabel.end(), IsDigit);
 }
