@@ -13,8 +13,8 @@
 
 #include "fuzz_support.h"
 #include "listing/upload_date.h"
-#include "support/ftn_address.h"
-#include "support/web_address.h"
+#include "view/ftn_address.h"
+#include "view/web_address.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "support/ftn_address.h"
 #include "view/echomail_packet.h"
+#include "view/ftn_address.h"
 
 namespace {
 
