@@ -124,9 +124,11 @@ TEST(EchomailPacket, PacketOfANightIsKnownToTheByte) {
             (std::vector<std::string>{kFirstSerial + ".pkt"}));
   EXPECT_TRUE(SameBytes(header + message + std::string(2, '\0'),
                         ReadFile(dir / ("in/" + kFirstSerial + ".pkt"))));
-  // No temporary file, no credit file left.
+  // No temporary file, no credit file left; the board's state, which
+  // holds the packet's serial.
   EXPECT_EQ(ListDir(dir.path()),
-            (std::vector<std::string>{"QXLST.CFG", "UPLOADS.LST", "in"}));
+            (std::vector<std::string>{".qxlst.state", "QXLST.CFG",
+                                      "UPLOADS.LST", "in"}));
 }
 
 // The text between a message's kludges and its tear line, per message.

@@ -17,6 +17,7 @@
 #include "listing/listing_job.h"
 #include "listing/progress_display.h"
 #include "run/configuration.h"
+#include "run/board_state.h"
 #include "run/exit_screen.h"
 #include "run/formats.h"
 #include "run/refusals.h"
@@ -50,8 +51,14 @@ struct RunState {
   UtcSeconds packetTime = 0;  // the packets' time, and their serials'
   bool packetClockFixed = false;
   std::string_view version;
-  // Announcement messages written so far: each takes the next serial.
-  std::uint32_t messagesPosted = 0;
+  // The next message serial, unwrapped, once the first packet has set it.
+  std::optional<std::uint64_t> nextSerial;
+
+  // What the board remembers across nights, read at the first job that
+  // needs it.
+  BoardState board;
+  bool boardRead = false;
+  bool boardDamaged = false;  // a state was there but could not be taken
 };
 
 namespace {
@@ -311,27 +318,57 @@ UtcSeconds ClockNow() {
 // files of a night reproducible.
 UtcSeconds RunStartTime() { return FixedTime().value_or(ClockNow()); }
 
-// Message serials: this many per second of the run's start time, so that
-// 32-bit serials repeat only after four years (FTS-0009 asks for three).
-constexpr std::uint64_t kSerialsPerSecond = 32;
-
-std::uint32_t NextSerial(const RunState& run) {
-  return static_cast<std::uint32_t>(
-      static_cast<std::uint64_t>(run.packetTime) * kSerialsPerSecond +
-      run.messagesPosted);
+// The board's state, read under the directory lock at the first job that
+// needs it. One that cannot be taken is said on standard error and in the
+// log, and the night goes on as a first night.
+BoardState& BoardStateOf(RunState& run) {
+  if (run.boardRead) return run.board;
+  LoadedState loaded = LoadBoardState();
+  run.board = std::move(loaded.state);
+  run.boardRead = true;
+  if (!loaded.problem.empty()) {
+    run.boardDamaged = true;
+    const std::string text =
+        loaded.problem + "; this night goes on without what it held";
+    TellStandardError(text);
+    if (!ConsoleIsLive()) ShowNotice(run.display, text);
+  }
+  return run.board;
 }
 
-// A later run must start past the seconds whose serials this one used;
-// it cannot start before this run lets go of the directory lock.
-void LetSerialsPass(const RunState& run) {
-  if (run.messagesPosted == 0 || run.packetClockFixed) return;
-  const UtcSeconds past =
-      run.packetTime + (run.messagesPosted - 1) / kSerialsPerSecond + 1;
-  // A clock set back waits no longer than the serials take.
-  const UtcSeconds limit = ClockNow() + (past - run.packetTime);
-  while (ClockNow() < past && ClockNow() <= limit) {
+// Message serials: this many per second of the clock, so that 32-bit
+// serials repeat only after four years (FTS-0009 asks for three).
+constexpr std::uint64_t kSerialsPerSecond = 32;
+// How far a board's serials may run ahead of the clock's: ten minutes.
+constexpr std::uint64_t kSerialsAhead = 600 * kSerialsPerSecond;
+
+std::uint64_t ClockSerial(UtcSeconds time) {
+  return static_cast<std::uint64_t>(time < 0 ? 0 : time) * kSerialsPerSecond;
+}
+
+// The serials of a packet of count messages: one past the last the board
+// used, or the clock's when that is higher. With no state to go by, past
+// any that a run of the last ten minutes can have used.
+std::uint64_t TakeSerials(RunState& run, std::uint32_t count) {
+  if (!run.nextSerial) {
+    const BoardState& board = BoardStateOf(run);
+    const std::uint64_t clock = ClockSerial(run.packetTime);
+    std::uint64_t first = clock;
+    if (board.lastSerial) {
+      first = std::max(first, *board.lastSerial + 1);
+    } else if (run.boardDamaged) {
+      first = clock + kSerialsAhead;
+    }
+    run.nextSerial = first;
+  }
+  const std::uint64_t first = *run.nextSerial;
+  const std::uint64_t last = first + count - 1;
+  // Only a board that posts faster than the clock runs waits here.
+  while (!run.packetClockFixed && last > ClockSerial(ClockNow()) + kSerialsAhead) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  run.nextSerial = last + 1;
+  return first;
 }
 
 using DataWriter = Outcome (*)(RunState& run, const ListingJob& job,
@@ -413,6 +450,9 @@ std::string PathInFolder(std::string_view folder, std::string_view name) {
 Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
                           std::string_view text) {
   const Settings& s = run.settings;
+  const std::vector<std::size_t> messages = SplitAnnouncement(text);
+  const std::uint64_t first =
+      TakeSerials(run, static_cast<std::uint32_t>(messages.size()));
   PacketContext context{*s.address,
                         s.uplink.value_or(*s.address),
                         s.password.View(),
@@ -422,13 +462,13 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
                         run.version,
                         run.packetTime,
                         LocalUtcOffsetMinutes(run.packetTime),
-                        NextSerial(run)};
+                        static_cast<std::uint32_t>(first)};
   const std::string packet = BuildPacket(context, text);
   const std::string_view folder = job.outputPath.View();
-  // Counted before the packet exists: a failure after it is named must
-  // still keep the next run off these serials.
-  run.messagesPosted +=
-      static_cast<std::uint32_t>(SplitAnnouncement(text).size());
+  // Recorded before the packet exists, so that however this run ends, no
+  // later run takes these serials again.
+  BoardStateOf(run).lastSerial = *run.nextSerial - 1;
+  SaveBoardState(run.board);
   TextWriter file;
   if (int error = file.CreateNew(
           PathInFolder(folder, PacketName(context.firstSerial)), NextPacketName);
@@ -694,7 +734,5 @@ int RunQxlst(int argc, char** argv, const RunOptions& options) {
   DirectoryLockRelease releaseLock;
   RunState run;
   const int status = RunToExit(run, ChooseConfigPath(argc, argv), options);
-  // Whatever ended the run, its packets' serials stay its own.
-  LetSerialsPass(run);
   return status;
 }
