@@ -312,16 +312,21 @@ std::set<std::string> MsgidsIn(const std::string& folder) {
   return ids;
 }
 
-// Runs one after another, in the same second of the clock: the second
-// must not repeat the first one's serials, nor take its packet's name; a
-// time fixed for the web files fixes nothing of the packets.
+// Runs one after another, in the same second of the clock, announcing
+// again: the second must not repeat the first one's serials, nor take its
+// packet's name; a time fixed for the web files fixes nothing of the
+// packets.
 TEST(EchomailPacket, RunsBackToBackPostDistinctMessages) {
   ScratchDir dir;
   WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES"}, GamesList());
   std::size_t total = 0;
   for (int night = 0; night < 3; ++night) {
+    const std::vector<std::string> args =
+        night == 0 ? std::vector<std::string>{}
+                   : std::vector<std::string>{"--announce-again"};
     ASSERT_EQ(
-        RunQxlst(dir.path(), {}, {"SOURCE_DATE_EPOCH=1798093800"}).status, 0);
+        RunQxlst(dir.path(), args, {"SOURCE_DATE_EPOCH=1798093800"}).status,
+        0);
     ++total;
   }
   EXPECT_EQ(ListDir(dir / "in").size(), total);
@@ -401,10 +406,11 @@ TEST(EchomailPacket, CheckSaysWhatThePacketJobsWrite) {
             "QXLST.CFG:6: warning: PASSWORD= value has 9 characters; a "
             "packet's password has at most 8, so a /PKT= job is refused\n"
             "QXLST.CFG:7: note: in: message style, thanks section, echomail "
-            "packet for NORDLYS.FILES\n"
+            "packet for NORDLYS.FILES, 2 files to announce, 0 already "
+            "announced\n"
             "QXLST.CFG:7" + refused +
             "QXLST.CFG:8: note: in: plain style, totals, echomail packet for "
-            "FIDO.FILES\n"
+            "FIDO.FILES, 2 files to announce, 0 already announced\n"
             "QXLST.CFG:8" + refused + "2 errors, 2 warnings\n");
   EXPECT_EQ(check.status, 2);
 }

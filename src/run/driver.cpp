@@ -59,6 +59,7 @@ struct RunState {
   BoardState board;
   bool boardRead = false;
   bool boardDamaged = false;  // a state was there but could not be taken
+  Announce announce = Announce::kNewFiles;
 };
 
 namespace {
@@ -424,12 +425,13 @@ Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write) {
 }
 
 // The job's listing, as a listing job writes it, into run.listing.
-ListingResult WriteJobListing(RunState& run, const ListingJob& job) {
+ListingResult WriteJobListing(RunState& run, const ListingJob& job,
+                              FileFilter* filter = nullptr) {
   try {
     return GenerateListing({run.uploadList, run.listing, run.creditFile},
                            HeaderAndFooterOf(run, job), job,
                            {run.settings.sysopName, run.settings.hiddenAreas},
-                           run.uploaders, run.display);
+                           run.uploaders, run.display, filter);
   } catch (const std::bad_alloc&) {
     // A thanks section too large for the memory there is: the names go
     // first, so that the report and the clean-up have room.
@@ -482,6 +484,16 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
   return std::nullopt;
 }
 
+// What the packet announced, recorded once it has its name: a run that
+// ends before this announces those files again, under new serials.
+void RememberAnnouncement(RunState& run, const ListingJob& job,
+                          const AnnouncementFilter& filter) {
+  EchoMemory& echo =
+      run.board.EchoOf(job.echoTag.View(), job.outputPath.View());
+  RememberAnnounced(echo, filter.listed(), NightOf(run.packetTime));
+  SaveBoardState(run.board);
+}
+
 // Where a packet may not go: nowhere, a device, another user's link in a
 // shared folder, or anything but a folder.
 Outcome RefusalOfPacketFolder(std::string_view folder) {
@@ -513,10 +525,14 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
     CloseHeaderAndFooter(run);
     return failure;
   }
+  BoardState& board = BoardStateOf(run);
+  AnnouncementFilter announced(
+      board.EchoOf(job.echoTag.View(), folder), NightOf(run.packetTime),
+      run.announce);
   AnnouncementText text;
   run.listing.OpenSink();
   run.listing.SetFilter(&text);
-  const ListingResult result = WriteJobListing(run, job);
+  const ListingResult result = WriteJobListing(run, job, &announced);
   if (result.creditFileNotReopened) {
     run.listing.SetFilter(nullptr);
     return Refuse(Refusal::kCreditFileNotReopened);
@@ -528,6 +544,11 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
       if (Outcome failure = WriteAnnouncement(run, job, text.text())) {
         return failure;
       }
+      RememberAnnouncement(run, job, announced);
+    } else if (announced.announcedBefore() > 0) {
+      ShowNotice(run.display,
+                 "No packet for " + std::string(job.echoTag.View()) +
+                     ": its echo has had every file of tonight announced");
     }
   } catch (const std::bad_alloc&) {
     // The announcement is held whole until its packet is written.
@@ -619,6 +640,7 @@ Outcome Run(RunState& run, const RunOptions& options) {
   run.startTime = RunStartTime();
   run.packetClockFixed = options.packetClock.has_value();
   run.packetTime = options.packetClock.value_or(ClockNow());
+  if (options.announceAgain) run.announce = Announce::kEverythingAgain;
   if (Outcome failure = RunListingJobs(run)) return failure;
   CleanUp(run);
   return std::nullopt;
