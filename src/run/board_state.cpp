@@ -128,6 +128,10 @@ std::string KeyOf(const AnnouncedFile& file) {
   return KeyOf(file.area, file.name, file.date, file.size);
 }
 
+constexpr char kStateOfAnotherUser[] =
+    "is another user's, or reached through another user's link, in a "
+    "directory shared by all (sticky and writable for all)";
+
 bool StillRemembered(const AnnouncedFile& file, NightNumber tonight) {
   return file.night > tonight - kNightsRemembered;
 }
@@ -349,15 +353,19 @@ LoadedState LoadBoardState(DamagedState damaged) {
   const std::string name(kStateFileName);
   std::string text;
   TextReader reader;
-  const OpenResult opened = reader.Open(name, FileKinds::kRegularOnly);
-  if (!opened.opened() && opened.outcome == OpenOutcome::kSystemError &&
-      opened.error == ENOENT) {
-    return loaded;  // a first night
-  }
-  if (!opened.opened()) {
-    loaded.problem = "cannot read " + name + ": " + WhyNotOpened(opened);
-  } else {
-    try {
+  try {
+    // Another user's link would hand the run his serials and his memory.
+    if (!SharedDirectoriesAllow(name)) {
+      loaded.problem = name + " " + kStateOfAnotherUser;
+    } else if (const OpenResult opened =
+                   reader.Open(name, FileKinds::kRegularOnly);
+               !opened.opened()) {
+      if (opened.outcome == OpenOutcome::kSystemError &&
+          opened.error == ENOENT) {
+        return loaded;  // a first night
+      }
+      loaded.problem = "cannot read " + name + ": " + WhyNotOpened(opened);
+    } else {
       bool cut = false;
       while (!reader.AtEnd()) {
         const std::string_view line = reader.ReadLineView();
@@ -368,12 +376,12 @@ LoadedState LoadBoardState(DamagedState damaged) {
         loaded.problem = name + " is damaged: a line longer than qxlst "
                                 "writes, or a Ctrl-Z inside";
       }
-    } catch (const IoError& failure) {
-      loaded.problem = std::string("cannot read ") + name + ": " +
-                       std::strerror(failure.error());
     }
-    reader.Close();
+  } catch (const IoError& failure) {
+    loaded.problem = std::string("cannot read ") + name + ": " +
+                     std::strerror(failure.error());
   }
+  reader.Close();
   if (loaded.problem.empty()) {
     ParsedState parsed = ParseBoardState(text);
     if (parsed.state) {
