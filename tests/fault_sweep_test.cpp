@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -594,6 +595,66 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
     std::cout << " " << road << " x" << count << ";";
   }
   std::cout << "\n";
+}
+
+// The MSGIDs of the packets in folder, but those named in skip.
+std::set<std::string> MsgidsOfPackets(const std::string& folder,
+                                      const std::vector<std::string>& skip) {
+  std::set<std::string> ids;
+  for (const std::string& name : ListDir(folder)) {
+    if (!name.ends_with(".pkt")) continue;  // a killed run's temporary
+    if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
+    const std::string packet = ReadFile(folder + "/" + name);
+    for (std::size_t at = packet.find("\x01MSGID: "); at != std::string::npos;
+         at = packet.find("\x01MSGID: ", at + 1)) {
+      ids.insert(packet.substr(at, packet.find('\r', at) - at));
+    }
+  }
+  return ids;
+}
+
+// A run killed (SIGKILL, or SIGTERM, which the run's handler takes) just
+// before any operation from its state's first save on: the next run's
+// messages repeat none of its MSGIDs, the night's files are announced by
+// one of the two, and the state is whole.
+TEST(FaultSweep, RunKilledInThePacketsLifeIsFollowedByNewMsgids) {
+  const NormalRun& normal = TheNormalRun(Fixture::kFirstNight);
+  ASSERT_EQ(normal.status, 0);
+  const auto firstSave = std::find_if(
+      normal.ops.begin(), normal.ops.end(),
+      [](const Operation& op) { return op.path == kStateFile; });
+  ASSERT_NE(firstSave, normal.ops.end());
+  const std::string stateStart = "qxlst board state, version 1:";
+  for (std::size_t at = firstSave - normal.ops.begin(); at < normal.ops.size();
+       ++at) {
+    for (int signal : {SIGKILL, SIGTERM}) {
+      SCOPED_TRACE("killed by " + std::string(strsignal(signal)) +
+                   " before operation " + std::to_string(at + 1) + ": " +
+                   normal.ops[at].kind + " " + normal.ops[at].path);
+      ScratchDir dir;
+      PrepareFixture(dir, Fixture::kFirstNight);
+      HookedRun killed = RunWithHook(
+          dir.path(), {{"QXLST_FAULT_AT", std::to_string(at + 1)},
+                       {"QXLST_FAULT_SIGNAL", std::to_string(signal)},
+                       {"QXLST_TEST_CLOCK", kRunTime}});
+      EXPECT_TRUE(killed.signal == signal || killed.status == 255)
+          << killed.status << " " << killed.signal;
+      const std::vector<std::string> killedsPackets = ListDir(dir / kInbound);
+      const std::set<std::string> before =
+          MsgidsOfPackets(dir / kInbound, {});
+      HookedRun next = RunWithHook(dir.path(), {{"QXLST_TEST_CLOCK", kRunTime}});
+      EXPECT_EQ(next.status, 0) << next.output;
+      const std::set<std::string> after =
+          MsgidsOfPackets(dir / kInbound, killedsPackets);
+      EXPECT_FALSE(before.empty() && after.empty()) << "nothing announced";
+      for (const std::string& id : after) {
+        EXPECT_EQ(before.count(id), 0u) << id;
+      }
+      const std::string state = ReadFile(dir / kStateFile);
+      EXPECT_TRUE(state.starts_with(stateStart) && state.ends_with("\nend\n"))
+          << state;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
