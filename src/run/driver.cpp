@@ -1,5 +1,6 @@
 #include "run/driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -53,6 +54,8 @@ struct RunState {
   std::string_view version;
   // The next message serial, unwrapped, once the first packet has set it.
   std::optional<std::uint64_t> nextSerial;
+  // The state's serials when they were past the clock's reach at the start.
+  std::uint64_t serialsPastTheClock = 0;
 
   // What the board remembers across nights, read at the first job that
   // needs it.
@@ -361,11 +364,16 @@ std::uint64_t TakeSerials(RunState& run, std::uint32_t count) {
       first = clock + kSerialsAhead;
     }
     run.nextSerial = first;
+    // A clock set back since the state was written would hold the run
+    // until it caught up again: the run goes on from the state instead.
+    if (first > clock + kSerialsAhead) run.serialsPastTheClock = first;
   }
   const std::uint64_t first = *run.nextSerial;
   const std::uint64_t last = first + count - 1;
   // Only a board that posts faster than the clock runs waits here.
-  while (!run.packetClockFixed && last > ClockSerial(ClockNow()) + kSerialsAhead) {
+  while (!run.packetClockFixed &&
+         last > std::max(ClockSerial(ClockNow()), run.serialsPastTheClock) +
+                    kSerialsAhead) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   run.nextSerial = last + 1;
