@@ -195,7 +195,7 @@ TEST(BoardState, EchoKeepsTheNewestHundredThousandFiles) {
   EchoMemory echo{"NORDLYS.FILES", "in", {}};
   std::vector<AnnouncedFile> night;
   for (int i = 0; i < 100'002; ++i) {
-    night.push_back(FileOf(7, "F" + std::to_string(i)));
+    night.push_back(FileOf(7, std::string("F").append(std::to_string(i))));
   }
   RememberAnnounced(echo, {FileOf(6, "FIRST.ZIP")}, 6);
   RememberAnnounced(echo, night, 7);
