@@ -100,7 +100,8 @@ class AnnouncementFilter : public FileFilter {
 // Adds files to what echo remembers as announced on tonight, each in
 // place of its older record, forgets those of kNightsRemembered nights
 // ago and before, and keeps the newest kFilesRememberedPerEcho.
-void RememberAnnounced(EchoMemory& echo, const std::vector<AnnouncedFile>& files,
+void RememberAnnounced(EchoMemory& echo,
+                       const std::vector<AnnouncedFile>& files,
                        NightNumber tonight);
 
 // The file's text: a first line that says what it is and its version,

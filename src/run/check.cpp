@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -731,7 +731,8 @@ std::string AnnouncementCounts(Checker& c, const ListingJob& job) {
   try {
     ProcessUploadList({list, nowhere, credits}, job,
                       {c.settings.sysopName, c.settings.hiddenAreas}, display,
-                      nullptr, {.sink = &count, .quiet = true, .filter = &filter});
+                      nullptr,
+                      {.sink = &count, .quiet = true, .filter = &filter});
   } catch (const IoError&) {
     return "";  // the list's own finding says why
   }
@@ -940,9 +941,10 @@ CheckReport CheckBoard(std::string_view configPath, CheckDetail detail,
   SilenceConsole();
   Checker c;
   c.configPath = std::string(configPath);
-  c.now = clock.value_or(std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count());
+  c.now =
+      clock.value_or(std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count());
   c.notes = detail == CheckDetail::kNotes;
   try {
     if (ReadLines(c)) {

@@ -17,8 +17,8 @@
 #include "listing/listing.h"
 #include "listing/listing_job.h"
 #include "listing/progress_display.h"
-#include "run/configuration.h"
 #include "run/board_state.h"
+#include "run/configuration.h"
 #include "run/exit_screen.h"
 #include "run/formats.h"
 #include "run/refusals.h"
@@ -534,9 +534,8 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
     return failure;
   }
   BoardState& board = BoardStateOf(run);
-  AnnouncementFilter announced(
-      board.EchoOf(job.echoTag.View(), folder), NightOf(run.packetTime),
-      run.announce);
+  AnnouncementFilter announced(board.EchoOf(job.echoTag.View(), folder),
+                               NightOf(run.packetTime), run.announce);
   AnnouncementText text;
   run.listing.OpenSink();
   run.listing.SetFilter(&text);
