@@ -2,8 +2,11 @@
 // read back whole, and every kind of damage refused with its line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "run/board_state.h"
 #include "test_files.h"
@@ -159,3 +162,116 @@ TEST(BoardState, LoadsSavesAndKeepsADamagedFileAside) {
 }
 
 }  // namespace
+
+AnnouncedFile FileOf(NightNumber night, std::string name) {
+  return {night, "Games", std::move(name), "2026-12-24", "41,000"};
+}
+
+std::vector<std::string> NamesOf(const EchoMemory& echo) {
+  std::vector<std::string> names;
+  for (const AnnouncedFile& file : echo.files) {
+    names.push_back(file.name + "@" + std::to_string(file.night));
+  }
+  return names;
+}
+
+// What an echo remembers: a file announced again moves to tonight, one of
+// 60 nights ago is forgotten, and a file listed twice in a night is one.
+TEST(BoardState, EchoRemembersSixtyNightsOldestFirst) {
+  EchoMemory echo{"NORDLYS.FILES", "in",
+                  {FileOf(100, "OLDEST.ZIP"), FileOf(101, "AGAIN.ZIP"),
+                   FileOf(102, "KEPT.ZIP")}};
+  RememberAnnounced(echo,
+                    {FileOf(160, "AGAIN.ZIP"), FileOf(160, "NEW.ZIP"),
+                     FileOf(160, "NEW.ZIP")},
+                    160);
+  EXPECT_EQ(NamesOf(echo),
+            (std::vector<std::string>{"KEPT.ZIP@102", "AGAIN.ZIP@160",
+                                      "NEW.ZIP@160"}));
+}
+
+// At most 100,000 files an echo: the oldest go first.
+TEST(BoardState, EchoKeepsTheNewestHundredThousandFiles) {
+  EchoMemory echo{"NORDLYS.FILES", "in", {}};
+  std::vector<AnnouncedFile> night;
+  for (int i = 0; i < 100'002; ++i) {
+    night.push_back(FileOf(7, std::string("F").append(std::to_string(i))));
+  }
+  RememberAnnounced(echo, {FileOf(6, "FIRST.ZIP")}, 6);
+  RememberAnnounced(echo, night, 7);
+  ASSERT_EQ(echo.files.size(), 100'000u);
+  EXPECT_EQ(echo.files.front().name, "F2");
+  EXPECT_EQ(echo.files.back().name, "F100001");
+}
+
+// The walk's filter: a file the echo remembers is left out and counted,
+// by all four of its fields; announcing again lets every file through; a
+// file of 60 nights ago is announced again.
+TEST(BoardState, FilterLeavesOutWhatTheEchoRemembers) {
+  const EchoMemory echo{"NORDLYS.FILES", "in",
+                        {FileOf(100, "CHESS.COM"), FileOf(40, "OLD.ZIP")}};
+  const struct {
+    const char* name;
+    UploadMark file;
+    bool listedAgain;  // with Announce::kNewFiles
+  } cases[] = {
+      {"remembered", {"Games", "CHESS.COM", "2026-12-24", "41,000"}, false},
+      {"another area", {"Tools", "CHESS.COM", "2026-12-24", "41,000"}, true},
+      {"another date", {"Games", "CHESS.COM", "2026-12-25", "41,000"}, true},
+      {"another size", {"Games", "CHESS.COM", "2026-12-24", "41,001"}, true},
+      {"60 nights ago", {"Games", "OLD.ZIP", "2026-12-24", "41,000"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnnouncementFilter filter(echo, 100, Announce::kNewFiles);
+    EXPECT_EQ(filter.Lists(c.file), c.listedAgain);
+    EXPECT_EQ(filter.announcedBefore(), c.listedAgain ? 0u : 1u);
+    EXPECT_EQ(filter.listed().size(), c.listedAgain ? 1u : 0u);
+    AnnouncementFilter again(echo, 100, Announce::kEverythingAgain);
+    EXPECT_TRUE(again.Lists(c.file));
+    ASSERT_EQ(again.listed().size(), 1u);
+    EXPECT_EQ(again.listed()[0].night, 100);
+    EXPECT_EQ(again.listed()[0].name, c.file.fileName);
+  }
+}
+
+// TZ set, or unset with nullptr, and read again by the C library.
+void SetTimeZone(const char* zone) {
+#ifdef _WIN32
+  _putenv_s("TZ", zone ? zone : "");
+  _tzset();
+#else
+  if (zone) {
+    setenv("TZ", zone, 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+#endif
+}
+
+// A night is the local calendar day of a moment.
+TEST(BoardState, NightIsTheLocalCalendarDay) {
+  const struct {
+    const char* timeZone;
+    UtcSeconds time;
+    NightNumber night;
+  } cases[] = {
+      {"UTC0", 0, 0},
+      {"UTC0", 86399, 0},
+      {"UTC0", 86400, 1},
+      {"UTC0", -1, -1},
+      {"HST10", 122400, 1},  // 1970-01-02 00:00 at UTC-10
+      {"HST10", 122399, 0},
+      {"CET-1", 1798066800, 20811},  // 2026-12-24 00:00 at UTC+1
+      {"CET-1", 1798066799, 20810},
+  };
+  const char* saved = std::getenv("TZ");
+  const std::string old = saved ? saved : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.timeZone) + " " + std::to_string(c.time));
+    SetTimeZone(c.timeZone);
+    EXPECT_EQ(NightOf(c.time), c.night);
+  }
+  SetTimeZone(saved ? old.c_str() : nullptr);
+}

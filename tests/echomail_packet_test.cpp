@@ -4,6 +4,7 @@
 // tossing what it wrote.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -50,13 +51,15 @@ void WriteBoard(const ScratchDir& dir, const Lines& header, const Lines& jobs,
   ASSERT_TRUE(FileExists(dir / "in") || MakeDirectory(dir / "in"));
 }
 
-std::string GamesList() {
-  return Crlf(Join({Preamble(), AreaStart("Games"),
-                    Entry("CHESS.COM", "987", "Tiny chess board for two players",
-                          "OLE BRUM"),
-                    Entry("TETRIS.ZIP", "41,000", "Falling blocks",
-                          "LARS TVEDT", "VGA colour")}));
+Lines GamesArea() {
+  return Join({AreaStart("Games"),
+               Entry("CHESS.COM", "987", "Tiny chess board for two players",
+                     "OLE BRUM"),
+               Entry("TETRIS.ZIP", "41,000", "Falling blocks", "LARS TVEDT",
+                     "VGA colour")});
 }
+
+std::string GamesList() { return Crlf(Join({Preamble(), GamesArea()})); }
 
 std::string Word(unsigned value) {
   return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
@@ -124,9 +127,11 @@ TEST(EchomailPacket, PacketOfANightIsKnownToTheByte) {
             (std::vector<std::string>{kFirstSerial + ".pkt"}));
   EXPECT_TRUE(SameBytes(header + message + std::string(2, '\0'),
                         ReadFile(dir / ("in/" + kFirstSerial + ".pkt"))));
-  // No temporary file, no credit file left.
+  // No temporary file, no credit file left; the board's state, which
+  // holds the packet's serial.
   EXPECT_EQ(ListDir(dir.path()),
-            (std::vector<std::string>{"QXLST.CFG", "UPLOADS.LST", "in"}));
+            (std::vector<std::string>{".qxlst.state", "QXLST.CFG",
+                                      "UPLOADS.LST", "in"}));
 }
 
 // The text between a message's kludges and its tear line, per message.
@@ -310,16 +315,21 @@ std::set<std::string> MsgidsIn(const std::string& folder) {
   return ids;
 }
 
-// Runs one after another, in the same second of the clock: the second
-// must not repeat the first one's serials, nor take its packet's name; a
-// time fixed for the web files fixes nothing of the packets.
+// Runs one after another, in the same second of the clock, announcing
+// again: the second must not repeat the first one's serials, nor take its
+// packet's name; a time fixed for the web files fixes nothing of the
+// packets.
 TEST(EchomailPacket, RunsBackToBackPostDistinctMessages) {
   ScratchDir dir;
   WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES"}, GamesList());
   std::size_t total = 0;
   for (int night = 0; night < 3; ++night) {
+    const std::vector<std::string> args =
+        night == 0 ? std::vector<std::string>{}
+                   : std::vector<std::string>{"--announce-again"};
     ASSERT_EQ(
-        RunQxlst(dir.path(), {}, {"SOURCE_DATE_EPOCH=1798093800"}).status, 0);
+        RunQxlst(dir.path(), args, {"SOURCE_DATE_EPOCH=1798093800"}).status,
+        0);
     ++total;
   }
   EXPECT_EQ(ListDir(dir / "in").size(), total);
@@ -399,12 +409,223 @@ TEST(EchomailPacket, CheckSaysWhatThePacketJobsWrite) {
             "QXLST.CFG:6: warning: PASSWORD= value has 9 characters; a "
             "packet's password has at most 8, so a /PKT= job is refused\n"
             "QXLST.CFG:7: note: in: message style, thanks section, echomail "
-            "packet for NORDLYS.FILES\n"
+            "packet for NORDLYS.FILES, 2 files to announce, 0 already "
+            "announced\n"
             "QXLST.CFG:7" + refused +
             "QXLST.CFG:8: note: in: plain style, totals, echomail packet for "
-            "FIDO.FILES\n"
+            "FIDO.FILES, 2 files to announce, 0 already announced\n"
             "QXLST.CFG:8" + refused + "2 errors, 2 warnings\n");
   EXPECT_EQ(check.status, 2);
+}
+
+// ---------------------------------------------------------------------------
+// What the board remembers from one night to the next: each file announced
+// once to its echo, for 60 nights; and what a state that cannot be taken
+// does.
+
+constexpr long long kClock = 1798093800;
+constexpr long long kNight = 86400;
+
+// The test clock, seconds after 2026-12-24 06:30 UTC.
+RunResult RunAt(const ScratchDir& dir, long long later,
+                const std::vector<std::string>& args = {}) {
+  return RunQxlst(dir.path(), args,
+                  {"QXLST_TEST_CLOCK=" + std::to_string(kClock + later),
+                   "TZ=UTC0"},
+                  Program::kTestClock);
+}
+
+// The packet of a run whose first serial is the clock's: seconds * 32, in
+// 32 bits.
+std::string PacketAt(long long later) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%08llx.pkt",
+                static_cast<unsigned long long>((kClock + later) * 32) &
+                    0xFFFFFFFFull);
+  return name;
+}
+
+// The next night's list: a new area before the Games of the night before,
+// whose files are still there.
+std::string NextNightsList() {
+  return Crlf(Join({Preamble(), AreaStart("Tools"),
+                    Entry("ZIPFIX.ZIP", "12,000", "Mends broken archives",
+                          "KARI NORDMANN"),
+                    GamesArea()}));
+}
+
+// A message's listing as ListingPartsOf takes it: each line ended by CR.
+std::string Part(const Lines& listing) {
+  std::string text;
+  for (const std::string& line : listing) text += line + "\r";
+  return text;
+}
+
+TEST(EchomailPacket, EachFileIsAnnouncedOnceToItsEcho) {
+  ScratchDir dir;
+  WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES /MESS /ACK"},
+             GamesList());
+  ASSERT_EQ(RunAt(dir, 0).status, 0);
+  ASSERT_EQ(PacketsIn(dir / "in"), std::vector<std::string>{PacketAt(0)});
+
+  // Later the same night nothing is new: no packet, and the log says why.
+  RunResult again = RunAt(dir, 3600);
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_NE(again.output.find("No packet for NORDLYS.FILES: its echo has had "
+                              "every file of tonight announced"),
+            std::string::npos)
+      << again.output;
+  EXPECT_EQ(PacketsIn(dir / "in"), std::vector<std::string>{PacketAt(0)});
+
+  // The next night's check counts what the run will announce, and writes
+  // nothing.
+  WriteFile(dir / "UPLOADS.LST", NextNightsList());
+  const std::string state = ReadFile(dir / ".qxlst.state");
+  RunResult check = RunQxlst(
+      dir.path(), {"--check", "-v"},
+      {"QXLST_TEST_CLOCK=" + std::to_string(kClock + kNight), "TZ=UTC0"},
+      Program::kTestClock);
+  EXPECT_NE(check.output.find("QXLST.CFG:7: note: in: message style, thanks "
+                              "section, echomail packet for NORDLYS.FILES, 1 "
+                              "file to announce, 2 already announced\n"),
+            std::string::npos)
+      << check.output;
+  EXPECT_EQ(ReadFile(dir / ".qxlst.state"), state);
+
+  // The next night: only the new file, in its area; the Games area, all
+  // announced, has no header, and the thanks name only the new uploader.
+  ASSERT_EQ(RunAt(dir, kNight).status, 0);
+  ASSERT_EQ(PacketsIn(dir / "in"),
+            (std::vector<std::string>{PacketAt(0), PacketAt(kNight)}));
+  const Lines listing = Join(
+      {fixture::MessageBanner(), AreaBlock("Tools"),
+       {PlainFile("ZIPFIX.ZIP  ", " 12k", "Mends broken archives ")},
+       fixture::PlainThanks({"  Kari Nordmann  "}),
+       fixture::MessageCreditLine()});
+  EXPECT_EQ(ListingPartsOf(ReadFile(dir / ("in/" + PacketAt(kNight)))),
+            std::vector<std::string>{Part(listing)});
+
+  // --announce-again: all of the night's files once more, remembered anew,
+  // so that the run after it has nothing to announce.
+  ASSERT_EQ(RunAt(dir, kNight + 60, {"--announce-again"}).status, 0);
+  const std::vector<std::string> packets = PacketsIn(dir / "in");
+  ASSERT_EQ(packets.size(), 3u);
+  const std::string all = ReadFile(dir / ("in/" + packets[2]));
+  for (const char* file : {"ZIPFIX.ZIP", "CHESS.COM", "TETRIS.ZIP"}) {
+    EXPECT_NE(all.find(file), std::string::npos) << file;
+  }
+  EXPECT_EQ(RunAt(dir, kNight + 120).status, 0);
+  EXPECT_EQ(PacketsIn(dir / "in").size(), 3u);
+  EXPECT_EQ(MsgidsIn(dir / "in").size(), 3u);
+}
+
+// An announced file is left out for 60 nights, counted from the night it
+// was announced (a local calendar day), and announced again after; a clock
+// set back keeps it left out, and a new file then takes serials past the
+// night before's.
+TEST(EchomailPacket, AnnouncedFilesAreRememberedForSixtyNights) {
+  const struct {
+    const char* name;
+    long long later;  // the second run, after the first at 06:30
+    const char* timeZone;
+    bool announcedAgain;
+  } cases[] = {
+      {"the same night, a minute before midnight", 17 * 3600 + 29 * 60 + 59,
+       "UTC0", false},
+      {"59 nights later, late", 59 * kNight + 17 * 3600, "UTC0", false},
+      {"60 nights later, early", 60 * kNight - 6 * 3600, "UTC0", true},
+      // 06:30 UTC is 20:30 of the 23rd at UTC-10, and 59 nights and four
+      // hours later is 00:30 of the 60th night after it there.
+      {"59 nights later by UTC, 60 in a zone behind it",
+       59 * kNight + 4 * 3600, "HST10", true},
+      {"a clock set back a day", -kNight, "UTC0", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES"},
+               GamesList());
+    auto run = [&](long long later) {
+      return RunQxlst(dir.path(), {},
+                      {"QXLST_TEST_CLOCK=" + std::to_string(kClock + later),
+                       std::string("TZ=") + c.timeZone},
+                      Program::kTestClock);
+    };
+    ASSERT_EQ(run(0).status, 0);
+    ASSERT_EQ(run(c.later).status, 0);
+    EXPECT_EQ(PacketsIn(dir / "in").size(), c.announcedAgain ? 2u : 1u);
+    // A new file on that night is announced, its MSGID a new one.
+    WriteFile(dir / "UPLOADS.LST", NextNightsList());
+    ASSERT_EQ(run(c.later + 60).status, 0);
+    EXPECT_EQ(PacketsIn(dir / "in").size(), c.announcedAgain ? 3u : 2u);
+    EXPECT_EQ(MsgidsIn(dir / "in").size(), PacketsIn(dir / "in").size());
+  }
+}
+
+// A state that is not there is a first night; one that cannot be taken is
+// said, kept aside for the sysop, and the night goes on without it, its
+// serials ten minutes past the clock's.
+TEST(EchomailPacket, StateThatCannotBeTakenIsKeptAsideAndTheNightGoesOn) {
+  const std::string firstLine =
+      "qxlst board state, version 1: written by qxlst under its lock; do not "
+      "edit\n";
+  const struct {
+    const char* name;
+    std::string state;  // "" for none
+    std::string problem;
+  } cases[] = {
+      {"missing", "", ""},
+      // The text reader ends a last line at the end of the file: a cut
+      // record is the last, and no end record follows.
+      {"cut inside a line", firstLine + "serial 5753900",
+       "the file ends before its last record"},
+      {"cut after a record", firstLine + "serial 57539001700\n",
+       "the file ends before its last record"},
+      {"no state at all", "hello\n", "line 1: it is no qxlst board state"},
+      {"of another version",
+       "qxlst board state, version 2: written by qxlst under its lock; do "
+       "not edit\nend\n",
+       "line 1: it is of version 2, which this qxlst does not read (it reads "
+       "version 1)"},
+      {"a record of its own", firstLine + "serial 1\nserial 2\nend\n",
+       "line 3: a serial record that is not one number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES"},
+               GamesList());
+    if (!c.state.empty()) WriteFile(dir / ".qxlst.state", c.state);
+    // The check only looks: all would be announced, nothing moved.
+    RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
+    EXPECT_NE(check.output.find("echomail packet for NORDLYS.FILES, 2 files "
+                                "to announce, 0 already announced\n"),
+              std::string::npos)
+        << check.output;
+    EXPECT_EQ(FileExists(dir / ".qxlst.state"), !c.state.empty());
+    EXPECT_FALSE(FileExists(dir / ".qxlst.state.damaged"));
+    RunResult run = RunAt(dir, 0);
+    EXPECT_EQ(run.status, 0) << run.output;
+    if (c.state.empty()) {
+      EXPECT_EQ(run.output.find(".qxlst.state"), std::string::npos);
+      EXPECT_EQ(PacketsIn(dir / "in"), std::vector<std::string>{PacketAt(0)});
+      EXPECT_FALSE(FileExists(dir / ".qxlst.state.damaged"));
+    } else {
+      EXPECT_NE(run.output.find("qxlst: .qxlst.state is damaged (" +
+                                c.problem +
+                                "); it is kept as .qxlst.state.damaged; this "
+                                "night goes on without what it held\n"),
+                std::string::npos)
+          << run.output;
+      EXPECT_EQ(PacketsIn(dir / "in"),
+                std::vector<std::string>{PacketAt(600)});
+      EXPECT_EQ(ReadFile(dir / ".qxlst.state.damaged"), c.state);
+    }
+    // The night's own state, which the next run reads.
+    EXPECT_TRUE(ReadFile(dir / ".qxlst.state").starts_with(firstLine));
+    ASSERT_EQ(RunAt(dir, 60).status, 0);
+    EXPECT_EQ(PacketsIn(dir / "in").size(), 1u);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -447,6 +668,35 @@ TEST(EchomailPacket, CrashmailTossesTheAnnouncement) {
     if (result.status == 77) GTEST_SKIP() << result.output;
     EXPECT_EQ(result.status, 0) << arguments << "\n" << result.output;
   }
+  // A second run of the night posts nothing; the next night's packet, with
+  // the night's new file only, is tossed after the first into one base,
+  // whose dupe check (on the MSGID) would put a repeat into BAD.
+  ASSERT_TRUE(MakeDirectory(dir / "nights"));
+  WriteFile(dir / "UPLOADS.LST", GamesList());
+  WriteFile(dir / "NIGHTS.CFG",
+            Crlf(Join({BoardHeader(), {"FILE=nights /PKT=NORDLYS.FILES"}})));
+  for (long long later : {0LL, 3600LL}) {
+    ASSERT_EQ(RunAt(dir, later, {"NIGHTS.CFG"}).status, 0);
+  }
+  ASSERT_EQ(PacketsIn(dir / "nights").size(), 1u);
+  WriteFile(dir / "UPLOADS.LST", NextNightsList());
+  ASSERT_EQ(RunAt(dir, kNight, {"NIGHTS.CFG"}).status, 0);
+  RunResult nights = Tosser(dir, "toss nights --area NORDLYS.FILES --address "
+                                 "2:250/100 --uplink 2:250/1 --password "
+                                 "SECRET --json");
+  EXPECT_EQ(nights.status, 0) << nights.output;
+  std::size_t messages = 0;
+  for (std::size_t at = nights.output.find("\"msgid\"");
+       at != std::string::npos;
+       at = nights.output.find("\"msgid\"", at + 1)) {
+    ++messages;
+  }
+  EXPECT_EQ(messages, 2u) << nights.output;
+  const std::size_t second = nights.output.find("ZIPFIX.ZIP");
+  EXPECT_NE(second, std::string::npos) << nights.output;
+  EXPECT_EQ(nights.output.find("CHESS.COM", second), std::string::npos)
+      << nights.output;
+
   // With security on, a wrong password is refused: it stands where the
   // tosser looks for it.
   RunResult wrong = Tosser(dir, "toss in --area NORDLYS.FILES --address "

@@ -341,6 +341,11 @@ TEST(ExfatInbound, BoardsAtOnceEachNameAWholePacketOfTheirOwn) {
 
   for (int round = 1; round <= kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    // Every run on a first night, so that all want the one name of one
+    // serial, which only the claim keeps apart.
+    for (const std::string& board : boards) {
+      std::remove((board + "/.qxlst.state").c_str());
+    }
     const std::vector<RunResult> runs = RunTogether(boards);
     ASSERT_EQ(runs.size(), boards.size());
     for (int b = 0; b < kBoards; ++b) {

@@ -1,9 +1,13 @@
 // Every file operation of the example run (and of the same configuration on
 // an empty upload list), failed in turn with EIO and with ENOSPC, with
-// yesterday's listings in place. Each run must end on one of the program's
-// roads (the exit screen where opening a file has its own status, the
-// one-line I/O report otherwise), stop at once, leave the board's files as
-// they were, and leave each listing either as yesterday's or as complete.
+// yesterday's listings and the board's state in place. Each run must end on
+// one of the program's roads (the exit screen where opening a file has its
+// own status, the one-line I/O report otherwise), stop at once, leave the
+// board's files as they were, and leave each listing either as yesterday's
+// or as complete, and the state whole: the night before's, the one that
+// holds tonight's serials, or the one that holds tonight's announcement
+// too. A state that cannot be read is the one failure that the night goes
+// on after, as a night without a state.
 // Needs a build with QXLST_FAULT_INJECTION (and best QXLST_SANITIZE).
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -33,6 +38,21 @@ constexpr std::string_view kFooterFile = "FOOTER.ANS";
 constexpr unsigned kRunTimeoutSeconds = 20;
 // A fixed run time: the packet's name comes from it.
 constexpr const char* kRunTime = "1798093800";
+constexpr std::string_view kStateFile = ".qxlst.state";
+constexpr std::string_view kDamagedStateFile = ".qxlst.state.damaged";
+// The board's state of the night before: a serial a little past tonight's
+// clock's (1798093800 * 32), and one file announced in the example's echo
+// twelve nights ago, which tonight's list no longer holds.
+constexpr std::string_view kLastNightsState =
+    "qxlst board state, version 1: written by qxlst under its lock; do not "
+    "edit\n"
+    "serial 57539001700\n"
+    "echo NORDLYS.FILES inbound\n"
+    "file 20800 Games OLDGAME.ZIP 2026-12-12 41,000\n"
+    "end\n";
+// The packet of a night whose state could not be read: its serials ten
+// minutes past the clock's, 1798093800 * 32 + 600 * 32, in 32 bits.
+constexpr std::string_view kPacketPastADamagedState = "6597c800.pkt";
 
 // One line of the hook's trace.
 struct Operation {
@@ -139,7 +159,19 @@ void PrepareFixture(const ScratchDir& dir, Fixture fixture) {
       WriteFile(dir / listing, Yesterday(listing));
     }
   }
+  if (fixture != Fixture::kFirstNight) {
+    WriteFile(dir / kStateFile, std::string(kLastNightsState));
+  }
   if (fixture == Fixture::kNothingListed) WriteFile(dir / kUploadList, "");
+}
+
+std::string_view StateBefore(Fixture fixture) {
+  return fixture == Fixture::kFirstNight ? "" : kLastNightsState;
+}
+
+// A state that cannot be read is said, kept aside, and the night goes on.
+bool ReadsTheState(const Operation& op) {
+  return op.path == kStateFile && (op.kind == "open" || op.kind == "read");
 }
 
 // How a run must end when operation number failing (0-based) fails.
@@ -149,6 +181,7 @@ struct Outcome {
   std::string road;  // for the tally
   // The last line starts with lastLine: it ends in a temporary's name.
   bool endsInATemporaryName = false;
+  bool goesOn = false;  // the run does the rest of its work
 };
 
 std::string IoReport(int error, std::string_view doing, std::string_view path) {
@@ -172,6 +205,10 @@ bool FirstOfItsKind(const std::vector<Operation>& ops, std::size_t failing) {
 Outcome Anticipated(const std::vector<Operation>& ops, std::size_t failing,
                     int error) {
   const Operation& op = ops[failing];
+  if (ReadsTheState(op)) {
+    return {0, "Returning to OS", "state unread, the night goes on", false,
+            true};
+  }
   // The opening failures that have a status and message of their own.
   if (op.kind == "open" && op.path == kConfigFile) {
     return {1, "ERROR: Cannot Open Configuration File: " + op.path, "status 1"};
@@ -183,6 +220,11 @@ Outcome Anticipated(const std::vector<Operation>& ops, std::size_t failing,
       FirstOfItsKind(ops, failing)) {
     return {5, "ERROR: Cannot write to Temporary File: QXLST151.$$$",
             "status 5"};
+  }
+  // The state is the run's own file, with no refusal of its own: one that
+  // cannot be written takes the I/O road, as any failure of a file written.
+  if (op.kind == "walk" && op.path == kStateFile) {
+    return {error, IoReport(error, "creating", op.path), "I/O report walk"};
   }
   // A listing's path, or a packet's folder, that cannot be walked.
   if (op.kind == "walk") {
@@ -256,6 +298,7 @@ std::map<std::string, Holds> FilesLeft(Fixture fixture,
   }
   for (std::size_t i = 0; i < failing; ++i) {
     const std::string& path = ops[i].path;
+    if (path == kStateFile) continue;  // see StateLeft
     if (ops[i].kind == "create") left[path] = Holds::kIncomplete;
     // An exchange that found no old file to swap with is followed by the
     // rename that does the work.
@@ -274,8 +317,38 @@ std::map<std::string, Holds> FilesLeft(Fixture fixture,
   return left;
 }
 
-// The run without a failure, traced once per fixture: the operations to
-// fail and the files a complete run leaves.
+// How many times the operations before failing replaced the state: an
+// exchange that found no old state is followed by the rename that does it.
+int StateReplacements(const std::vector<Operation>& ops, std::size_t failing) {
+  int replaced = 0;
+  for (std::size_t i = 0; i < failing; ++i) {
+    if (ops[i].path != kStateFile) continue;
+    const bool renameFollows = i + 1 < ops.size() &&
+                               ops[i + 1].kind == "rename" &&
+                               ops[i + 1].path == kStateFile;
+    if (ops[i].kind == "rename" ||
+        (ops[i].kind == "exchange" && !renameFollows)) {
+      ++replaced;
+    }
+  }
+  return replaced;
+}
+
+// The complete run's state without tonight's file records: the state that
+// holds tonight's serials, saved before the packet is named.
+std::string WithoutNewFileRecords(const std::string& state,
+                                  std::string_view before) {
+  std::string kept;
+  std::istringstream in(state);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("file ") &&
+        std::string(before).find(line + "\n") == std::string::npos) {
+      continue;
+    }
+    kept += line + "\n";
+  }
+  return kept;
+}
 struct NormalRun {
   int status = -1;
   std::string lastLine;
@@ -353,6 +426,77 @@ TEST(FaultSweep, NormalRunsAreCountedAndLeaveNoCreditFile) {
   }
 }
 
+// A night whose state could not be read: it was kept aside (when there was
+// one to keep), every other operation was done as on the night without the
+// failure, the listings are complete, and the packet's serials are ten
+// minutes past the clock's, in a state of their own.
+void ExpectTheNightWentOn(Fixture fixture, const NormalRun& normal,
+                          std::size_t failing, const ScratchDir& dir,
+                          const std::vector<Operation>& ops) {
+  // The reads stop at the failure; a file that was opened is closed; then
+  // it is kept aside.
+  std::vector<Operation> want(normal.ops.begin(),
+                              normal.ops.begin() + failing + 1);
+  std::size_t next = failing + 1;
+  while (normal.ops[next].path == kStateFile &&
+         normal.ops[next].kind == "read") {
+    ++next;
+  }
+  if (normal.ops[next].path == kStateFile &&
+      normal.ops[next].kind == "close") {
+    if (normal.ops[failing].kind == "read") want.push_back(normal.ops[next]);
+    ++next;
+  }
+  want.push_back({"rename", std::string(kStateFile)});
+  want.insert(want.end(), normal.ops.begin() + next, normal.ops.end());
+  // With last night's state kept aside, tonight's first finds none to swap.
+  auto old = std::find_if(want.begin() + failing + 2, want.end(),
+                          [](const Operation& op) {
+                            return op.kind == "delete-old" &&
+                                   op.path == kStateFile;
+                          });
+  if (fixture != Fixture::kFirstNight && old != want.end()) old->kind = "rename";
+  const std::string inbound = std::string(kInbound) + "/";
+  ASSERT_EQ(ops.size(), want.size());
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    std::string path = want[i].path;
+    if (path.starts_with(inbound)) {
+      path = inbound + std::string(kPacketPastADamagedState);
+    }
+    EXPECT_EQ(ops[i].kind + " " + ops[i].path, want[i].kind + " " + path);
+  }
+  std::vector<std::string> names = {
+      std::string(kConfigFile), std::string(kUploadList),
+      std::string(kHeaderFile), std::string(kFooterFile), "trace",
+      std::string(kInbound)};
+  std::vector<std::string> packets;
+  for (const auto& [name, bytes] : normal.files) {
+    if (name.starts_with(inbound)) {
+      packets.push_back(std::string(kPacketPastADamagedState));
+    } else if (name != kStateFile) {
+      if (std::find(names.begin(), names.end(), name) == names.end()) {
+        names.push_back(name);
+      }
+      if (name.ends_with(".TXT")) {
+        EXPECT_TRUE(SameBytes(bytes, ReadFile(dir / name))) << name;
+      }
+    }
+  }
+  if (fixture != Fixture::kFirstNight) {
+    names.push_back(std::string(kDamagedStateFile));
+    EXPECT_EQ(ReadFile(dir / kDamagedStateFile), kLastNightsState);
+  }
+  if (!packets.empty()) {
+    names.push_back(std::string(kStateFile));
+    EXPECT_TRUE(ReadFile(dir / kStateFile).find("\nserial 57539020800\n") !=
+                std::string::npos)
+        << ReadFile(dir / kStateFile);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(ListDir(dir.path()), names);
+  EXPECT_EQ(ListDir(dir / kInbound), packets);
+}
+
 class FaultSweep : public ::testing::TestWithParam<std::tuple<Fixture, int>> {};
 
 TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
@@ -387,21 +531,25 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
       EXPECT_EQ(LastLine(run.output), want.lastLine);
     }
 
-    // The run does the same operations up to the failing one, then stops.
-    std::vector<Operation> ops = ReadTrace(dir / "trace");
-    ASSERT_EQ(ops.size(), failing + 1);
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-      EXPECT_EQ(ops[i].kind + " " + ops[i].path,
-                normal.ops[i].kind + " " + normal.ops[i].path);
-    }
-
-    // The board's files are untouched; exactly the files the operations so
-    // far leave are there, and those closed are whole.
+    // The board's files are untouched.
     for (std::string_view source :
          {kConfigFile, kUploadList, kHeaderFile, kFooterFile}) {
       EXPECT_TRUE(SameBytes(normal.files.at(std::string(source)),
                             ReadFile(dir / source)))
           << source;
+    }
+    std::vector<Operation> ops = ReadTrace(dir / "trace");
+    if (want.goesOn) {
+      ExpectTheNightWentOn(fixture, normal, failing, dir, ops);
+      continue;
+    }
+    // The run does the same operations up to the failing one, then stops;
+    // exactly the files the operations so far leave are there, and those
+    // closed are whole.
+    ASSERT_EQ(ops.size(), failing + 1);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      EXPECT_EQ(ops[i].kind + " " + ops[i].path,
+                normal.ops[i].kind + " " + normal.ops[i].path);
     }
     std::map<std::string, Holds> left =
         FilesLeft(fixture, normal.ops, failing);
@@ -409,6 +557,17 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
         std::string(kConfigFile), std::string(kUploadList),
         std::string(kHeaderFile), std::string(kFooterFile), "trace",
         std::string(kInbound)};
+    // The state as the replacements before the failure left it, whole.
+    const std::string states[] = {
+        std::string(StateBefore(fixture)),
+        WithoutNewFileRecords(normal.files.at(std::string(kStateFile)),
+                              StateBefore(fixture)),
+        normal.files.at(std::string(kStateFile))};
+    const std::string& state = states[StateReplacements(normal.ops, failing)];
+    if (!state.empty()) {
+      expectedNames.push_back(std::string(kStateFile));
+      EXPECT_TRUE(SameBytes(state, ReadFile(dir / kStateFile)));
+    }
     // A packet is there once named, whole; its temporary never stays.
     std::vector<std::string> expectedPackets;
     const std::string inbound = std::string(kInbound) + "/";
@@ -436,6 +595,66 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
     std::cout << " " << road << " x" << count << ";";
   }
   std::cout << "\n";
+}
+
+// The MSGIDs of the packets in folder, but those named in skip.
+std::set<std::string> MsgidsOfPackets(const std::string& folder,
+                                      const std::vector<std::string>& skip) {
+  std::set<std::string> ids;
+  for (const std::string& name : ListDir(folder)) {
+    if (!name.ends_with(".pkt")) continue;  // a killed run's temporary
+    if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
+    const std::string packet = ReadFile(folder + "/" + name);
+    for (std::size_t at = packet.find("\x01MSGID: "); at != std::string::npos;
+         at = packet.find("\x01MSGID: ", at + 1)) {
+      ids.insert(packet.substr(at, packet.find('\r', at) - at));
+    }
+  }
+  return ids;
+}
+
+// A run killed (SIGKILL, or SIGTERM, which the run's handler takes) just
+// before any operation from its state's first save on: the next run's
+// messages repeat none of its MSGIDs, the night's files are announced by
+// one of the two, and the state is whole.
+TEST(FaultSweep, RunKilledInThePacketsLifeIsFollowedByNewMsgids) {
+  const NormalRun& normal = TheNormalRun(Fixture::kFirstNight);
+  ASSERT_EQ(normal.status, 0);
+  const auto firstSave = std::find_if(
+      normal.ops.begin(), normal.ops.end(),
+      [](const Operation& op) { return op.path == kStateFile; });
+  ASSERT_NE(firstSave, normal.ops.end());
+  const std::string stateStart = "qxlst board state, version 1:";
+  for (std::size_t at = firstSave - normal.ops.begin(); at < normal.ops.size();
+       ++at) {
+    for (int signal : {SIGKILL, SIGTERM}) {
+      SCOPED_TRACE("killed by " + std::string(strsignal(signal)) +
+                   " before operation " + std::to_string(at + 1) + ": " +
+                   normal.ops[at].kind + " " + normal.ops[at].path);
+      ScratchDir dir;
+      PrepareFixture(dir, Fixture::kFirstNight);
+      HookedRun killed = RunWithHook(
+          dir.path(), {{"QXLST_FAULT_AT", std::to_string(at + 1)},
+                       {"QXLST_FAULT_SIGNAL", std::to_string(signal)},
+                       {"QXLST_TEST_CLOCK", kRunTime}});
+      EXPECT_TRUE(killed.signal == signal || killed.status == 255)
+          << killed.status << " " << killed.signal;
+      const std::vector<std::string> killedsPackets = ListDir(dir / kInbound);
+      const std::set<std::string> before =
+          MsgidsOfPackets(dir / kInbound, {});
+      HookedRun next = RunWithHook(dir.path(), {{"QXLST_TEST_CLOCK", kRunTime}});
+      EXPECT_EQ(next.status, 0) << next.output;
+      const std::set<std::string> after =
+          MsgidsOfPackets(dir / kInbound, killedsPackets);
+      EXPECT_FALSE(before.empty() && after.empty()) << "nothing announced";
+      for (const std::string& id : after) {
+        EXPECT_EQ(before.count(id), 0u) << id;
+      }
+      const std::string state = ReadFile(dir / kStateFile);
+      EXPECT_TRUE(state.starts_with(stateStart) && state.ends_with("\nend\n"))
+          << state;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1205,6 +1205,78 @@ TEST(RealLife, LinksPlantedInASharedDirectoryAreRefused) {
   }
 }
 
+// The board's state in a directory shared by all (sticky, writable for
+// all): a link that another user planted under its name is never read or
+// written through, but kept aside, and the night goes on without it; the
+// directory owner's state, which the run may read but not write, ends the
+// run with the I/O report before the packet is named.
+TEST(RealLife, AnotherUsersStateInASharedDirectory) {
+  SKIP_ON_WINDOWS(kNoUnixLinks);
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to be two users";
+  if (!CanRunAsNobody()) GTEST_SKIP() << "cannot run qxlst as nobody here";
+  const std::string state =
+      "qxlst board state, version 1: written by qxlst under its lock; do not "
+      "edit\nserial 99999999999999\nend\n";
+  const std::string said =
+      "qxlst: .qxlst.state is another user's, or reached through another "
+      "user's link, in a directory shared by all (sticky and writable for "
+      "all); ";
+  enum class Plant { kLink, kOthersFile };
+  const struct {
+    const char* name;
+    Plant plant;
+    bool asNobody;  // the run's user; root otherwise
+  } cases[] = {
+      {"a link of nobody's, run by root", Plant::kLink, false},
+      {"root's state in root's directory, run by nobody", Plant::kOthersFile,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir home, shared;
+    ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+    WriteFile(shared / "UPLOADS.LST", kUploads);
+    WriteFile(shared / "QXLST.CFG",
+              Config({"ADDRESS=2:250/100", "FILE=in /PKT=TEST.FILES"}));
+    ASSERT_TRUE(MakeDirectory(shared / "in"));
+    ASSERT_EQ(chmod((shared / "in").c_str(), 0777), 0);
+    const std::string victim = home / "victim";
+    WriteFile(victim, state);
+    if (c.plant == Plant::kLink) {
+      ASSERT_EQ(symlink(victim.c_str(), (shared / ".qxlst.state").c_str()), 0);
+      ASSERT_EQ(lchown((shared / ".qxlst.state").c_str(), kNobody, kNobody),
+                0);
+    } else {
+      WriteFile(shared / ".qxlst.state", state);
+    }
+    RunResult run = c.asNobody ? RunAsUser(shared) : RunQxlst(shared.path(), {});
+    EXPECT_EQ(ReadFile(victim), state);
+    if (c.plant == Plant::kLink) {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(run.output.find(said + "it is kept as .qxlst.state.damaged; "
+                                       "this night goes on without what it "
+                                       "held\n"),
+                std::string::npos)
+          << run.output;
+      EXPECT_EQ(LinkTarget(shared / ".qxlst.state.damaged"), victim);
+      EXPECT_EQ(ListDir(shared / "in").size(), 1u);
+      EXPECT_EQ(ReadFile(shared / ".qxlst.state").find("99999999999999"),
+                std::string::npos);
+    } else {
+      // The directory's owner's file is read (its serial far past the
+      // clock's holds the run up no more than a set-back clock would), but
+      // nobody may not write it.
+      EXPECT_EQ(run.status, EACCES) << run.output;
+      EXPECT_EQ(LastLine(run.output), "qxlst: I/O error " +
+                                          std::to_string(EACCES) + " (" +
+                                          std::strerror(EACCES) +
+                                          ") while creating .qxlst.state");
+      EXPECT_EQ(ReadFile(shared / ".qxlst.state"), state);
+      EXPECT_EQ(ListDir(shared / "in"), Names{});
+    }
+  }
+}
+
 // Two boards whose listings are one file (a hard link), run at once from
 // their two directories: each writes it in place, one after the other, so
 // that the file ends as one of them writes it alone, never a mix.

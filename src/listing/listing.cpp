@@ -20,11 +20,12 @@ void CopyLines(TextReader* from, TextWriter& listing) {
 ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
                               const ListingJob& job, const BoardRules& rules,
                               UploaderTable& uploaders,
-                              ProgressDisplay& display) {
+                              ProgressDisplay& display, FileFilter* filter) {
   ListingResult result;
   WriteBanner(files.listing, job);
   CopyLines(board.header, files.listing);
-  result.walk = ProcessUploadList(files, job, rules, display);
+  result.walk = ProcessUploadList(files, job, rules, display, nullptr,
+                                  {.filter = filter});
   if (job.totals && result.walk.anyFileListed) {
     WriteGrandTotal(files.listing, job, result.walk.totals);
   }

@@ -30,9 +30,12 @@ struct ListingResult {
 // only with "/TOTALS" and when a file was listed, the thanks section only
 // with "/ACK" and when the walk credited someone: then the credit file is
 // rewound and left open for reading.
+// With a filter, only the files it lets through are listed, totalled and
+// thanked for.
 // Requires: files as ProcessUploadList requires them; listing empty.
 // The header and footer are read to their end, and left open.
 ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
                               const ListingJob& job, const BoardRules& rules,
                               UploaderTable& uploaders,
-                              ProgressDisplay& display);
+                              ProgressDisplay& display,
+                              FileFilter* filter = nullptr);

@@ -112,6 +112,10 @@ struct Walk {
   const WalkObserver* observer = nullptr;
   WalkMode mode = {};
   std::string joined = {};  // a sink's description, reused
+  // With a filter, the area's header waits for the area's first file.
+  Text pendingName = {};
+  Text pendingHeader = {};
+  bool headerPending = false;
 };
 
 // Reads a line and tells the observer, if any, what it was taken for; a
@@ -145,6 +149,14 @@ void WriteHeaderLines(Walk& walk, const Text& areaName,
   listing.EndLine();
 }
 
+void BeginArea(Walk& walk, const Text& areaName, const Text& colourHeader) {
+  if (walk.mode.sink) {
+    walk.mode.sink->Area(areaName);
+  } else {
+    WriteHeaderLines(walk, areaName, colourHeader);
+  }
+}
+
 // Reads the heading of the area whose block starts at the current line,
 // writes its header unless the area is hidden, and returns its colour
 // header (the console shows the name from it). The end tests stand where
@@ -165,10 +177,12 @@ Text WriteAreaHeader(Walk& walk) {
   walk.areaHidden = MatchesAnyAreaPattern(walk.hiddenAreas, areaName);
   Text colourHeader = ColourAreaHeader(areaName);
   if (!walk.areaHidden) {
-    if (walk.mode.sink) {
-      walk.mode.sink->Area(areaName);
+    if (walk.mode.filter) {
+      walk.pendingName = areaName;
+      walk.pendingHeader = colourHeader;
+      walk.headerPending = true;
     } else {
-      WriteHeaderLines(walk, areaName, colourHeader);
+      BeginArea(walk, areaName, colourHeader);
     }
   }
   for (int i = 0; i < kAreaHeadingSkippedLines; ++i) {
@@ -291,6 +305,22 @@ void ListFile(Walk& walk, const FileEntry& entry) {
   }
 }
 
+// Whether the filter lets the entry be listed; its area begins with the
+// first that it does. Kept out of line: the walk without a filter never
+// comes here.
+[[gnu::noinline]] bool FilterLists(Walk& walk, const FileEntry& entry) {
+  const UploadMark mark{
+      walk.pendingName.View(), entry.fileName,
+      Columns(entry.line1, kDateColumns.column, kDateColumns.width),
+      Columns(entry.line1, kSizeColumn, kSizeWidth)};
+  if (!walk.mode.filter->Lists(mark)) return false;
+  if (walk.headerPending) {
+    walk.headerPending = false;
+    BeginArea(walk, walk.pendingName, walk.pendingHeader);
+  }
+  return true;
+}
+
 // Ends the area being read: one that listed a file counts, and has its
 // totals line with "/TOTALS".
 void CloseArea(Walk& walk) {
@@ -319,7 +349,9 @@ void WalkUploadList(Walk& walk) {
         ReadObserved(walk, WalkLine::kEntryLine2);
       } else {
         DecodeFileEntry(walk, entry);
-        ListFile(walk, entry);
+        if (!walk.mode.filter || FilterLists(walk, entry)) {
+          ListFile(walk, entry);
+        }
       }
       if (!walk.mode.quiet) StepSpinner(walk.display, SpinnerTurn::kForward);
       walk.atStart = false;

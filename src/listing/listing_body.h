@@ -72,10 +72,30 @@ class EntrySink {
   virtual void File(const ListedFile& file) = 0;
 };
 
+// What tells one upload from another in the list: its area and its
+// columns as they stand. The views are good until the next entry.
+struct UploadMark {
+  std::string_view area;         // the area's name, trimmed
+  std::string_view fileName;     // the file name's columns, untrimmed
+  std::string_view dateColumns;  // likewise
+  std::string_view sizeColumns;  // the size field's columns, likewise
+};
+
+// Chooses which files of the areas shown a walk lists. An area is listed
+// only once a file of it is: an area whose every file is left out has no
+// header, no totals and no credits.
+class FileFilter {
+ public:
+  virtual ~FileFilter() = default;
+  // True when the walk lists this file; asked once per file, in order.
+  virtual bool Lists(const UploadMark& file) = 0;
+};
+
 // How a walk goes about its work.
 struct WalkMode {
   EntrySink* sink = nullptr;  // null: the listing's own lines
   bool quiet = false;         // nothing shown: a walk before the real one
+  FileFilter* filter = nullptr;  // null: every file of the areas shown
 };
 
 // Writes every area header and file line of the upload list into the

@@ -7,6 +7,7 @@
 #include "support/file_replacement.h"
 #include "support/io_error.h"
 #include "support/text_file.h"
+#include "view/echomail_packet.h"
 
 namespace {
 
@@ -112,7 +113,81 @@ bool ParseNumber(std::string_view text, Int& value) {
   return error == std::errc() && ptr == end;
 }
 
+// One key for the four fields, which may hold any byte but the text
+// reader's line ends: a NUL between them cannot join two files into one.
+std::string KeyOf(std::string_view area, std::string_view name,
+                  std::string_view date, std::string_view size) {
+  std::string key;
+  key.reserve(area.size() + name.size() + date.size() + size.size() + 3);
+  key.append(area).append(1, '\0').append(name).append(1, '\0');
+  key.append(date).append(1, '\0').append(size);
+  return key;
+}
+
+std::string KeyOf(const AnnouncedFile& file) {
+  return KeyOf(file.area, file.name, file.date, file.size);
+}
+
+constexpr char kStateOfAnotherUser[] =
+    "is another user's, or reached through another user's link, in a "
+    "directory shared by all (sticky and writable for all)";
+
+bool StillRemembered(const AnnouncedFile& file, NightNumber tonight) {
+  return file.night > tonight - kNightsRemembered;
+}
+
 }  // namespace
+
+NightNumber NightOf(UtcSeconds time) {
+  const std::int64_t local =
+      time + std::int64_t{LocalUtcOffsetMinutes(time)} * 60;
+  // Days before 1970 count down from -1, as the calendar's do.
+  return local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+}
+
+AnnouncementFilter::AnnouncementFilter(const EchoMemory& echo,
+                                       NightNumber tonight, Announce announce)
+    : tonight_(tonight), announce_(announce) {
+  if (announce_ == Announce::kEverythingAgain) return;
+  known_.reserve(echo.files.size());
+  for (const AnnouncedFile& file : echo.files) {
+    if (StillRemembered(file, tonight_)) known_.insert(KeyOf(file));
+  }
+}
+
+bool AnnouncementFilter::Lists(const UploadMark& file) {
+  if (!known_.empty() &&
+      known_.count(KeyOf(file.area, file.fileName, file.dateColumns,
+                         file.sizeColumns)) != 0) {
+    ++announcedBefore_;
+    return false;
+  }
+  listed_.push_back({tonight_, std::string(file.area),
+                     std::string(file.fileName), std::string(file.dateColumns),
+                     std::string(file.sizeColumns)});
+  return true;
+}
+
+void RememberAnnounced(EchoMemory& echo,
+                       const std::vector<AnnouncedFile>& files,
+                       NightNumber tonight) {
+  std::unordered_set<std::string> fresh;
+  for (const AnnouncedFile& file : files) fresh.insert(KeyOf(file));
+  std::erase_if(echo.files, [&](const AnnouncedFile& file) {
+    return !StillRemembered(file, tonight) || fresh.count(KeyOf(file)) != 0;
+  });
+  for (const AnnouncedFile& file : files) {
+    // A file listed twice tonight is remembered once.
+    if (fresh.erase(KeyOf(file)) != 0) {
+      echo.files.push_back(file);
+      echo.files.back().night = tonight;
+    }
+  }
+  if (echo.files.size() > kFilesRememberedPerEcho) {
+    echo.files.erase(echo.files.begin(),
+                     echo.files.end() - kFilesRememberedPerEcho);
+  }
+}
 
 EchoMemory& BoardState::EchoOf(std::string_view tag, std::string_view folder) {
   for (EchoMemory& echo : echoes) {
@@ -273,20 +348,24 @@ ParsedState ParseBoardState(std::string_view text) {
   return parsed;
 }
 
-LoadedState LoadBoardState() {
+LoadedState LoadBoardState(DamagedState damaged) {
   LoadedState loaded;
   const std::string name(kStateFileName);
   std::string text;
   TextReader reader;
-  const OpenResult opened = reader.Open(name, FileKinds::kRegularOnly);
-  if (!opened.opened() && opened.outcome == OpenOutcome::kSystemError &&
-      opened.error == ENOENT) {
-    return loaded;  // a first night
-  }
-  if (!opened.opened()) {
-    loaded.problem = "cannot read " + name + ": " + WhyNotOpened(opened);
-  } else {
-    try {
+  try {
+    // Another user's link would hand the run his serials and his memory.
+    if (!SharedDirectoriesAllow(name)) {
+      loaded.problem = name + " " + kStateOfAnotherUser;
+    } else if (const OpenResult opened =
+                   reader.Open(name, FileKinds::kRegularOnly);
+               !opened.opened()) {
+      if (opened.outcome == OpenOutcome::kSystemError &&
+          opened.error == ENOENT) {
+        return loaded;  // a first night
+      }
+      loaded.problem = "cannot read " + name + ": " + WhyNotOpened(opened);
+    } else {
       bool cut = false;
       while (!reader.AtEnd()) {
         const std::string_view line = reader.ReadLineView();
@@ -297,12 +376,12 @@ LoadedState LoadBoardState() {
         loaded.problem = name + " is damaged: a line longer than qxlst "
                                 "writes, or a Ctrl-Z inside";
       }
-    } catch (const IoError& failure) {
-      loaded.problem = std::string("cannot read ") + name + ": " +
-                       std::strerror(failure.error());
     }
-    reader.Close();
+  } catch (const IoError& failure) {
+    loaded.problem = std::string("cannot read ") + name + ": " +
+                     std::strerror(failure.error());
   }
+  reader.Close();
   if (loaded.problem.empty()) {
     ParsedState parsed = ParseBoardState(text);
     if (parsed.state) {
@@ -312,6 +391,7 @@ LoadedState LoadBoardState() {
     }
     loaded.problem = name + " is damaged (" + parsed.problem + ")";
   }
+  if (damaged == DamagedState::kLeaveInPlace) return loaded;
   const std::string aside(kDamagedStateFileName);
   if (int error = MoveAside(name, aside); error != 0) {
     loaded.problem += "; it could not be kept as " + aside + ": " +

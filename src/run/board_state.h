@@ -9,7 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
+
+#include "listing/listing_body.h"
+#include "support/utc_time.h"
 
 inline constexpr std::string_view kStateFileName = ".qxlst.state";
 // Where a state that cannot be read is kept for the sysop to look at.
@@ -19,6 +23,14 @@ inline constexpr int kStateVersion = 1;
 
 // A night is a local calendar day, counted from 1970-01-01.
 using NightNumber = std::int64_t;
+
+// The night that time falls in, by the local clock.
+NightNumber NightOf(UtcSeconds time);
+
+// How long an echo remembers a file it had announced, and how many files
+// at most.
+inline constexpr NightNumber kNightsRemembered = 60;
+inline constexpr std::size_t kFilesRememberedPerEcho = 100'000;
 
 // A file as an echo has had it announced: what tells one upload from
 // another in the list.
@@ -61,6 +73,37 @@ struct BoardState {
   FeedMemory& FeedOf(std::string_view path);
 };
 
+// Whether a packet job leaves out what its echo has had announced.
+enum class Announce { kNewFiles, kEverythingAgain };
+
+// The filter of a packet job's walk: lets through the files that the echo
+// has not had announced within kNightsRemembered nights of tonight (or,
+// announcing again, all), and keeps what it let through.
+class AnnouncementFilter : public FileFilter {
+ public:
+  AnnouncementFilter(const EchoMemory& echo, NightNumber tonight,
+                     Announce announce);
+  bool Lists(const UploadMark& file) override;
+
+  const std::vector<AnnouncedFile>& listed() const { return listed_; }
+  // The files left out as announced before.
+  std::size_t announcedBefore() const { return announcedBefore_; }
+
+ private:
+  std::unordered_set<std::string> known_;
+  NightNumber tonight_;
+  Announce announce_;
+  std::vector<AnnouncedFile> listed_;
+  std::size_t announcedBefore_ = 0;
+};
+
+// Adds files to what echo remembers as announced on tonight, each in
+// place of its older record, forgets those of kNightsRemembered nights
+// ago and before, and keeps the newest kFilesRememberedPerEcho.
+void RememberAnnounced(EchoMemory& echo,
+                       const std::vector<AnnouncedFile>& files,
+                       NightNumber tonight);
+
 // The file's text: a first line that says what it is and its version,
 // then one record per line, every field escaped so that a line holds no
 // blank, control byte or "%" of its own, and no line is longer than a
@@ -84,7 +127,9 @@ struct LoadedState {
   // as on a first night.
   std::string problem;
 };
-LoadedState LoadBoardState();
+// --check only looks: a damaged file stays where it is.
+enum class DamagedState { kKeepAside, kLeaveInPlace };
+LoadedState LoadBoardState(DamagedState damaged = DamagedState::kKeepAside);
 
 // Replaces the state file with state, as a listing is replaced: written
 // aside, flushed, renamed over the old one, the directory flushed. Throws

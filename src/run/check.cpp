@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "listing/area_pattern.h"
+#include "listing/listing_body.h"
 #include "listing/upload_list_lint.h"
+#include "run/board_state.h"
 #include "run/configuration.h"
 #include "run/findings.h"
 #include "run/formats.h"
@@ -89,6 +92,8 @@ struct Checker {
   std::vector<std::string> areaNames;  // every area of the upload list
   bool listWalked = false;
   bool notes = false;  // a note for each job (`--check -v`)
+  UtcSeconds now = 0;  // tonight, for what packets would announce
+  std::optional<LoadedState> board;  // read at the first packet job's note
 };
 
 void Add(Checker& c, std::string_view kind, const std::string& path,
@@ -701,6 +706,45 @@ void CheckSkippedLine(Checker& c, const ConfigLine& line) {
   }
 }
 
+// Counts the files a walk hands it.
+class FileCount : public EntrySink {
+ public:
+  void Area(std::string_view) override {}
+  void File(const ListedFile&) override { ++files; }
+  std::size_t files = 0;
+};
+
+// What a packet job would announce tonight and what its echo has had
+// announced of tonight's files: the run's walk and filter, over the state
+// as it is (never moved aside: a check writes nothing).
+std::string AnnouncementCounts(Checker& c, const ListingJob& job) {
+  if (!c.board) c.board = LoadBoardState(DamagedState::kLeaveInPlace);
+  TextReader list;
+  if (!list.Open(c.settings.inputPath, FileKinds::kRereadable).opened()) {
+    return "";
+  }
+  EchoMemory& echo =
+      c.board->state.EchoOf(job.echoTag.View(), job.outputPath.View());
+  AnnouncementFilter filter(echo, NightOf(c.now), Announce::kNewFiles);
+  FileCount count;
+  TextWriter nowhere;
+  nowhere.OpenSink();
+  CreditFile credits(kCreditFileName);
+  credits.OpenSink();
+  ProgressDisplay display;
+  try {
+    ProcessUploadList({list, nowhere, credits}, job,
+                      {c.settings.sysopName, c.settings.hiddenAreas}, display,
+                      nullptr,
+                      {.sink = &count, .quiet = true, .filter = &filter});
+  } catch (const IoError&) {
+    return "";  // the list's own finding says why
+  }
+  return ", " + std::to_string(count.files) +
+         (count.files == 1 ? " file" : " files") + " to announce, " +
+         std::to_string(filter.announcedBefore()) + " already announced";
+}
+
 // What a job will write: "NEW.TXT: colour style, thanks section, header
 // LOGO.ANS".
 void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
@@ -717,6 +761,7 @@ void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
     if (option.valueOf) what += " " + Plain(*option.valueOf(job));
     separator = ", ";
   }
+  if (KindOf(job) == JobKind::kPacket) what += AnnouncementCounts(c, job);
   Add(c, "note", c.configPath, line.number, Severity::kNote, what);
 }
 
@@ -894,11 +939,16 @@ void CheckHiddenAreas(Checker& c) {
 
 }  // namespace
 
-CheckReport CheckBoard(std::string_view configPath, CheckDetail detail) {
+CheckReport CheckBoard(std::string_view configPath, CheckDetail detail,
+                       std::optional<std::int64_t> clock) {
   // The walk would draw its progress.
   SilenceConsole();
   Checker c;
   c.configPath = std::string(configPath);
+  c.now =
+      clock.value_or(std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count());
   c.notes = detail == CheckDetail::kNotes;
   try {
     if (ReadLines(c)) {
@@ -921,8 +971,9 @@ CheckReport CheckBoard(std::string_view configPath, CheckDetail detail) {
   return {c.findings.Report(), status};
 }
 
-int RunCheck(std::string_view configPath, CheckDetail detail) {
-  CheckReport report = CheckBoard(configPath, detail);
+int RunCheck(std::string_view configPath, CheckDetail detail,
+             std::optional<std::int64_t> clock) {
+  CheckReport report = CheckBoard(configPath, detail, clock);
   WriteStandardOutput(report.text);
   return report.status;
 }

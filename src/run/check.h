@@ -3,6 +3,8 @@
 // not as meant.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +19,12 @@ struct CheckReport {
 
 // Checks the configuration at configPath and its upload list; writes no
 // file, and silences the console for good (the walk would draw on it).
-CheckReport CheckBoard(std::string_view configPath, CheckDetail detail);
+// The night whose announcements the notes count is clock's (seconds since
+// 1970), the clock's own without it.
+CheckReport CheckBoard(std::string_view configPath, CheckDetail detail,
+                       std::optional<std::int64_t> clock = std::nullopt);
 
 // The same, printed on standard output; returns the report's status.
 // Requires: InitConsole has run.
-int RunCheck(std::string_view configPath, CheckDetail detail);
+int RunCheck(std::string_view configPath, CheckDetail detail,
+             std::optional<std::int64_t> clock = std::nullopt);

@@ -1,5 +1,6 @@
 #include "run/driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "listing/listing.h"
 #include "listing/listing_job.h"
 #include "listing/progress_display.h"
+#include "run/board_state.h"
 #include "run/configuration.h"
 #include "run/exit_screen.h"
 #include "run/formats.h"
@@ -50,8 +52,17 @@ struct RunState {
   UtcSeconds packetTime = 0;  // the packets' time, and their serials'
   bool packetClockFixed = false;
   std::string_view version;
-  // Announcement messages written so far: each takes the next serial.
-  std::uint32_t messagesPosted = 0;
+  // The next message serial, unwrapped, once the first packet has set it.
+  std::optional<std::uint64_t> nextSerial;
+  // The state's serials when they were past the clock's reach at the start.
+  std::uint64_t serialsPastTheClock = 0;
+
+  // What the board remembers across nights, read at the first job that
+  // needs it.
+  BoardState board;
+  bool boardRead = false;
+  bool boardDamaged = false;  // a state was there but could not be taken
+  Announce announce = Announce::kNewFiles;
 };
 
 namespace {
@@ -311,27 +322,62 @@ UtcSeconds ClockNow() {
 // files of a night reproducible.
 UtcSeconds RunStartTime() { return FixedTime().value_or(ClockNow()); }
 
-// Message serials: this many per second of the run's start time, so that
-// 32-bit serials repeat only after four years (FTS-0009 asks for three).
-constexpr std::uint64_t kSerialsPerSecond = 32;
-
-std::uint32_t NextSerial(const RunState& run) {
-  return static_cast<std::uint32_t>(
-      static_cast<std::uint64_t>(run.packetTime) * kSerialsPerSecond +
-      run.messagesPosted);
+// The board's state, read under the directory lock at the first job that
+// needs it. One that cannot be taken is said on standard error and in the
+// log, and the night goes on as a first night.
+BoardState& BoardStateOf(RunState& run) {
+  if (run.boardRead) return run.board;
+  LoadedState loaded = LoadBoardState();
+  run.board = std::move(loaded.state);
+  run.boardRead = true;
+  if (!loaded.problem.empty()) {
+    run.boardDamaged = true;
+    const std::string text =
+        loaded.problem + "; this night goes on without what it held";
+    TellStandardError(text);
+    if (!ConsoleIsLive()) ShowNotice(run.display, text);
+  }
+  return run.board;
 }
 
-// A later run must start past the seconds whose serials this one used;
-// it cannot start before this run lets go of the directory lock.
-void LetSerialsPass(const RunState& run) {
-  if (run.messagesPosted == 0 || run.packetClockFixed) return;
-  const UtcSeconds past =
-      run.packetTime + (run.messagesPosted - 1) / kSerialsPerSecond + 1;
-  // A clock set back waits no longer than the serials take.
-  const UtcSeconds limit = ClockNow() + (past - run.packetTime);
-  while (ClockNow() < past && ClockNow() <= limit) {
+// Message serials: this many per second of the clock, so that 32-bit
+// serials repeat only after four years (FTS-0009 asks for three).
+constexpr std::uint64_t kSerialsPerSecond = 32;
+// How far a board's serials may run ahead of the clock's: ten minutes.
+constexpr std::uint64_t kSerialsAhead = 600 * kSerialsPerSecond;
+
+std::uint64_t ClockSerial(UtcSeconds time) {
+  return static_cast<std::uint64_t>(time < 0 ? 0 : time) * kSerialsPerSecond;
+}
+
+// The serials of a packet of count messages: one past the last the board
+// used, or the clock's when that is higher. With no state to go by, past
+// any that a run of the last ten minutes can have used.
+std::uint64_t TakeSerials(RunState& run, std::uint32_t count) {
+  if (!run.nextSerial) {
+    const BoardState& board = BoardStateOf(run);
+    const std::uint64_t clock = ClockSerial(run.packetTime);
+    std::uint64_t first = clock;
+    if (board.lastSerial) {
+      first = std::max(first, *board.lastSerial + 1);
+    } else if (run.boardDamaged) {
+      first = clock + kSerialsAhead;
+    }
+    run.nextSerial = first;
+    // A clock set back since the state was written would hold the run
+    // until it caught up again: the run goes on from the state instead.
+    if (first > clock + kSerialsAhead) run.serialsPastTheClock = first;
+  }
+  const std::uint64_t first = *run.nextSerial;
+  const std::uint64_t last = first + count - 1;
+  // Only a board that posts faster than the clock runs waits here.
+  while (!run.packetClockFixed &&
+         last > std::max(ClockSerial(ClockNow()), run.serialsPastTheClock) +
+                    kSerialsAhead) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  run.nextSerial = last + 1;
+  return first;
 }
 
 using DataWriter = Outcome (*)(RunState& run, const ListingJob& job,
@@ -387,12 +433,13 @@ Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write) {
 }
 
 // The job's listing, as a listing job writes it, into run.listing.
-ListingResult WriteJobListing(RunState& run, const ListingJob& job) {
+ListingResult WriteJobListing(RunState& run, const ListingJob& job,
+                              FileFilter* filter = nullptr) {
   try {
     return GenerateListing({run.uploadList, run.listing, run.creditFile},
                            HeaderAndFooterOf(run, job), job,
                            {run.settings.sysopName, run.settings.hiddenAreas},
-                           run.uploaders, run.display);
+                           run.uploaders, run.display, filter);
   } catch (const std::bad_alloc&) {
     // A thanks section too large for the memory there is: the names go
     // first, so that the report and the clean-up have room.
@@ -413,6 +460,9 @@ std::string PathInFolder(std::string_view folder, std::string_view name) {
 Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
                           std::string_view text) {
   const Settings& s = run.settings;
+  const std::vector<std::size_t> messages = SplitAnnouncement(text);
+  const std::uint64_t first =
+      TakeSerials(run, static_cast<std::uint32_t>(messages.size()));
   PacketContext context{*s.address,
                         s.uplink.value_or(*s.address),
                         s.password.View(),
@@ -422,13 +472,13 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
                         run.version,
                         run.packetTime,
                         LocalUtcOffsetMinutes(run.packetTime),
-                        NextSerial(run)};
+                        static_cast<std::uint32_t>(first)};
   const std::string packet = BuildPacket(context, text);
   const std::string_view folder = job.outputPath.View();
-  // Counted before the packet exists: a failure after it is named must
-  // still keep the next run off these serials.
-  run.messagesPosted +=
-      static_cast<std::uint32_t>(SplitAnnouncement(text).size());
+  // Recorded before the packet exists, so that however this run ends, no
+  // later run takes these serials again.
+  BoardStateOf(run).lastSerial = *run.nextSerial - 1;
+  SaveBoardState(run.board);
   TextWriter file;
   if (int error = file.CreateNew(
           PathInFolder(folder, PacketName(context.firstSerial)), NextPacketName);
@@ -440,6 +490,16 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
   file.Write(packet);
   file.Close();
   return std::nullopt;
+}
+
+// What the packet announced, recorded once it has its name: a run that
+// ends before this announces those files again, under new serials.
+void RememberAnnouncement(RunState& run, const ListingJob& job,
+                          const AnnouncementFilter& filter) {
+  EchoMemory& echo =
+      run.board.EchoOf(job.echoTag.View(), job.outputPath.View());
+  RememberAnnounced(echo, filter.listed(), NightOf(run.packetTime));
+  SaveBoardState(run.board);
 }
 
 // Where a packet may not go: nowhere, a device, another user's link in a
@@ -473,10 +533,13 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
     CloseHeaderAndFooter(run);
     return failure;
   }
+  BoardState& board = BoardStateOf(run);
+  AnnouncementFilter announced(board.EchoOf(job.echoTag.View(), folder),
+                               NightOf(run.packetTime), run.announce);
   AnnouncementText text;
   run.listing.OpenSink();
   run.listing.SetFilter(&text);
-  const ListingResult result = WriteJobListing(run, job);
+  const ListingResult result = WriteJobListing(run, job, &announced);
   if (result.creditFileNotReopened) {
     run.listing.SetFilter(nullptr);
     return Refuse(Refusal::kCreditFileNotReopened);
@@ -488,6 +551,11 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
       if (Outcome failure = WriteAnnouncement(run, job, text.text())) {
         return failure;
       }
+      RememberAnnouncement(run, job, announced);
+    } else if (announced.announcedBefore() > 0) {
+      ShowNotice(run.display,
+                 "No packet for " + std::string(job.echoTag.View()) +
+                     ": its echo has had every file of tonight announced");
     }
   } catch (const std::bad_alloc&) {
     // The announcement is held whole until its packet is written.
@@ -579,6 +647,7 @@ Outcome Run(RunState& run, const RunOptions& options) {
   run.startTime = RunStartTime();
   run.packetClockFixed = options.packetClock.has_value();
   run.packetTime = options.packetClock.value_or(ClockNow());
+  if (options.announceAgain) run.announce = Announce::kEverythingAgain;
   if (Outcome failure = RunListingJobs(run)) return failure;
   CleanUp(run);
   return std::nullopt;
@@ -694,7 +763,5 @@ int RunQxlst(int argc, char** argv, const RunOptions& options) {
   DirectoryLockRelease releaseLock;
   RunState run;
   const int status = RunToExit(run, ChooseConfigPath(argc, argv), options);
-  // Whatever ended the run, its packets' serials stay its own.
-  LetSerialsPass(run);
   return status;
 }

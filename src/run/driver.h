@@ -16,6 +16,9 @@ struct RunOptions {
   // otherwise take the clock's, never SOURCE_DATE_EPOCH, whose fixed time
   // would repeat their MSGIDs night after night.
   std::optional<std::int64_t> packetClock = std::nullopt;
+  // --announce-again: packets announce every file of the night, whatever
+  // their echoes have had announced before.
+  bool announceAgain = false;
 };
 
 // Holds back a little memory for the road out of a run that runs out of

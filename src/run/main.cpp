@@ -1,5 +1,7 @@
 // qxlst: new-files listings for a bulletin board, from its upload list.
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "run/check.h"
@@ -53,7 +55,26 @@ int CheckCommand(int argc, char** argv) {
       pathGiven = true;
     }
   }
-  return RunCheck(configPath, detail);
+  std::optional<std::int64_t> clock;
+#ifdef QXLST_TEST_CLOCK
+  // The test build's night, as its runs have it.
+  if (const char* fixed = std::getenv("QXLST_TEST_CLOCK")) {
+    clock = std::strtoll(fixed, nullptr, 10);
+  }
+#endif
+  return RunCheck(configPath, detail, clock);
+}
+
+// `--announce-again`, before or after CONFIG: taken out of the arguments,
+// so that the run finds its configuration where it always does.
+bool TakeAnnounceAgain(int& argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) != "--announce-again") continue;
+    for (int j = i; j + 1 <= argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -70,6 +91,7 @@ int main(int argc, char** argv) {
   if (first == "--show" || first == "--html") return ViewCommand(argc, argv);
   RunOptions options;
   options.version = QXLST_VERSION;
+  options.announceAgain = TakeAnnounceAgain(argc, argv);
 #ifdef QXLST_LOCK_PATIENCE_SECONDS
   // A test build that must not wait ten minutes to see a run give up.
   options.lockPatience = std::chrono::seconds(QXLST_LOCK_PATIENCE_SECONDS);

@@ -31,7 +31,7 @@ std::string Term(std::string_view word, std::string_view valueName) {
 }
 
 std::string Usage() {
-  std::string out = R"(Usage: qxlst [CONFIG]
+  std::string out = R"(Usage: qxlst [--announce-again] [CONFIG]
        qxlst --check [-v] [CONFIG]
        qxlst --show FILE | --html FILE
        qxlst --help | --version
@@ -60,6 +60,11 @@ Configuration (keys in upper case at the start of a line):
     AppendEntry(out, Term(option.word, option.valueName), option.help);
   }
   out += R"(
+A run's switch:
+  --announce-again    a /PKT= job announces every file of the night, also
+                      those its echo has had announced in the last 60
+                      nights, and remembers them as announced tonight
+
 Checking a configuration and its upload list (writes no file):
   --check [CONFIG]    reads both as a run would and prints what would fail
                       ("error") or probably not work as meant ("warning"),
@@ -67,7 +72,9 @@ Checking a configuration and its upload list (writes no file):
                       warnings only, 2 with any error
   --check -v [CONFIG] the same, and a note for each FILE= line saying what
                       the job will write (style, thanks section, totals,
-                      header, footer)
+                      header, footer; for a /PKT= job, how many files it
+                      would announce and how many its echo has had
+                      announced)
 
 Viewing a listing (exit status 0, or 1 when FILE cannot be read):
   --show FILE         draws FILE as the board's callers see it: colours on

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@ namespace {
 struct FaultPlan {
   long failAt = 0;  // 0: never
   int error = EIO;
+  int signal = 0;  // raised instead of the failure, when set
   int traceFd = -1;
   long count = 0;
   std::set<std::string> seenPaths;  // opened or created in this run
@@ -33,6 +35,9 @@ FaultPlan& Plan() {
     }
     if (const char* e = std::getenv("QXLST_FAULT_ERRNO")) {
       p.error = ErrorNamed(e);
+    }
+    if (const char* raised = std::getenv("QXLST_FAULT_SIGNAL")) {
+      p.signal = std::atoi(raised);
     }
     if (const char* trace = std::getenv("QXLST_FAULT_TRACE")) {
       p.traceFd = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -112,6 +117,8 @@ bool InjectedFailure(FileOperation operation, std::string_view path) {
     errno = savedErrno;
     return false;
   }
+  // A run killed from outside just before this operation.
+  if (plan.signal != 0) std::raise(plan.signal);
   errno = plan.error;
   return true;
 }

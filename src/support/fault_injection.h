@@ -6,6 +6,8 @@
 //   QXLST_FAULT_AT     the operation to fail, counting from 1 (unset: none)
 //   QXLST_FAULT_ERRNO  the errno it fails with: a number, EIO or ENOSPC
 //                      (default EIO)
+//   QXLST_FAULT_SIGNAL a signal's number, raised just before that
+//                      operation instead of failing it
 //   QXLST_FAULT_TRACE  a file to which every operation is appended as
 //                      "N<TAB>kind<TAB>path", kind being open, reopen,
 //                      create, read, write, close, delete,
