@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "support/file_replacement.h"
 #include "support/io_error.h"
@@ -113,6 +115,20 @@ bool ParseNumber(std::string_view text, Int& value) {
 }
 
 }  // namespace
+
+NightNumber NightOf(UtcSeconds time) {
+  using namespace std::chrono;
+  const std::time_t t = static_cast<std::time_t>(time);
+  const std::tm* local = std::localtime(&t);
+  // A time the C library cannot place has its UTC day.
+  if (local == nullptr) {
+    return floor<days>(sys_seconds{seconds{time}}).time_since_epoch().count();
+  }
+  const sys_days day = year{local->tm_year + 1900} /
+                       month{static_cast<unsigned>(local->tm_mon + 1)} /
+                       static_cast<unsigned>(local->tm_mday);
+  return day.time_since_epoch().count();
+}
 
 EchoMemory& BoardState::EchoOf(std::string_view tag, std::string_view folder) {
   for (EchoMemory& echo : echoes) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/utc_time.h"
+
 inline constexpr std::string_view kStateFileName = ".qxlst.state";
 // Where a state that cannot be read is kept for the sysop to look at.
 inline constexpr std::string_view kDamagedStateFileName =
@@ -19,6 +21,10 @@ inline constexpr int kStateVersion = 1;
 
 // A night is a local calendar day, counted from 1970-01-01.
 using NightNumber = std::int64_t;
+
+// The night that time falls in: its day by the local clock, so that a run
+// after midnight counts as the next night wherever the board stands.
+NightNumber NightOf(UtcSeconds time);
 
 // A file as an echo has had it announced: what tells one upload from
 // another in the list.
