@@ -305,6 +305,41 @@ TEST(FeedWindow, CapsKeepTheNewestByDateThenPlace) {
   }
 }
 
+// A night is the local calendar day of the run's time: an undated file's
+// id shows it.
+TEST(FeedWindow, NightIsTheLocalDay) {
+  SKIP_ON_WINDOWS("Wine takes the time zone from the host, not from TZ");
+  const struct {
+    const char* zone;
+    long long time;
+    const char* day;
+  } cases[] = {
+      {"UTC0", 1799105400, "2027-01-04"},  // 2027-01-04T23:30:00Z
+      {"CET-1", 1799105400, "2027-01-05"},  // 00:30 there
+      {"EST5", 1799118000, "2027-01-04"},  // 2027-01-05T03:00:00Z, 22:00
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG",
+              Crlf({"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
+                    "URL=https://bbs.example.org/files/",
+                    "FILE=NEWS.XML /ATOM"}));
+    WriteFile(dir / "UPLOADS.LST",
+              Crlf(Join({Preamble(), AreaStart("Docs"),
+                         DatedEntry("U.TXT", "100", "unknown", "Notes",
+                                    "OLE BRUM")})));
+    const RunResult run = RunQxlst(
+        dir.path(), {},
+        {"SOURCE_DATE_EPOCH=" + std::to_string(c.time),
+         "TZ=" + std::string(c.zone)});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(IdsOf(Read(ReadFile(dir / "NEWS.XML"))),
+              std::vector<std::string>{kTag + "undated-" + c.day +
+                                       "/Docs/U.TXT"});
+  }
+}
+
 struct SpoiltCase {
   const char* name;
   const char* state;  // null: no state file
