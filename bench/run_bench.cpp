@@ -394,9 +394,8 @@ void RunRound(const Target& target, ListBench& list) {
 // The feed list's round: the feed alone, for its memory.
 void RunFeedRound(const Target& target, ListBench& list) {
   sync();
-  list.atomJob.Add(RunQxlst(target, list.dir,
-                            PlainCommand(target, kAtomJobConfig),
-                            "ATOMJOB.OUT"));
+  list.atomJob.Add(RunQxlst(
+      target, list.dir, PlainCommand(target, kAtomJobConfig), "ATOMJOB.OUT"));
 }
 
 // The wide list's round: the three-job run alone, for its memory.
@@ -768,11 +767,11 @@ void PrintTargets(const ListBench& large, const ListBench* small,
   // The feed holds its window, not the list.
   for (const ListBench* list : {&large, &feed}) {
     Spread rss = SpreadOf(list->atomJob.peakRssMiB);
-    PrintTarget(Text("1 job /ATOM RSS <= %.0f MiB at %s",
-                     kMostRssMiB, Grouped(list->shape.entries).c_str()),
-                Text("%.1f MiB  %.1f-%.1f", rss.highest, rss.lowest,
-                     rss.highest),
-                rss.highest <= kMostRssMiB);
+    PrintTarget(
+        Text("1 job /ATOM RSS <= %.0f MiB at %s", kMostRssMiB,
+             Grouped(list->shape.entries).c_str()),
+        Text("%.1f MiB  %.1f-%.1f", rss.highest, rss.lowest, rss.highest),
+        rss.highest <= kMostRssMiB);
   }
 
   if (small) {

@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       "SYSOP=LARS TVEDT\r\nBBS=Nordlys & <Friends>\r\nINPUT=UPLOADS.LST\r\n"
       "URL=https://bbs.example.org/files/\r\n";
   if (data[0] & 2) config += "HIDE=Sysop*\r\n";
-  config += "FILE=N.JSN /JSON" + all + "\r\nFILE=N.XML /ATOM /ENTRIES=10000" + all +
-            "\r\nFILE=N.HTM /COLOUR /ACK /HTML" + all +
+  config += "FILE=N.JSN /JSON" + all + "\r\nFILE=N.XML /ATOM /ENTRIES=10000" +
+            all + "\r\nFILE=N.HTM /COLOUR /ACK /HTML" + all +
             "\r\nFILE=N.TXT /COLOUR /ACK" + all + "\r\n";
 
   static const std::string configPath = fuzz::ScratchPath("QXLST.CFG");
@@ -101,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // Markup only where the feed puts it: every "<" of a field is escaped.
   Check(Count(atom, "<entry>") == Count(atom, "</entry>"));
   // The feed's own 16 tags, 14 per entry and 4 more for an author.
-  Check(Count(atom, "<") == 16 + 14 * Count(atom, "<entry>") +
-                                4 * Count(atom, "    <author>"));
+  Check(Count(atom, "<") ==
+        16 + 14 * Count(atom, "<entry>") + 4 * Count(atom, "    <author>"));
   const bool listed = access(listing.c_str(), F_OK) == 0;
   Check(listed == (access(page.c_str(), F_OK) == 0));
   return 0;

@@ -90,8 +90,8 @@ std::string ReaderTimes(const ScratchDir& dir, bool& missing) {
   const std::string checker = "/usr/bin/python3 '" +
                               std::string(QXLST_SOURCE_DIR) +
                               "/tests/web/check_clients.py' ";
-  RunResult result = RunShell(
-      dir.path(), checker + "atom NEWS.XML --times TIMES.TXT 2>&1");
+  RunResult result =
+      RunShell(dir.path(), checker + "atom NEWS.XML --times TIMES.TXT 2>&1");
   missing = result.status == 77;
   if (missing) return "";
   EXPECT_EQ(result.status, 0) << result.output;
@@ -120,8 +120,8 @@ std::vector<BoardFile> FifteenNightsFiles() {
   // next.
   for (int n = 0; n < 15; ++n) {
     if (n == 8) continue;
-    files.push_back({"Games", "F" + std::to_string(n) + ".ZIP", Day(n),
-                     {n, n + 1}});
+    files.push_back(
+        {"Games", "F" + std::to_string(n) + ".ZIP", Day(n), {n, n + 1}});
   }
   files[3].changedOn = 4;
   // One night only, fourteen nights before the last: it leaves the feed
@@ -160,9 +160,9 @@ std::map<std::string, FeedEntry> ExpectedEntries(
     bool inWindow = false;
     for (int night : f.nights) inWindow |= night <= n && n - night < 14;
     if (!inWindow) continue;
-    const std::string id =
-        kTag + (f.date.empty() ? "undated-" + Day(first) : f.date) + "/" +
-        f.area + "/" + f.name;
+    const std::string id = kTag +
+                           (f.date.empty() ? "undated-" + Day(first) : f.date) +
+                           "/" + f.area + "/" + f.name;
     const bool changed = f.changedOn >= 0 && n >= f.changedOn;
     entries[id] = {id, TimeOf(first), TimeOf(changed ? f.changedOn : first)};
   }
@@ -186,8 +186,7 @@ TEST(FeedWindow, FifteenNightsAsAReaderSeesThem) {
     const std::map<std::string, FeedEntry> expected = ExpectedEntries(files, n);
     std::map<std::string, FeedEntry> seen;
     for (const FeedEntry& entry : feed.entries) {
-      EXPECT_TRUE(seen.emplace(entry.id, entry).second)
-          << entry.id << " twice";
+      EXPECT_TRUE(seen.emplace(entry.id, entry).second) << entry.id << " twice";
     }
     EXPECT_EQ(seen, expected);
     if (n == 0 || expected != before) feedUpdated = TimeOf(n);
@@ -246,8 +245,8 @@ Lines File(std::string_view name, std::string_view date) {
 
 struct CapCase {
   const char* name;
-  const char* words;  // after /ATOM
-  std::vector<Lines> nights;  // each night's areas
+  const char* words;             // after /ATOM
+  std::vector<Lines> nights;     // each night's areas
   std::vector<std::string> ids;  // the last night's feed, without kTag
 };
 
@@ -256,9 +255,9 @@ TEST(FeedWindow, CapsKeepTheNewestByDateThenPlace) {
       // Two of one date: the first in the list is the newer.
       {"tonight over /ENTRIES=",
        "/ENTRIES=2",
-       {Area("Games", {File("A.ZIP", "2026-12-20"), File("B.ZIP", "2026-12-22"),
-                       File("C.ZIP", "2026-12-22"),
-                       File("D.ZIP", "2026-12-21")})},
+       {Area("Games",
+             {File("A.ZIP", "2026-12-20"), File("B.ZIP", "2026-12-22"),
+              File("C.ZIP", "2026-12-22"), File("D.ZIP", "2026-12-21")})},
        {"2026-12-22/Games/B.ZIP", "2026-12-22/Games/C.ZIP"}},
       {"an undated file counts as tonight's",
        "/ENTRIES=2",
@@ -268,7 +267,8 @@ TEST(FeedWindow, CapsKeepTheNewestByDateThenPlace) {
       // An earlier night's newer file wins over tonight's older one.
       {"earlier nights within /ENTRIES=",
        "/ENTRIES=2",
-       {Area("Games", {File("A.ZIP", "2026-12-20"), File("B.ZIP", "2026-12-21")}),
+       {Area("Games",
+             {File("A.ZIP", "2026-12-20"), File("B.ZIP", "2026-12-21")}),
         Area("Games", {File("C.ZIP", "2026-12-19")})},
        {"2026-12-21/Games/B.ZIP", "2026-12-20/Games/A.ZIP"}},
       {"/NIGHTS= ends the window",
@@ -314,29 +314,29 @@ TEST(FeedWindow, NightIsTheLocalDay) {
     long long time;
     const char* day;
   } cases[] = {
-      {"UTC0", 1799105400, "2027-01-04"},  // 2027-01-04T23:30:00Z
+      {"UTC0", 1799105400, "2027-01-04"},   // 2027-01-04T23:30:00Z
       {"CET-1", 1799105400, "2027-01-05"},  // 00:30 there
-      {"EST5", 1799118000, "2027-01-04"},  // 2027-01-05T03:00:00Z, 22:00
+      {"EST5", 1799118000, "2027-01-04"},   // 2027-01-05T03:00:00Z, 22:00
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.zone);
     ScratchDir dir;
-    WriteFile(dir / "QXLST.CFG",
-              Crlf({"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
-                    "URL=https://bbs.example.org/files/",
-                    "FILE=NEWS.XML /ATOM"}));
+    WriteFile(
+        dir / "QXLST.CFG",
+        Crlf({"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
+              "URL=https://bbs.example.org/files/", "FILE=NEWS.XML /ATOM"}));
     WriteFile(dir / "UPLOADS.LST",
               Crlf(Join({Preamble(), AreaStart("Docs"),
                          DatedEntry("U.TXT", "100", "unknown", "Notes",
                                     "OLE BRUM")})));
-    const RunResult run = RunQxlst(
-        dir.path(), {},
-        {"SOURCE_DATE_EPOCH=" + std::to_string(c.time),
-         "TZ=" + std::string(c.zone)});
+    const RunResult run =
+        RunQxlst(dir.path(), {},
+                 {"SOURCE_DATE_EPOCH=" + std::to_string(c.time),
+                  "TZ=" + std::string(c.zone)});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(IdsOf(Read(ReadFile(dir / "NEWS.XML"))),
-              std::vector<std::string>{kTag + "undated-" + c.day +
-                                       "/Docs/U.TXT"});
+    EXPECT_EQ(
+        IdsOf(Read(ReadFile(dir / "NEWS.XML"))),
+        std::vector<std::string>{kTag + "undated-" + c.day + "/Docs/U.TXT"});
   }
 }
 
@@ -366,8 +366,9 @@ TEST(FeedWindow, MissingOrDamagedStateIsAFirstNight) {
        "not edit\nfeed NEWS.XML 1799064000\nentry a b c\nend\n",
        nullptr},
   };
-  const Lines list = Join({Preamble(), Area("Games", {File("A.ZIP", "2026-12-20"),
-                                                      File("B.ZIP", "unknown")})});
+  const Lines list = Join(
+      {Preamble(),
+       Area("Games", {File("A.ZIP", "2026-12-20"), File("B.ZIP", "unknown")})});
   for (const SpoiltCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
@@ -406,7 +407,8 @@ TEST(FeedWindow, WordsOutsideTheirRangeAreRefused) {
       {"/ENTRIES=1 /NIGHTS=1", nullptr},
       {"/ENTRIES=10000 /NIGHTS=366", nullptr},
       {"/ENTRIES=0", "ERROR: /ENTRIES= needs a whole number from 1 to 10000"},
-      {"/ENTRIES=10001", "ERROR: /ENTRIES= needs a whole number from 1 to 10000"},
+      {"/ENTRIES=10001",
+       "ERROR: /ENTRIES= needs a whole number from 1 to 10000"},
       {"/ENTRIES=010", "ERROR: /ENTRIES= needs a whole number from 1 to 10000"},
       {"/ENTRIES=1e3", "ERROR: /ENTRIES= needs a whole number from 1 to 10000"},
       {"/ENTRIES=-5", "ERROR: /ENTRIES= needs a whole number from 1 to 10000"},
@@ -418,9 +420,10 @@ TEST(FeedWindow, WordsOutsideTheirRangeAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words);
     ScratchDir dir;
-    const RunResult run =
-        RunNight(dir, 0, Join({Preamble(), Area("Games", {File("A.ZIP", "2026-12-20")})}),
-                 "FILE=NEWS.XML /ATOM " + std::string(c.words));
+    const RunResult run = RunNight(
+        dir, 0,
+        Join({Preamble(), Area("Games", {File("A.ZIP", "2026-12-20")})}),
+        "FILE=NEWS.XML /ATOM " + std::string(c.words));
     if (c.message == nullptr) {
       EXPECT_EQ(run.status, 0) << run.output;
       EXPECT_TRUE(FileExists(dir / "NEWS.XML"));
@@ -435,15 +438,14 @@ TEST(FeedWindow, WordsOutsideTheirRangeAreRefused) {
 
 TEST(FeedWindow, CheckWarnsOfUnusedWordsAndCountsWhatIsLeftOut) {
   ScratchDir dir;
-  WriteFile(dir / "QXLST.CFG",
-            Crlf({"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
-                  "URL=https://bbs.example.org/files/", "HIDE=Sysop*",
-                  "FILE=NEWS.XML /ATOM /ENTRIES=2 /NIGHTS=3",
-                  "FILE=ALL.XML /ATOM /ALL /ENTRIES=2",
-                  "FILE=ROOM.XML /ATOM /ENTRIES=3",
-                  "FILE=NEW.JSN /JSON /ENTRIES=5",
-                  "FILE=NEW.TXT /NIGHTS=3",
-                  "FILE=BAD.XML /ATOM /NIGHTS=400"}));
+  WriteFile(
+      dir / "QXLST.CFG",
+      Crlf({"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
+            "URL=https://bbs.example.org/files/", "HIDE=Sysop*",
+            "FILE=NEWS.XML /ATOM /ENTRIES=2 /NIGHTS=3",
+            "FILE=ALL.XML /ATOM /ALL /ENTRIES=2",
+            "FILE=ROOM.XML /ATOM /ENTRIES=3", "FILE=NEW.JSN /JSON /ENTRIES=5",
+            "FILE=NEW.TXT /NIGHTS=3", "FILE=BAD.XML /ATOM /NIGHTS=400"}));
   // Three files listed, one more in the hidden area.
   WriteFile(dir / "UPLOADS.LST",
             Crlf(Join({Preamble(),

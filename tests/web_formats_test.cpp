@@ -135,13 +135,12 @@ TEST(WebFormats, AtomFeedHasAnEntryPerFile) {
   auto entry = [&](std::string_view title, std::string_view id,
                    std::string_view summary, std::string_view author,
                    std::string_view category) {
-    std::string text = "  <entry>\n    <title>" + std::string(title) +
-                       "</title>\n    <id>" + tag + std::string(id) +
-                       "</id>\n    <link rel=\"alternate\" href=\"" + site +
-                       "\"/>\n    <published>" + kRunTimeText +
-                       "</published>\n    <updated>" + kRunTimeText +
-                       "</updated>\n    <summary>" + std::string(summary) +
-                       "</summary>\n";
+    std::string text =
+        "  <entry>\n    <title>" + std::string(title) + "</title>\n    <id>" +
+        tag + std::string(id) + "</id>\n    <link rel=\"alternate\" href=\"" +
+        site + "\"/>\n    <published>" + kRunTimeText +
+        "</published>\n    <updated>" + kRunTimeText +
+        "</updated>\n    <summary>" + std::string(summary) + "</summary>\n";
     if (!author.empty()) {
       text += "    <author>\n      <name>" + std::string(author) +
               "</name>\n    </author>\n";
@@ -154,9 +153,15 @@ TEST(WebFormats, AtomFeedHasAnEntryPerFile) {
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
       "  <title>New files on Nordlys &amp; &lt;Friends&gt; BBS</title>\n"
-      "  <id>" + site + "</id>\n"
-      "  <link rel=\"self\" href=\"" + site + "NEWS.XML\"/>\n"
-      "  <updated>" + kRunTimeText + "</updated>\n"
+      "  <id>" +
+      site +
+      "</id>\n"
+      "  <link rel=\"self\" href=\"" +
+      site +
+      "NEWS.XML\"/>\n"
+      "  <updated>" +
+      kRunTimeText +
+      "</updated>\n"
       "  <author>\n    <name>Lars Tvedt</name>\n  </author>\n"
       "  <generator>qxlst</generator>\n" +
       // Newest first: the undated file counts as tonight's, and its id has
@@ -205,23 +210,26 @@ TEST(WebFormats, FeedKeepsItsIdsFromNightToNight) {
   ScratchDir dir;
   ASSERT_EQ(RunBoard(dir, list(false), {"FILE=NEWS.XML /ATOM"}).status, 0);
   std::string night1 = ReadFile(dir / "NEWS.XML");
-  EXPECT_NE(night1.find("  <updated>" + kRunTimeText + "</updated>\n  <author>"),
-            std::string::npos);
+  EXPECT_NE(
+      night1.find("  <updated>" + kRunTimeText + "</updated>\n  <author>"),
+      std::string::npos);
   ASSERT_EQ(RunBoard(dir, list(true), {"FILE=NEWS.XML /ATOM"}, true,
                      "SOURCE_DATE_EPOCH=1798180200")
                 .status,
             0);
   std::string night2 = ReadFile(dir / "NEWS.XML");
   // A new entry: the feed's time is the night's.
-  EXPECT_NE(night2.find("  <updated>2026-12-25T06:30:00Z</updated>\n  <author>"),
-            std::string::npos);
+  EXPECT_NE(
+      night2.find("  <updated>2026-12-25T06:30:00Z</updated>\n  <author>"),
+      std::string::npos);
   EXPECT_EQ(EntryIds(night1),
             (std::vector<std::string>{"tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP",
                                       "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP/2"}));
   EXPECT_EQ(EntryIds(night2),
-            (std::vector<std::string>{"tag:bbs.example.org,2000:2026-12-20/Games/QUAKE.ZIP",
-                                      "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP",
-                                      "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP/2"}));
+            (std::vector<std::string>{
+                "tag:bbs.example.org,2000:2026-12-20/Games/QUAKE.ZIP",
+                "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP",
+                "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP/2"}));
 }
 
 TEST(WebFormats, NightWithoutFilesKeepsTheDataAndDropsThePage) {

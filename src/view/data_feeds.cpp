@@ -562,8 +562,8 @@ FeedPast AtomFeed::Finish(TextWriter& out) {
 
   bool changed = earlierUpdated_ == 0 || kept.size() != earlier_.size();
   for (std::size_t i = 0; !changed && i < kept.size(); ++i) {
-    changed = kept[i].id != earlier_[i].id ||
-              kept[i].updated != earlier_[i].updated;
+    changed =
+        kept[i].id != earlier_[i].id || kept[i].updated != earlier_[i].updated;
   }
   FeedPast past{changed ? now : earlierUpdated_, {}};
 

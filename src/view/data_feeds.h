@@ -70,8 +70,7 @@ inline constexpr std::size_t kDefaultFeedNights = 14;
 inline constexpr std::size_t kMostFeedNights = 366;
 
 // text as a whole number from 1 to most, in plain digits; none otherwise.
-std::optional<std::size_t> FeedCountOf(std::string_view text,
-                                       std::size_t most);
+std::optional<std::size_t> FeedCountOf(std::string_view text, std::size_t most);
 bool IsFeedEntryCount(std::string_view text);
 bool IsFeedNightCount(std::string_view text);
 
@@ -112,8 +111,8 @@ class AtomFeed : public EntrySink {
     UtcSeconds published = 0;
     UtcSeconds updated = 0;
     std::int64_t lastNight = 0;  // the last night that listed it
-    std::int64_t day = 0;  // its upload date's day, else its last night's
-    std::uint64_t place = 0;  // where that night's list had it
+    std::int64_t day = 0;        // its upload date's day, else its last night's
+    std::uint64_t place = 0;     // where that night's list had it
     std::string area, name, size, description, uploader;
     bool credited = false;
   };
