@@ -1,6 +1,7 @@
-// The night's files for the board's web site: a JSON document for its
-// scripts and an Atom feed for its callers' feed readers. Both leave as
-// UTF-8 through the CP437 table, with the board's colour codes removed.
+// The board's web site's data: a JSON document of the night's files for
+// its scripts, and an Atom feed of the recent nights' files for its
+// callers' feed readers. Both leave as UTF-8 through the CP437 table,
+// with the board's colour codes removed.
 #pragma once
 
 #include <cstdint>
