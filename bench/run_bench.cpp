@@ -37,6 +37,7 @@ constexpr std::string_view kThreeJobsConfig = "QXLST.CFG";
 constexpr std::string_view kTotalsConfig = "TOTALS.CFG";
 constexpr std::string_view kOneJobConfig = "ONEJOB.CFG";
 constexpr std::string_view kJsonJobConfig = "JSONJOB.CFG";
+constexpr std::string_view kAtomJobConfig = "ATOMJOB.CFG";
 // The three jobs of a nightly event: plain, message style, colour style.
 constexpr std::string_view kThreeJobs =
     "FILE=NEWFILES.TXT\r\n"
@@ -49,6 +50,12 @@ constexpr std::string_view kTotalsJobs =
 constexpr std::string_view kOneJob = "FILE=NEWFILES.TXT\r\n";
 // The web site's data: the walk's files through a sink, not file lines.
 constexpr std::string_view kJsonJob = "FILE=NEWFILES.JSN /JSON\r\n";
+// The feed, which holds its window of the newest entries, however long
+// the list.
+constexpr std::string_view kAtomJob =
+    "URL=https://bbs.example.org/files/\r\nFILE=NEWFILES.XML /ATOM\r\n";
+// The feed alone on a list this many times the largest one's length.
+constexpr std::uint64_t kFeedListTimes = 4;
 
 // The distinct uploaders of the wide list, on which the thanks sections'
 // table of names is at its largest.
@@ -86,7 +93,7 @@ struct ListBench {
   // The floor program's jobs: the three-job run's files at their sizes.
   std::vector<FloorJob> floorJobs;
   Samples cat, catFlushed, floor, plain, terminal, totals, oneJob, jsonJob,
-      check;
+      atomJob, check;
   // `script` starting a shell that does nothing: the terminal run's own
   // start, which is not qxlst's.
   Samples harness;
@@ -378,7 +385,17 @@ void RunRound(const Target& target, ListBench& list) {
   list.jsonJob.Add(RunQxlst(target, dir, PlainCommand(target, kJsonJobConfig),
                             "JSONJOB.OUT"));
   sync();
+  list.atomJob.Add(RunQxlst(target, dir, PlainCommand(target, kAtomJobConfig),
+                            "ATOMJOB.OUT"));
+  sync();
   list.check.Add(RunCheck(target, dir, list.findings));
+}
+
+// The feed list's round: the feed alone, for its memory.
+void RunFeedRound(const Target& target, ListBench& list) {
+  sync();
+  list.atomJob.Add(RunQxlst(
+      target, list.dir, PlainCommand(target, kAtomJobConfig), "ATOMJOB.OUT"));
 }
 
 // The wide list's round: the three-job run alone, for its memory.
@@ -479,6 +496,8 @@ ListBench PrepareList(const ListShape& shape, const std::string& dir) {
                  header + std::string(kOneJob));
   WriteWholeFile(dir + "/" + std::string(kJsonJobConfig),
                  header + std::string(kJsonJob));
+  WriteWholeFile(dir + "/" + std::string(kAtomJobConfig),
+                 header + std::string(kAtomJob));
   return list;
 }
 
@@ -595,12 +614,20 @@ void PrintList(const ListBench& list) {
   PrintRow("3 jobs, totals", list.totals, &totalsToCat, "cat+f", list.listMB);
   PrintRow("1 job, plain", list.oneJob, nullptr, "", list.listMB);
   PrintRow("1 job, /JSON", list.jsonJob, &jsonToOneJob, "1 job", list.listMB);
+  std::vector<double> atomToOneJob =
+      PerRound(list.atomJob.seconds, list.oneJob.seconds);
+  PrintRow("1 job, /ATOM", list.atomJob, &atomToOneJob, "1 job", list.listMB);
   PrintRow("--check", list.check, &checkToOneJob, "1 job", list.listMB);
   const CheckFindings& f = list.findings;
   std::printf("  --check reported %lu error%s, %lu warning%s (status %d)\n",
               f.errors, f.errors == 1 ? "" : "s", f.warnings,
               f.warnings == 1 ? "" : "s", f.status);
   PrintFloorWork(list);
+}
+
+void PrintFeedList(const ListBench& feed) {
+  PrintListHeading(feed);
+  PrintRow("1 job, /ATOM", feed.atomJob, nullptr, "", feed.listMB);
 }
 
 void PrintWideList(const ListBench& wide) {
@@ -639,6 +666,10 @@ void PrintLegend(const ListBench& list, const ListBench& wide, int runs) {
       "  totals     /TOTALS on each job, HIDE=%s (%.*s)\n"
       "  1 job      FILE=NEWFILES.TXT alone (%.*s)\n"
       "  /JSON      FILE=NEWFILES.JSN /JSON alone (%.*s)\n"
+      "  /ATOM      FILE=NEWFILES.XML /ATOM alone (%.*s), its window of\n"
+      "             1,000 entries from the board's state after the first "
+      "round;\n"
+      "             alone too on the feed list, of %llu times the entries\n"
       "  --check    qxlst --check %.*s\n"
       "  wide list  %s entries by %s distinct uploaders: the thanks "
       "sections'\n"
@@ -655,6 +686,8 @@ void PrintLegend(const ListBench& list, const ListBench& wide, int runs) {
       static_cast<int>(kTotalsConfig.size()), kTotalsConfig.data(),
       static_cast<int>(kOneJobConfig.size()), kOneJobConfig.data(),
       static_cast<int>(kJsonJobConfig.size()), kJsonJobConfig.data(),
+      static_cast<int>(kAtomJobConfig.size()), kAtomJobConfig.data(),
+      static_cast<unsigned long long>(kFeedListTimes),
       static_cast<int>(kThreeJobsConfig.size()), kThreeJobsConfig.data(),
       Grouped(wide.shape.entries).c_str(),
       Grouped(DistinctUploaders(wide.shape)).c_str());
@@ -693,7 +726,8 @@ void PrintRssTarget(double mostMiB, const ListBench& list,
 }
 
 void PrintTargets(const ListBench& large, const ListBench* small,
-                  const ListBench& wide, const Startup& startup) {
+                  const ListBench& wide, const ListBench& feed,
+                  const Startup& startup) {
   constexpr double kMostTimesFloor = 1.15;
   constexpr double kMostTimesCat = 1.2;
   constexpr double kMostTimesPlain = 1.05;
@@ -728,8 +762,17 @@ void PrintTargets(const ListBench& large, const ListBench* small,
   // Every qxlst run on the list, under the pseudo-terminal included.
   PrintRssTarget(kMostRssMiB, large,
                  {&large.plain, &large.terminal, &large.totals, &large.oneJob,
-                  &large.jsonJob, &large.check});
+                  &large.jsonJob, &large.atomJob, &large.check});
   PrintRssTarget(kMostWideRssMiB, wide, {&wide.plain});
+  // The feed holds its window, not the list.
+  for (const ListBench* list : {&large, &feed}) {
+    Spread rss = SpreadOf(list->atomJob.peakRssMiB);
+    PrintTarget(
+        Text("1 job /ATOM RSS <= %.0f MiB at %s", kMostRssMiB,
+             Grouped(list->shape.entries).c_str()),
+        Text("%.1f MiB  %.1f-%.1f", rss.highest, rss.lowest, rss.highest),
+        rss.highest <= kMostRssMiB);
+  }
 
   if (small) {
     double entries =
@@ -863,6 +906,13 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   ListBench wide = PrepareList(
       wideShape, work + "/wide-" + std::to_string(wideShape.entries));
+  ListShape feedShape;
+  feedShape.entries = wideShape.entries * kFeedListTimes;
+  std::printf("Writing the %s-entry list for the feed...\n",
+              Grouped(feedShape.entries).c_str());
+  std::fflush(stdout);
+  ListBench feed = PrepareList(
+      feedShape, work + "/feed-" + std::to_string(feedShape.entries));
   std::printf("Measuring what the 3 jobs write, for the floor...\n");
   std::fflush(stdout);
   for (ListBench& list : lists) MeasureFloorWork(target, list);
@@ -881,16 +931,20 @@ int main(int argc, char** argv) {
   {
     ListBench warmUp = wide;
     RunWideRound(target, warmUp);
+    ListBench feedWarmUp = feed;
+    RunFeedRound(target, feedWarmUp);
   }
   for (int round = 1; round <= runs; ++round) {
     for (ListBench& list : lists) RunRound(target, list);
     RunWideRound(target, wide);
+    RunFeedRound(target, feed);
     std::printf(" %d", round);
     std::fflush(stdout);
   }
   std::printf("\n");
   for (const ListBench& list : lists) PrintList(list);
   PrintWideList(wide);
+  PrintFeedList(feed);
 
   Startup startup =
       MeasureStartup(target, Absolute(positional[1]), work + "/example");
@@ -905,6 +959,6 @@ int main(int argc, char** argv) {
   const ListBench* large = nullptr;
   const ListBench* small = nullptr;
   PickLargeAndSmall(lists, large, small);
-  PrintTargets(*large, small, wide, startup);
+  PrintTargets(*large, small, wide, feed, startup);
   return 0;
 }

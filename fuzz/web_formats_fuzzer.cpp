@@ -10,6 +10,7 @@
 // strictly; the page must be there exactly when its listing is.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -371,8 +372,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       "SYSOP=LARS TVEDT\r\nBBS=Nordlys & <Friends>\r\nINPUT=UPLOADS.LST\r\n"
       "URL=https://bbs.example.org/files/\r\n";
   if (data[0] & 2) config += "HIDE=Sysop*\r\n";
-  config += "FILE=N.JSN /JSON" + all + "\r\nFILE=N.XML /ATOM" + all +
-            "\r\nFILE=N.HTM /COLOUR /ACK /HTML" + all +
+  config += "FILE=N.JSN /JSON" + all + "\r\nFILE=N.XML /ATOM /ENTRIES=10000" +
+            all + "\r\nFILE=N.HTM /COLOUR /ACK /HTML" + all +
             "\r\nFILE=N.TXT /COLOUR /ACK" + all + "\r\n";
 
   static const std::string configPath = fuzz::ScratchPath("QXLST.CFG");
@@ -381,9 +382,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   static const std::string feed = fuzz::ScratchPath("N.XML");
   static const std::string page = fuzz::ScratchPath("N.HTM");
   static const std::string listing = fuzz::ScratchPath("N.TXT");
+  // Each input a first night: the feed then holds just its files.
+  static const std::string state = fuzz::ScratchPath(".qxlst.state");
   fuzz::WriteBytes(configPath, config);
   fuzz::WriteBytes(listPath, list);
-  for (const std::string* out : {&json, &feed, &page, &listing}) {
+  for (const std::string* out : {&json, &feed, &page, &listing, &state}) {
     unlink(out->c_str());
   }
 
@@ -397,12 +400,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(XmlReader(atom).Document());
   Check(document.starts_with("{\n") && document.ends_with("\n}\n"));
   Check(atom.starts_with("<?xml ") && atom.ends_with("</feed>\n"));
-  Check(Count(document, "\"credited\": ") == Count(atom, "<entry>"));
+  Check(std::min<std::size_t>(Count(document, "\"credited\": "), 10000) ==
+        Count(atom, "<entry>"));
   // Markup only where the feed puts it: every "<" of a field is escaped.
   Check(Count(atom, "<entry>") == Count(atom, "</entry>"));
-  // The feed's own 16 tags, 12 per entry and 4 more for an author.
-  Check(Count(atom, "<") == 16 + 12 * Count(atom, "<entry>") +
-                                4 * Count(atom, "    <author>"));
+  // The feed's own 16 tags, 14 per entry and 4 more for an author.
+  Check(Count(atom, "<") ==
+        16 + 14 * Count(atom, "<entry>") + 4 * Count(atom, "    <author>"));
   const bool listed = access(listing.c_str(), F_OK) == 0;
   Check(listed == (access(page.c_str(), F_OK) == 0));
   return 0;

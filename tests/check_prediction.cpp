@@ -287,6 +287,8 @@ void ExpectPacketsAgree(const std::string& dir,
            std::pair<std::string, std::vector<JobNote>>>
       folders;
   for (const JobNote& note : jobs) {
+    // A job whose echo has had every file announced posts nothing.
+    if (Says(note, "0 files to announce")) continue;
     const std::string folder = ListingFile(dir, note.listing);
     struct stat facts {};
     if (stat(folder.c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode)) {

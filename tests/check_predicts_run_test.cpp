@@ -111,6 +111,7 @@ class BoardMaker {
   std::string Address();
   std::string Url();
   std::string Secret();
+  std::string Number(const OptionWord* option);
   const std::string& OwnFile(const OptionWord& option) const;
   std::string Word(const OptionWord& option);
   std::string Misspelt(const OptionWord& option);
@@ -155,6 +156,8 @@ std::string BoardMaker::Value(ValueKind kind, std::size_t capacity,
       return Url();
     case ValueKind::kSecret:
       return Secret();
+    case ValueKind::kNumber:
+      return Number(option);
   }
   return "";
 }
@@ -253,6 +256,20 @@ std::string BoardMaker::Secret() {
   static const Lines kBlanks = {" PASS", "PASS "};
   if (Chance(0.85)) return OneOf(kGood);
   return Chance(0.5) ? OneOf(kBad) : OneOf(kBlanks);
+}
+
+// Mostly one that the option's own rule takes, now and then not.
+std::string BoardMaker::Number(const OptionWord* option) {
+  static const Lines kNumbers = {"1", "2", "14", "1000", "366", "367",
+                                 "10000", "10001", "0", "007", "-3", "x",
+                                 "99999999999999999999"};
+  if (option == nullptr || !option->valueIsUsable) return OneOf(kNumbers);
+  const bool usable = Chance(0.85);
+  Lines fitting;
+  for (const std::string& number : kNumbers) {
+    if (option->valueIsUsable(number) == usable) fitting.push_back(number);
+  }
+  return fitting.empty() ? OneOf(kNumbers) : OneOf(fitting);
 }
 
 // The file that a word which reads one is given when it is given the

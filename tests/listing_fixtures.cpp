@@ -56,6 +56,16 @@ Lines Entry(std::string_view name, std::string_view size,
   return {Line1(name, size, description), Line2(uploader, more), ""};
 }
 
+Lines DatedEntry(std::string_view name, std::string_view size,
+                 std::string_view date, std::string_view description,
+                 std::string_view uploader, std::string_view more) {
+  std::string line1 = Line1(name, size, description);
+  std::string columns = " " + std::string(date);
+  columns.resize(15, ' ');
+  line1.replace(25, 15, columns);
+  return {line1, Line2(uploader, more), ""};
+}
+
 // ---------------------------------------------------------------------------
 
 const std::string kTitle = "VU Vodorer - New Files Listings - v1.51";

@@ -42,6 +42,10 @@ std::string Line2(std::string_view uploader, std::string_view more = "");
 Lines Entry(std::string_view name, std::string_view size,
             std::string_view description, std::string_view uploader,
             std::string_view more = "");
+// The same, its date columns (26-40) holding date.
+Lines DatedEntry(std::string_view name, std::string_view size,
+                 std::string_view date, std::string_view description,
+                 std::string_view uploader, std::string_view more = "");
 
 // ---- The listing ------------------------------------------------------
 

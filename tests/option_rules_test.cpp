@@ -12,8 +12,9 @@
 namespace {
 
 // /FEED= stands on the totals switch, /DUMP on the hidden-areas switch,
-// /NOTE on the thanks switch, which data files ignore; /PAGE is the web
-// page's word, /JSON the JSON document's.
+// /NOTE on the thanks switch, which data files ignore, /DEPTH= on the
+// header path, which the web page alone uses; /PAGE is the web page's
+// word, /JSON the JSON document's.
 const OptionWord kRows[] = {
     {.id = OptionId::kTotals,
      .word = "/FEED=",
@@ -40,6 +41,13 @@ const OptionWord kRows[] = {
      .ignoredBy = KindBit(JobKind::kDataFile),
      .isOn = [](const ListingJob& j) { return j.acknowledge; },
      .refusedBy = KindBit(JobKind::kPacket)},
+    {.id = OptionId::kHead,
+     .word = "/DEPTH=",
+     .match = OptionMatch::kWholeWord,
+     .switchesOn = "depth",
+     .help = "",
+     .usedBy = FormatBit(ListingFormat::kHtml),
+     .isOn = [](const ListingJob& j) { return !j.headerPath.Empty(); }},
     {.id = OptionId::kHtml,
      .word = "/PAGE",
      .match = OptionMatch::kWholeWord,
@@ -127,6 +135,36 @@ TEST(OptionRules, WhatAKindOfJobIgnoresOrRefuses) {
     if (refusal) {
       EXPECT_EQ(refusal->message, *c.refusal);
     }
+  }
+}
+
+// A word that one format alone uses is named, with that format's word,
+// for a job of any other.
+TEST(OptionRules, WordsOfOneFormatAreUnusedByTheOthers) {
+  const struct {
+    const char* name;
+    std::optional<ListingFormat> format;
+    bool unused;
+  } cases[] = {
+      {"a plain listing", std::nullopt, true},
+      {"the format that uses it", ListingFormat::kHtml, false},
+      {"another data format", ListingFormat::kJson, true},
+      {"a packet", ListingFormat::kPacket, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListingJob job;
+    job.headerPath = std::string_view("HEAD.ANS");
+    if (c.format) AskFor(job, *c.format);
+    auto unused = UnusedOptionsOf(job, kRows);
+    ASSERT_EQ(unused.size(), c.unused ? 1u : 0u);
+    if (c.unused) {
+      EXPECT_EQ(unused[0].first->word, "/DEPTH=");
+      EXPECT_EQ(unused[0].second->word, "/PAGE");
+    }
+    // Without the word on, nothing.
+    job.headerPath.Clear();
+    EXPECT_TRUE(UnusedOptionsOf(job, kRows).empty());
   }
 }
 

@@ -14,10 +14,9 @@
 namespace {
 
 using fixture::AreaStart;
+using fixture::DatedEntry;
 using fixture::Entry;
 using fixture::Join;
-using fixture::Line1;
-using fixture::Line2;
 using fixture::Lines;
 using fixture::Preamble;
 
@@ -25,17 +24,6 @@ using fixture::Preamble;
 // known to the byte.
 const std::string kRunTime = "SOURCE_DATE_EPOCH=1798093800";
 const std::string kRunTimeText = "2026-12-24T06:30:00Z";
-
-// An entry whose date columns (26-40) hold date.
-Lines DatedEntry(std::string_view name, std::string_view size,
-                 std::string_view date, std::string_view description,
-                 std::string_view uploader, std::string_view more = "") {
-  std::string line1 = Line1(name, size, description);
-  std::string columns = " " + std::string(date);
-  columns.resize(15, ' ');
-  line1.replace(25, 15, columns);
-  return {line1, Line2(uploader, more), ""};
-}
 
 // Three areas: one with markup in its name, a repeated name on one day, an
 // old board's date, the operator's own file and colour codes; a hidden
@@ -152,15 +140,16 @@ TEST(WebFormats, AtomFeedHasAnEntryPerFile) {
   const std::string site = "https://BBS.Example.org:8443/files/";
   const std::string tag = "tag:bbs.example.org,2000:";
   const std::string tools = "Utilities%20%26%20%3CTools%3E";
+  // A first night: every entry is published and updated now.
   auto entry = [&](std::string_view title, std::string_view id,
-                   std::string_view updated, std::string_view summary,
-                   std::string_view author, std::string_view category) {
-    std::string text = "  <entry>\n    <title>" + std::string(title) +
-                       "</title>\n    <id>" + tag + std::string(id) +
-                       "</id>\n    <link rel=\"alternate\" href=\"" + site +
-                       "\"/>\n    <updated>" + std::string(updated) +
-                       "</updated>\n    <summary>" + std::string(summary) +
-                       "</summary>\n";
+                   std::string_view summary, std::string_view author,
+                   std::string_view category) {
+    std::string text =
+        "  <entry>\n    <title>" + std::string(title) + "</title>\n    <id>" +
+        tag + std::string(id) + "</id>\n    <link rel=\"alternate\" href=\"" +
+        site + "\"/>\n    <published>" + kRunTimeText +
+        "</published>\n    <updated>" + kRunTimeText +
+        "</updated>\n    <summary>" + std::string(summary) + "</summary>\n";
     if (!author.empty()) {
       text += "    <author>\n      <name>" + std::string(author) +
               "</name>\n    </author>\n";
@@ -173,30 +162,35 @@ TEST(WebFormats, AtomFeedHasAnEntryPerFile) {
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
       "  <title>New files on Nordlys &amp; &lt;Friends&gt; BBS</title>\n"
-      "  <id>" + site + "</id>\n"
-      "  <link rel=\"self\" href=\"" + site + "NEWS.XML\"/>\n"
-      // The undated file has the run's time, the newest of all.
-      "  <updated>" + kRunTimeText + "</updated>\n"
+      "  <id>" +
+      site +
+      "</id>\n"
+      "  <link rel=\"self\" href=\"" +
+      site +
+      "NEWS.XML\"/>\n"
+      "  <updated>" +
+      kRunTimeText +
+      "</updated>\n"
       "  <author>\n    <name>Lars Tvedt</name>\n  </author>\n"
       "  <generator>qxlst</generator>\n" +
-      entry("ARJ275.ZIP (312k)", "2026-12-15/" + tools + "/ARJ275.ZIP",
-            "2026-12-15T00:00:00Z", "ARJ archiver &quot;v2.75&quot; with docs",
-            "Kari Nordmann", toolsTerm) +
-      // The operator's own file has the feed's author, him.
-      entry("OWN.ZIP (900b)", "2026-12-16/" + tools + "/OWN.ZIP",
-            "2026-12-16T00:00:00Z", "The sysop's own", "", toolsTerm) +
-      entry("OLD.ZIP (2k)", "1996-12-15/" + tools + "/OLD.ZIP",
-            "1996-12-15T00:00:00Z", "Yellow and plain", "Ole Brum",
-            toolsTerm) +
-      entry("ARJ275.ZIP (45k)", "2026-12-15/" + tools + "/ARJ275.ZIP/2",
-            "2026-12-15T00:00:00Z", "Second upload", "Ole Brum", toolsTerm) +
-      entry("NODATE.TXT (-5b)", "undated/M%C3%BCsic/NODATE.TXT", kRunTimeText,
+      // Newest first: the undated file counts as tonight's, and its id has
+      // tonight's date.
+      entry("NODATE.TXT (-5b)", "undated-2026-12-24/M%C3%BCsic/NODATE.TXT",
             "\xE2\x98\xBA smile", "", "M\xC3\xBCsic") +
       entry("A\\&quot;&lt;&amp;&gt;\xE2\x99\xA5.ZIP (700b)",
             "2026-12-18/M%C3%BCsic/A%5C%22%3C%26%3E%E2%99%A5.ZIP",
-            "2026-12-18T00:00:00Z",
             "C:\\DOS\\ &quot;quoted&quot; \xE2\x99\xA6 &lt;&amp;&gt;",
             "Bob &quot;b\\s&quot; &lt;&amp;&gt; \xE2\x99\xA0", "M\xC3\xBCsic") +
+      // The operator's own file has the feed's author, him.
+      entry("OWN.ZIP (900b)", "2026-12-16/" + tools + "/OWN.ZIP",
+            "The sysop's own", "", toolsTerm) +
+      entry("ARJ275.ZIP (312k)", "2026-12-15/" + tools + "/ARJ275.ZIP",
+            "ARJ archiver &quot;v2.75&quot; with docs", "Kari Nordmann",
+            toolsTerm) +
+      entry("ARJ275.ZIP (45k)", "2026-12-15/" + tools + "/ARJ275.ZIP/2",
+            "Second upload", "Ole Brum", toolsTerm) +
+      entry("OLD.ZIP (2k)", "1996-12-15/" + tools + "/OLD.ZIP",
+            "Yellow and plain", "Ole Brum", toolsTerm) +
       "</feed>\n";
   EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "web/NEWS.XML")));
 }
@@ -229,23 +223,26 @@ TEST(WebFormats, FeedKeepsItsIdsFromNightToNight) {
   ScratchDir dir;
   ASSERT_EQ(RunBoard(dir, list(false), {"FILE=NEWS.XML /ATOM"}).status, 0);
   std::string night1 = ReadFile(dir / "NEWS.XML");
-  // Every entry is dated: the feed's time is the newest one's.
-  EXPECT_NE(night1.find("  <updated>2026-12-19T00:00:00Z</updated>\n  <author>"),
-            std::string::npos);
+  EXPECT_NE(
+      night1.find("  <updated>" + kRunTimeText + "</updated>\n  <author>"),
+      std::string::npos);
   ASSERT_EQ(RunBoard(dir, list(true), {"FILE=NEWS.XML /ATOM"}, true,
                      "SOURCE_DATE_EPOCH=1798180200")
                 .status,
             0);
   std::string night2 = ReadFile(dir / "NEWS.XML");
-  EXPECT_NE(night2.find("  <updated>2026-12-20T00:00:00Z</updated>\n  <author>"),
-            std::string::npos);
+  // A new entry: the feed's time is the night's.
+  EXPECT_NE(
+      night2.find("  <updated>2026-12-25T06:30:00Z</updated>\n  <author>"),
+      std::string::npos);
   EXPECT_EQ(EntryIds(night1),
             (std::vector<std::string>{"tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP",
                                       "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP/2"}));
   EXPECT_EQ(EntryIds(night2),
-            (std::vector<std::string>{"tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP",
-                                      "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP/2",
-                                      "tag:bbs.example.org,2000:2026-12-20/Games/QUAKE.ZIP"}));
+            (std::vector<std::string>{
+                "tag:bbs.example.org,2000:2026-12-20/Games/QUAKE.ZIP",
+                "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP",
+                "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP/2"}));
 }
 
 TEST(WebFormats, NightWithoutFilesKeepsTheDataAndDropsThePage) {

@@ -25,6 +25,8 @@ struct ListingJob {
   Text headerPath;            // "/HEAD=PATH"; empty without one
   Text footerPath;            // "/FOOT=PATH"; empty without one
   Text echoTag;               // "/PKT=TAG"; the path names a folder then
+  Text feedEntries;           // "/ENTRIES=N"; empty without one
+  Text feedNights;            // "/NIGHTS=N"; likewise
   // Each format word sets its bit; a job with more than one is refused.
   unsigned formats = 0;       // bits (1 << ListingFormat)
 };

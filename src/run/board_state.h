@@ -24,7 +24,8 @@ inline constexpr int kStateVersion = 1;
 // A night is a local calendar day, counted from 1970-01-01.
 using NightNumber = std::int64_t;
 
-// The night that time falls in, by the local clock.
+// The night that time falls in: its day by the local clock, so that a run
+// after midnight counts as the next night wherever the board stands.
 NightNumber NightOf(UtcSeconds time);
 
 // How long an echo remembers a file it had announced, and how many files

@@ -26,6 +26,7 @@
 #include "support/path_facts.h"
 #include "support/text_file.h"
 #include "support/text_helpers.h"
+#include "view/data_feeds.h"
 
 namespace {
 
@@ -706,7 +707,7 @@ void CheckSkippedLine(Checker& c, const ConfigLine& line) {
   }
 }
 
-// Counts the files a walk hands it.
+// Counts the files a walk lists.
 class FileCount : public EntrySink {
  public:
   void Area(std::string_view) override {}
@@ -740,9 +741,47 @@ std::string AnnouncementCounts(Checker& c, const ListingJob& job) {
   } catch (const IoError&) {
     return "";  // the list's own finding says why
   }
+  // A later job of the same echo finds them announced, as in the run;
+  // only in the check's own copy of the state.
+  if (count.files > 0) RememberAnnounced(echo, filter.listed(), NightOf(c.now));
   return ", " + std::to_string(count.files) +
          (count.files == 1 ? " file" : " files") + " to announce, " +
          std::to_string(filter.announcedBefore()) + " already announced";
+}
+
+// How many files the job's walk lists tonight; 0 when the list cannot be
+// read, which the list's own findings say.
+std::size_t FilesListedBy(const Checker& c, const ListingJob& job) {
+  TextReader list;
+  if (!list.Open(c.settings.inputPath, FileKinds::kRereadable).opened()) {
+    return 0;
+  }
+  TextWriter nowhere;
+  nowhere.OpenSink();
+  CreditFile credits{""};
+  credits.OpenSink();
+  ProgressDisplay display;
+  FileCount count;
+  try {
+    ProcessUploadList({list, nowhere, credits}, job,
+                      {c.settings.sysopName, c.settings.hiddenAreas}, display,
+                      nullptr, {&count, true});
+  } catch (const IoError&) {
+    return 0;
+  }
+  return count.files;
+}
+
+// A feed whose window tonight's list alone overflows keeps the newest:
+// how many it leaves out, as an item of the job's note; empty when none.
+std::string FeedWindowItem(const Checker& c, const ListingJob& job) {
+  if (!AsksFor(job, ListingFormat::kAtom) || !c.listWalked) return "";
+  const std::size_t room = FeedCountOf(job.feedEntries.View(), kMostFeedEntries)
+                               .value_or(kDefaultFeedEntries);
+  const std::size_t files = FilesListedBy(c, job);
+  if (files <= room) return "";
+  return std::to_string(files - room) + " of tonight's " +
+         std::to_string(files) + " files left out (the oldest by date)";
 }
 
 // What a job will write: "NEW.TXT: colour style, thanks section, header
@@ -757,11 +796,15 @@ void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
   for (const OptionWord& option : OptionWords()) {
     if (!IsOn(option, job)) continue;
     if (option.ignoredBy & KindBit(KindOf(job))) continue;
+    if (option.usedBy && !(option.usedBy & FormatBit(FormatOf(job)))) continue;
     what += separator + std::string(option.switchesOn);
     if (option.valueOf) what += " " + Plain(*option.valueOf(job));
     separator = ", ";
   }
   if (KindOf(job) == JobKind::kPacket) what += AnnouncementCounts(c, job);
+  if (std::string window = FeedWindowItem(c, job); !window.empty()) {
+    what += separator + window;
+  }
   Add(c, "note", c.configPath, line.number, Severity::kNote, what);
 }
 
@@ -791,6 +834,11 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
   for (const auto& [option, format] : IgnoredOptionsOf(job)) {
     Warn(c, "option", line.number,
          std::string(option->word) + " has no effect with " +
+             std::string(format->word) + "; it is ignored");
+  }
+  for (const auto& [option, format] : UnusedOptionsOf(job)) {
+    Warn(c, "option", line.number,
+         std::string(option->word) + " has no effect without " +
              std::string(format->word) + "; it is ignored");
   }
   CheckOptionsInPath(c, line, path, "path", words);

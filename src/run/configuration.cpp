@@ -4,6 +4,7 @@
 
 #include "run/refusals.h"
 #include "support/text_helpers.h"
+#include "view/data_feeds.h"
 
 namespace {
 
@@ -134,6 +135,8 @@ constexpr bool IsOption(OptionId id) {
     case OptionId::kJson:
     case OptionId::kAtom:
     case OptionId::kPacket:
+    case OptionId::kEntries:
+    case OptionId::kNights:
       return true;
   }
   return false;
@@ -173,6 +176,8 @@ constexpr unsigned kPacketKeys = 1u << static_cast<int>(HeaderKeyId::kUplink) |
 constexpr std::string_view kFormatGroup = "format";
 // The data files have no style, header, footer or thanks section.
 constexpr unsigned kDataFile = KindBit(JobKind::kDataFile);
+// The feed alone looks back over earlier nights.
+constexpr unsigned kAtomFeed = FormatBit(ListingFormat::kAtom);
 
 // In the order of OptionId.
 constexpr OptionWord kOptionWords[] = {
@@ -284,14 +289,46 @@ constexpr OptionWord kOptionWords[] = {
      .usesKeys = kPacketKeys,
      .valueIsUsable = IsEchoTag,
      .valueForm = "a tag of 1 to 35 letters, digits and ._-!"},
+    {.id = OptionId::kEntries,
+     .word = "/ENTRIES=",
+     .match = OptionMatch::kWholeWord,
+     .value = ValueKind::kNumber,
+     .valueName = "count",
+     .switchesOn = "entries up to",
+     .help = "with /ATOM: the most entries the feed holds\n(1 to 10000; "
+             "1000 without it)",
+     .usedBy = kAtomFeed,
+     .apply = [](ListingJob& j, std::string_view n) { j.feedEntries = n; },
+     .isOn = [](const ListingJob& j) { return !j.feedEntries.Empty(); },
+     .valueOf = [](const ListingJob& j) { return &j.feedEntries; },
+     .valueIsUsable = IsFeedEntryCount,
+     .valueForm = "a whole number from 1 to 10000"},
+    {.id = OptionId::kNights,
+     .word = "/NIGHTS=",
+     .match = OptionMatch::kWholeWord,
+     .value = ValueKind::kNumber,
+     .valueName = "count",
+     .switchesOn = "nights up to",
+     .help = "with /ATOM: how many nights back the feed\nreaches, tonight's "
+             "among them (1 to 366; 14\nwithout it)",
+     .usedBy = kAtomFeed,
+     .apply = [](ListingJob& j, std::string_view n) { j.feedNights = n; },
+     .isOn = [](const ListingJob& j) { return !j.feedNights.Empty(); },
+     .valueOf = [](const ListingJob& j) { return &j.feedNights; },
+     .valueIsUsable = IsFeedNightCount,
+     .valueForm = "a whole number from 1 to 366"},
 };
+static_assert(kMostFeedEntries == 10000 && kDefaultFeedEntries == 1000 &&
+                  kMostFeedNights == 366 && kDefaultFeedNights == 14,
+              "the help and the forms of /ENTRIES= and /NIGHTS= name these");
 static_assert(OneRowPerId(kOptionWords, IsOption),
               "each option word needs its row, in the order of OptionId");
 
 // What a row cannot do without: a word that takes a value ends in "=" and
 // names it, and has it back; a format word has its format and the format
 // group, any other word its switch and what it sets; a form comes with
-// its name.
+// its name; the formats a word is used by are formats with a word, and
+// no format word is.
 template <std::size_t N>
 constexpr bool EveryWordIsWhole(const OptionWord (&words)[N]) {
   for (const OptionWord& w : words) {
@@ -303,7 +340,10 @@ constexpr bool EveryWordIsWhole(const OptionWord (&words)[N]) {
         w.valueName.empty() == takesValue ||
         bool(w.valueOf) != takesValue || w.switchesOn.empty() ||
         w.help.empty() ||
-        bool(w.valueIsUsable) != !w.valueForm.empty()) {
+        bool(w.valueIsUsable) != !w.valueForm.empty() ||
+        (w.usedBy >> CountOf(IsFormat)) != 0 ||
+        (w.usedBy & FormatBit(ListingFormat::kListing)) != 0 ||
+        (w.format && w.usedBy != 0)) {
       return false;
     }
     if (w.format ? bool(w.isOn) || w.group != kFormatGroup ||
@@ -602,6 +642,24 @@ std::vector<std::pair<const OptionWord*, const OptionWord*>> IgnoredOptionsOf(
     }
   }
   return ignored;
+}
+
+std::vector<std::pair<const OptionWord*, const OptionWord*>> UnusedOptionsOf(
+    const ListingJob& job, std::span<const OptionWord> options) {
+  std::vector<std::pair<const OptionWord*, const OptionWord*>> unused;
+  for (const OptionWord& option : options) {
+    if (option.usedBy == 0 || (option.usedBy & FormatBit(FormatOf(job))) ||
+        !IsOn(option, job)) {
+      continue;
+    }
+    for (const OptionWord& format : options) {
+      if (format.format && (option.usedBy & FormatBit(*format.format))) {
+        unused.emplace_back(&option, &format);
+        break;
+      }
+    }
+  }
+  return unused;
 }
 
 std::optional<RunFailure> ReadConfiguration(Settings& settings,

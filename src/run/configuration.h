@@ -60,7 +60,7 @@ struct JobLine {
 
 // What the value of a key or an option word is.
 enum class ValueKind { kNone, kName, kPath, kPattern, kTag, kAddress, kUrl,
-                       kSecret };
+                       kSecret, kNumber };
 
 // The header's keys. They count only at the very start of a line, in
 // upper case; each value is the rest of the line, untrimmed (but for a
@@ -99,7 +99,8 @@ inline constexpr std::string_view kJobKey = "FILE=";
 // one changes nothing. A word that takes a value needs at least one
 // character after its "="; given twice, the last one counts.
 enum class OptionId { kColour, kMessage, kAcknowledge, kTotals, kAll, kHead,
-                      kFoot, kHtml, kJson, kAtom, kPacket };
+                      kFoot, kHtml, kJson, kAtom, kPacket, kEntries,
+                      kNights };
 // No match is 0, so that a row that leaves it out does not build.
 enum class OptionMatch { kAnywhere = 1, kWholeWord };
 
@@ -121,6 +122,9 @@ struct OptionWord {
                                                        // cannot do without
   std::string_view group = {};  // at most one word of a group per job
   unsigned ignoredBy = 0;       // bits (KindBit) of the kinds ignoring it
+  // Bits (FormatBit) of the only formats it means something to; 0 for
+  // every format.
+  unsigned usedBy = 0;
   // What the word sets in the job, beyond its format.
   Hook<void(ListingJob&, std::string_view value)> apply = nullptr;
   // Whether a decoded job does what the word asks (/MESS not beside
@@ -174,6 +178,11 @@ std::optional<RunFailure> RefusalOfJob(
 // The options of a job that another of its options makes pointless, each
 // with the one that does.
 std::vector<std::pair<const OptionWord*, const OptionWord*>> IgnoredOptionsOf(
+    const ListingJob& job, std::span<const OptionWord> options = OptionWords());
+
+// The options of a job whose format makes no use of them, each with the
+// word of the first format that does.
+std::vector<std::pair<const OptionWord*, const OptionWord*>> UnusedOptionsOf(
     const ListingJob& job, std::span<const OptionWord> options = OptionWords());
 
 // The words after a FILE= line's path, split at blanks, empty ones left out.

@@ -394,26 +394,38 @@ Outcome WriteJson(RunState& run, const ListingJob& job, const FeedContext& conte
   return std::nullopt;
 }
 
-// The feed names its newest entry's time before its first entry, which a
-// quiet first walk finds.
+// The feed's window, from the job's words or their defaults.
+FeedWindow WindowOf(const ListingJob& job, UtcSeconds now) {
+  return {FeedCountOf(job.feedEntries.View(), kMostFeedEntries)
+              .value_or(kDefaultFeedEntries),
+          FeedCountOf(job.feedNights.View(), kMostFeedNights)
+              .value_or(kDefaultFeedNights),
+          NightOf(now)};
+}
+
+// The feed is written whole after the walk, from tonight's newest files
+// and what the board's state kept of earlier nights; the state takes the
+// new window once the feed has its name (RunDataJob).
 Outcome WriteAtom(RunState& run, const ListingJob& job, const FeedContext& context,
                const BoardRules& rules) {
-  NewestEntryTime newest(run.startTime);
-  TextWriter nowhere;
-  nowhere.OpenSink();
-  ProcessUploadList({run.uploadList, nowhere, run.creditFile}, job, rules,
-                    run.display, nullptr, {&newest, true});
-  if (Outcome failure = ReopenUploadList(run)) return failure;
-  AtomFeed feed(run.listing, context, newest.Newest());
+  FeedMemory& memory = BoardStateOf(run).FeedOf(job.outputPath.View());
+  AtomFeed feed(context, WindowOf(job, run.startTime),
+                {memory.updated, memory.entries});
   ProcessUploadList({run.uploadList, run.listing, run.creditFile}, job, rules,
                     run.display, nullptr, {&feed});
-  feed.Finish();
+  FeedPast past = feed.Finish(run.listing);
+  memory.updated = past.updated;
+  memory.entries = std::move(past.entries);
   return std::nullopt;
 }
 
+// Whether a data job's writer changed what the board remembers.
+enum class StateUse { kNone, kChanged };
+
 // A JSON document or an Atom feed. Written on every night, with no files
 // too, so that a page reading it or a feed reader following it finds it.
-Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write) {
+Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write,
+                   StateUse state) {
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
   FeedContext context{run.settings.boardName.View(),
                       run.settings.sysopName.View(), run.startTime,
@@ -423,10 +435,13 @@ Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write) {
   try {
     if (Outcome failure = write(run, job, context, rules)) return failure;
   } catch (const std::bad_alloc&) {
-    // A feed keeps a count per file name for the ids of repeats.
+    // A feed holds its window and the entries of earlier nights.
     throw IoError(ENOMEM, "writing", job.outputPath);
   }
   run.listing.Close();
+  // After the file's rename: a failure in between leaves a state a night
+  // behind the feed, which the next night mends (ARCHITECTURE.md).
+  if (state == StateUse::kChanged) SaveBoardState(run.board);
   if (Outcome failure = ReopenUploadList(run)) return failure;
   run.creditFile.Remove();
   return std::nullopt;
@@ -725,11 +740,11 @@ JobOutcome WriteWebPage(RunState& run, const ListingJob& job) {
 }
 
 JobOutcome WriteJsonDocument(RunState& run, const ListingJob& job) {
-  return RunDataJob(run, job, WriteJson);
+  return RunDataJob(run, job, WriteJson, StateUse::kNone);
 }
 
 JobOutcome WriteAtomFeed(RunState& run, const ListingJob& job) {
-  return RunDataJob(run, job, WriteAtom);
+  return RunDataJob(run, job, WriteAtom, StateUse::kChanged);
 }
 
 JobOutcome WritePacket(RunState& run, const ListingJob& job) {

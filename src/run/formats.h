@@ -23,6 +23,10 @@ constexpr unsigned KindBit(JobKind kind) {
   return 1u << static_cast<int>(kind);
 }
 
+constexpr unsigned FormatBit(ListingFormat format) {
+  return 1u << static_cast<int>(format);
+}
+
 struct RunState;  // the driver's, which the writers work on
 using JobOutcome = std::optional<RunFailure>;
 using FormatWriter = Hook<JobOutcome(RunState&, const ListingJob&)>;

@@ -22,12 +22,6 @@ UtcSeconds MidnightOf(const UploadDate& date) {
   return duration_cast<seconds>(day.time_since_epoch()).count();
 }
 
-// The time of an entry: its upload date at midnight, or the run's time
-// where the date cannot be read.
-UtcSeconds EntryTime(const std::optional<UploadDate>& date, UtcSeconds now) {
-  return date ? MidnightOf(*date) : now;
-}
-
 // What each CP437 byte becomes in a format, worked out once: this runs
 // for every byte of every field of a list of a million files.
 struct ByteOutput {
@@ -319,82 +313,283 @@ void JsonListing::Finish() {
 
 // ---------------------------------------------------------------------------
 
-void NewestEntryTime::File(const ListedFile& file) {
-  UtcSeconds time = EntryTime(ReadUploadDate(file.dateColumns), now_);
-  newest_ = any_ ? std::max(newest_, time) : time;
-  any_ = true;
+std::optional<std::size_t> FeedCountOf(std::string_view text,
+                                       std::size_t most) {
+  std::size_t value = 0;
+  if (text.empty() || text[0] == '0') return std::nullopt;
+  const char* end = text.data() + text.size();
+  auto [ptr, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || ptr != end || value > most) return std::nullopt;
+  return value;
 }
 
-AtomFeed::AtomFeed(TextWriter& out, const FeedContext& context,
-                   UtcSeconds updated)
-    : out_(out), context_(context) {
-  text_ = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-          "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n  <title>New files on ";
-  AppendFieldText(text_, context.boardName, Escape::kXml, runs_);
-  text_ += "</title>\n  <id>";
-  AppendCp437(text_, context.site->folder, Escape::kXml);
-  text_ += "</id>\n  <link rel=\"self\" href=\"";
-  AppendCp437(text_, context.site->folder, Escape::kXml);
-  AppendPercentEncoded(text_, PlainUtf8(LastName(context.listingPath)));
-  text_ += "\"/>\n  <updated>" + Rfc3339(updated) +
-           "</updated>\n  <author>\n    <name>";
-  AppendFieldText(text_, context.sysopName, Escape::kXml, runs_);
-  text_ += "</name>\n  </author>\n  <generator>qxlst</generator>\n";
+bool IsFeedEntryCount(std::string_view text) {
+  return FeedCountOf(text, kMostFeedEntries).has_value();
+}
+
+bool IsFeedNightCount(std::string_view text) {
+  return FeedCountOf(text, kMostFeedNights).has_value();
+}
+
+namespace {
+
+using Entry = AtomFeed::Entry;
+
+std::int64_t DayOf(const UploadDate& date) { return MidnightOf(date) / 86400; }
+
+// The fields of an entry in the board's state, in this order.
+constexpr std::size_t kEntryFields = 13;
+
+std::vector<std::string> FieldsOf(const Entry& e) {
+  return {e.key,
+          e.id,
+          std::to_string(e.published),
+          std::to_string(e.updated),
+          std::to_string(e.lastNight),
+          std::to_string(e.day),
+          std::to_string(e.place),
+          e.area,
+          e.name,
+          e.size,
+          e.description,
+          e.uploader,
+          e.credited ? "1" : "0"};
+}
+
+template <typename Int>
+bool ReadNumber(const std::string& text, Int& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, error] = std::from_chars(text.data(), end, value);
+  return !text.empty() && error == std::errc() && ptr == end;
+}
+
+// None for fields that are not an entry's as Finish gives them.
+std::optional<Entry> EntryOf(std::vector<std::string> f) {
+  Entry e;
+  if (f.size() != kEntryFields || f[0].empty() || f[1].empty() ||
+      !ReadNumber(f[2], e.published) || !ReadNumber(f[3], e.updated) ||
+      !ReadNumber(f[4], e.lastNight) || !ReadNumber(f[5], e.day) ||
+      !ReadNumber(f[6], e.place) || (f[12] != "0" && f[12] != "1")) {
+    return std::nullopt;
+  }
+  e.key = std::move(f[0]);
+  e.id = std::move(f[1]);
+  e.area = std::move(f[7]);
+  e.name = std::move(f[8]);
+  e.size = std::move(f[9]);
+  e.description = std::move(f[10]);
+  e.uploader = std::move(f[11]);
+  e.credited = f[12] == "1";
+  return e;
+}
+
+// A key's date, area and name, without a repeat's number.
+std::string_view BaseOf(std::string_view key) {
+  std::size_t at = 0;
+  for (int slash = 0; slash < 3; ++slash) {
+    at = key.find('/', at);
+    if (at == std::string_view::npos) return key;
+    if (slash < 2) ++at;
+  }
+  return key.substr(0, at);
+}
+
+constexpr std::string_view kUndated = "undated";
+
+// An undated file's id has its first night's date, so that undated files
+// of one name on different nights are different entries.
+std::string IdOf(const std::string& key, std::int64_t night) {
+  if (!key.starts_with(kUndated)) return key;
+  using namespace std::chrono;
+  const year_month_day date{sys_days{days{night}}};
+  return std::string(kUndated) + "-" +
+         IsoDate({static_cast<int>(date.year()),
+                  static_cast<int>(static_cast<unsigned>(date.month())),
+                  static_cast<int>(static_cast<unsigned>(date.day()))}) +
+         key.substr(kUndated.size());
+}
+
+// Newer first: by the upload date's day, then the later night, then the
+// list's order.
+bool Newer(const Entry& a, const Entry& b) {
+  if (a.day != b.day) return a.day > b.day;
+  if (a.lastNight != b.lastNight) return a.lastNight > b.lastNight;
+  if (a.place != b.place) return a.place < b.place;
+  return a.id < b.id;
+}
+
+// What a reader is told changed: the title's own rendering does not count.
+bool SameSource(const Entry& a, const Entry& b) {
+  return a.description == b.description && a.uploader == b.uploader &&
+         a.area == b.area && a.size == b.size;
+}
+
+std::string CodeFree(std::string_view text, std::vector<ListingRun>& runs) {
+  std::string scratch;
+  return std::string(WithoutCodes(text, scratch, runs));
+}
+
+}  // namespace
+
+AtomFeed::AtomFeed(const FeedContext& context, const FeedWindow& window,
+                   const FeedPast& past)
+    : context_(context), window_(window), earlierUpdated_(past.updated) {
+  for (const std::vector<std::string>& fields : past.entries) {
+    std::optional<Entry> entry = EntryOf(fields);
+    // One that a later qxlst wrote, or that is garbled, is left out.
+    if (!entry || earlierByKey_.contains(entry->key)) continue;
+    earlierByKey_.emplace(entry->key, earlier_.size());
+    listedBases_.emplace(BaseOf(entry->key), 0);
+    earlier_.push_back(std::move(*entry));
+  }
+  listed_.assign(earlier_.size(), false);
+  newest_.reserve(std::min(window_.entries, std::size_t{4096}));
 }
 
 void AtomFeed::Area(std::string_view name) {
   std::string scratch;
-  area_ = PlainUtf8(WithoutCodes(name, scratch, runs_));
-  areaEscaped_.clear();
-  AppendFieldText(areaEscaped_, name, Escape::kXml, runs_);
+  std::string_view plain = WithoutCodes(name, scratch, runs_);
+  area_ = std::string(plain);
   areaEncoded_.clear();
-  AppendPercentEncoded(areaEncoded_, area_);
+  AppendPercentEncoded(areaEncoded_, PlainUtf8(plain));
+}
+
+// An earlier entry still in tonight's list is tonight's, newest or not.
+void AtomFeed::MarkListed(const std::string& base) {
+  auto counted = listedBases_.find(base);
+  if (counted == listedBases_.end()) return;
+  const int repeat = ++counted->second;
+  auto found = earlierByKey_.find(
+      repeat > 1 ? base + '/' + std::to_string(repeat) : base);
+  if (found != earlierByKey_.end()) listed_[found->second] = true;
 }
 
 void AtomFeed::File(const ListedFile& file) {
-  std::optional<UploadDate> date = ReadUploadDate(file.dateColumns);
-  std::string scratch;
-  std::string name = PlainUtf8(WithoutCodes(file.fileName, scratch, runs_));
-
-  std::string specific;
-  if (date) {
-    AppendIsoDate(specific, *date);
+  ++place_;
+  const std::optional<UploadDate> date = ReadUploadDate(file.dateColumns);
+  Entry entry;
+  entry.day = date ? DayOf(*date) : window_.tonight;
+  entry.place = place_;
+  // The heap's front is its oldest; a file no newer is left out at once,
+  // so that the walk holds no more than the window.
+  const bool full = newest_.size() >= window_.entries;
+  const bool kept = !full || Newer(entry, newest_.front());
+  if (!kept && earlier_.empty()) return;
+  entry.name = CodeFree(file.fileName, runs_);
+  std::string base = date ? IsoDate(*date) : std::string(kUndated);
+  base += '/' + areaEncoded_ + '/';
+  AppendPercentEncoded(base, PlainUtf8(entry.name));
+  if (!earlier_.empty()) MarkListed(base);
+  if (!kept) return;
+  entry.key = std::move(base);
+  entry.area = area_;
+  entry.size = CodeFree(file.sizeText, runs_);
+  entry.description = CodeFree(file.description, runs_);
+  entry.uploader = CodeFree(file.uploader, runs_);
+  entry.credited = file.credited;
+  if (full) {
+    std::pop_heap(newest_.begin(), newest_.end(), Newer);
+    newest_.back() = std::move(entry);
   } else {
-    specific = "undated";
+    newest_.push_back(std::move(entry));
   }
-  specific += '/' + areaEncoded_ + '/';
-  AppendPercentEncoded(specific, name);
-  if (int repeat = ++seen_[specific]; repeat > 1) {
-    specific += '/' + std::to_string(repeat);
-  }
-
-  text_ += "  <entry>\n    <title>";
-  AppendFieldText(text_, file.fileName, Escape::kXml, runs_);
-  text_ += " (";
-  AppendFieldText(text_, file.sizeText, Escape::kXml, runs_);
-  text_ += ")</title>\n    <id>tag:" + context_.site->host + ",2000:" +
-           specific + "</id>\n    <link rel=\"alternate\" href=\"";
-  AppendCp437(text_, context_.site->folder, Escape::kXml);
-  text_ += "\"/>\n    <updated>" + Rfc3339(EntryTime(date, context_.now)) +
-           "</updated>\n    <summary>";
-  AppendFieldText(text_, file.description, Escape::kXml, runs_);
-  text_ += "</summary>\n";
-  // An entry without an author has the feed's, the operator.
-  std::string_view uploader = WithoutCodes(file.uploader, scratch, runs_);
-  if (file.credited && !uploader.empty()) {
-    text_ += "    <author>\n      <name>";
-    AppendCp437(text_, ProperCase(uploader), Escape::kXml);
-    text_ += "</name>\n    </author>\n";
-  }
-  text_ += "    <category term=\"" + areaEscaped_ + "\"/>\n  </entry>\n";
-  if (text_.size() >= kFlushSize) {
-    out_.Write(text_);
-    text_.clear();
-  }
+  std::push_heap(newest_.begin(), newest_.end(), Newer);
 }
 
-void AtomFeed::Finish() {
-  text_ += "</feed>\n";
-  out_.Write(text_);
-  text_.clear();
+void AtomFeed::WriteEntry(std::string& text, const Entry& e) const {
+  text += "  <entry>\n    <title>";
+  AppendCp437(text, e.name, Escape::kXml);
+  text += " (";
+  AppendCp437(text, e.size, Escape::kXml);
+  text += ")</title>\n    <id>tag:" + context_.site->host + ",2000:" + e.id +
+          "</id>\n    <link rel=\"alternate\" href=\"";
+  AppendCp437(text, context_.site->folder, Escape::kXml);
+  text += "\"/>\n    <published>" + Rfc3339(e.published) +
+          "</published>\n    <updated>" + Rfc3339(e.updated) +
+          "</updated>\n    <summary>";
+  AppendCp437(text, e.description, Escape::kXml);
+  text += "</summary>\n";
+  // An entry without an author has the feed's, the operator.
+  if (e.credited && !e.uploader.empty()) {
+    text += "    <author>\n      <name>";
+    AppendCp437(text, ProperCase(e.uploader), Escape::kXml);
+    text += "</name>\n    </author>\n";
+  }
+  text += "    <category term=\"";
+  AppendCp437(text, e.area, Escape::kXml);
+  text += "\"/>\n  </entry>\n";
+}
+
+FeedPast AtomFeed::Finish(TextWriter& out) {
+  const UtcSeconds now = context_.now;
+  // A repeat's number counts the files of its key before it in the list,
+  // all of which are newer and so kept too.
+  std::sort(newest_.begin(), newest_.end(),
+            [](const Entry& a, const Entry& b) { return a.place < b.place; });
+  std::unordered_map<std::string, int> repeats;
+  std::vector<Entry> kept;
+  kept.reserve(newest_.size() + earlier_.size());
+  for (Entry& entry : newest_) {
+    if (int repeat = ++repeats[entry.key]; repeat > 1) {
+      entry.key += '/' + std::to_string(repeat);
+    }
+    entry.lastNight = window_.tonight;
+    auto found = earlierByKey_.find(entry.key);
+    if (found == earlierByKey_.end()) {
+      entry.id = IdOf(entry.key, window_.tonight);
+      entry.published = entry.updated = now;
+    } else {
+      const Entry& before = earlier_[found->second];
+      entry.id = before.id;
+      entry.published = before.published;
+      entry.updated = SameSource(entry, before) ? before.updated : now;
+    }
+    kept.push_back(std::move(entry));
+  }
+  newest_ = {};
+  // Those that left the list stay while the window reaches their last
+  // night; those still listed but not among the newest go.
+  for (std::size_t i = 0; i < earlier_.size(); ++i) {
+    const Entry& entry = earlier_[i];
+    if (listed_[i] || window_.tonight - entry.lastNight >=
+                          static_cast<std::int64_t>(window_.nights)) {
+      continue;
+    }
+    kept.push_back(entry);
+  }
+  std::sort(kept.begin(), kept.end(), Newer);
+  if (kept.size() > window_.entries) kept.resize(window_.entries);
+
+  bool changed = earlierUpdated_ == 0 || kept.size() != earlier_.size();
+  for (std::size_t i = 0; !changed && i < kept.size(); ++i) {
+    changed =
+        kept[i].id != earlier_[i].id || kept[i].updated != earlier_[i].updated;
+  }
+  FeedPast past{changed ? now : earlierUpdated_, {}};
+
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n  <title>New files on ";
+  AppendFieldText(text, context_.boardName, Escape::kXml, runs_);
+  text += "</title>\n  <id>";
+  AppendCp437(text, context_.site->folder, Escape::kXml);
+  text += "</id>\n  <link rel=\"self\" href=\"";
+  AppendCp437(text, context_.site->folder, Escape::kXml);
+  AppendPercentEncoded(text, PlainUtf8(LastName(context_.listingPath)));
+  text += "\"/>\n  <updated>" + Rfc3339(past.updated) +
+          "</updated>\n  <author>\n    <name>";
+  AppendFieldText(text, context_.sysopName, Escape::kXml, runs_);
+  text += "</name>\n  </author>\n  <generator>qxlst</generator>\n";
+  past.entries.reserve(kept.size());
+  for (const Entry& entry : kept) {
+    WriteEntry(text, entry);
+    if (text.size() >= kFlushSize) {
+      out.Write(text);
+      text.clear();
+    }
+    past.entries.push_back(FieldsOf(entry));
+  }
+  text += "</feed>\n";
+  out.Write(text);
+  return past;
 }

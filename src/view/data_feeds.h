@@ -1,6 +1,7 @@
-// The night's files for the board's web site: a JSON document for its
-// scripts and an Atom feed for its callers' feed readers. Both leave as
-// UTF-8 through the CP437 table, with the board's colour codes removed.
+// The board's web site's data: a JSON document of the night's files for
+// its scripts, and an Atom feed of the recent nights' files for its
+// callers' feed readers. Both leave as UTF-8 through the CP437 table,
+// with the board's colour codes removed.
 #pragma once
 
 #include <cstdint>
@@ -65,40 +66,81 @@ class JsonListing : public EntrySink {
   ListingTotals totals_ = {};
 };
 
-// The newest time among the entries of a feed, found by a walk before the
-// feed's: the feed names it before its first entry.
-class NewestEntryTime : public EntrySink {
- public:
-  explicit NewestEntryTime(UtcSeconds now) : now_(now) {}
-  void Area(std::string_view) override {}
-  void File(const ListedFile& file) override;
-  // The run's time when no file was listed.
-  UtcSeconds Newest() const { return any_ ? newest_ : now_; }
+// How much of the past an Atom feed keeps: at most this many entries
+// (/ENTRIES=), of at most this many nights (/NIGHTS=). The defaults keep a
+// feed near 0.4 MB; the most a feed can hold stays under the 5 MB that
+// feed readers take at the least.
+inline constexpr std::size_t kDefaultFeedEntries = 1000;
+inline constexpr std::size_t kMostFeedEntries = 10000;
+inline constexpr std::size_t kDefaultFeedNights = 14;
+inline constexpr std::size_t kMostFeedNights = 366;
 
- private:
-  UtcSeconds now_;
-  UtcSeconds newest_ = 0;
-  bool any_ = false;
+// text as a whole number from 1 to most, in plain digits; none otherwise.
+std::optional<std::size_t> FeedCountOf(std::string_view text, std::size_t most);
+bool IsFeedEntryCount(std::string_view text);
+bool IsFeedNightCount(std::string_view text);
+
+// The feed's window over the nights.
+struct FeedWindow {
+  std::size_t entries = kDefaultFeedEntries;
+  std::size_t nights = kDefaultFeedNights;
+  std::int64_t tonight = 0;  // this night's number, a local calendar day
 };
 
-// The Atom feed, written as the walk goes.
+// What a feed keeps from one night to the next: its entries, newest
+// first, each as a list of fields of the feed's own, and when they last
+// changed (0 when it was never written).
+struct FeedPast {
+  UtcSeconds updated = 0;
+  std::vector<std::vector<std::string>> entries;
+};
+
+// The Atom feed: tonight's newest files and the earlier nights' entries
+// that its window still holds. The walk hands it tonight's files, of
+// which it keeps the newest the window has room for; Finish writes the
+// whole feed.
 class AtomFeed : public EntrySink {
  public:
-  // updated: NewestEntryTime's result over the same walk.
-  AtomFeed(TextWriter& out, const FeedContext& context, UtcSeconds updated);
+  AtomFeed(const FeedContext& context, const FeedWindow& window,
+           const FeedPast& past);
   void Area(std::string_view name) override;
   void File(const ListedFile& file) override;
-  void Finish();
+  // Writes the feed to out; returns what the next night needs of it.
+  FeedPast Finish(TextWriter& out);
+
+  // An entry as the feed keeps it: its fields CP437 without colour codes,
+  // trimmed, as the feed writes them.
+  struct Entry {
+    std::string key;  // date (or "undated"), area and name, and a repeat's
+                      // number: what tells it from the night's other files
+    std::string id;   // the id's own part
+    UtcSeconds published = 0;
+    UtcSeconds updated = 0;
+    std::int64_t lastNight = 0;  // the last night that listed it
+    std::int64_t day = 0;        // its upload date's day, else its last night's
+    std::uint64_t place = 0;     // where that night's list had it
+    std::string area, name, size, description, uploader;
+    bool credited = false;
+  };
 
  private:
-  TextWriter& out_;
+  void MarkListed(const std::string& base);
+  void WriteEntry(std::string& text, const Entry& entry) const;
+
   const FeedContext& context_;
-  std::string text_;
-  std::string area_;         // the area's name, UTF-8 without codes
-  std::string areaEscaped_;  // the same, escaped for XML
-  std::string areaEncoded_;  // the same, percent-encoded for the id
+  FeedWindow window_;
+  std::vector<Entry> earlier_;
+  UtcSeconds earlierUpdated_ = 0;
+  // The earlier entries by their keys, the number of tonight's files of
+  // each of their keys' first three parts, and which of them tonight's
+  // list still holds.
+  std::unordered_map<std::string, std::size_t> earlierByKey_;
+  std::unordered_map<std::string, int> listedBases_;
+  std::vector<bool> listed_;
+  // Tonight's newest files, the oldest of them in front.
+  std::vector<Entry> newest_;
+  std::uint64_t place_ = 0;
+  std::string area_;         // the area's name, CP437 without codes
+  std::string areaEncoded_;  // as UTF-8, percent-encoded for the id
   std::vector<ListingRun> runs_;
-  // How often each date, area and name was seen, so that a repeat gets an
-  // id of its own that stays the same night after night.
-  std::unordered_map<std::string, int> seen_;
 };

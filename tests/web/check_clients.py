@@ -3,7 +3,7 @@
 clients their readers use.
 
   check_clients.py html FILE...
-  check_clients.py atom FILE [--ids IDS_FILE] [--count N]
+  check_clients.py atom FILE [--ids IDS_FILE] [--times TIMES_FILE] [--count N]
   check_clients.py json FILE
 
 Exit 0 (silent) when every client accepts the files, 1 when one objects,
@@ -19,6 +19,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -113,7 +114,11 @@ def check_html(files):
 
 # ---- atom --------------------------------------------------------------------
 
-def check_atom(file, ids_file, count):
+def iso(parsed):
+    return time.strftime("%Y-%m-%dT%H:%M:%SZ", parsed) if parsed else "-"
+
+
+def check_atom(file, ids_file, count, times_file=None):
     feedparser = need_module("feedparser")
     with open(file, "rb") as stream:
         data = stream.read()
@@ -138,6 +143,7 @@ def check_atom(file, ids_file, count):
             ("title", entry.get("title")),
             # dict.get: feedparser's own get falls back to <published>.
             ("updated date", dict.get(entry, "updated_parsed")),
+            ("published date", dict.get(entry, "published_parsed")),
             # Not entry.link: feedparser fills that in from the id.
             ("alternate link", any(link.get("rel") == "alternate" and link.get("href")
                                    for link in entry.get("links", []))),
@@ -161,6 +167,12 @@ def check_atom(file, ids_file, count):
     if ids_file is not None:
         with open(ids_file, "w", encoding="utf-8") as out:
             out.writelines(f"{entry.get('id')}\n" for entry in entries)
+    if times_file is not None:
+        # The feed's time, then each entry's id and times, as the reader has them.
+        with open(times_file, "w", encoding="utf-8") as out:
+            out.write(f"feed {iso(feed.feed.get('updated_parsed'))}\n")
+            out.writelines(f"{entry.get('id')} {iso(dict.get(entry, 'published_parsed'))} "
+                           f"{iso(dict.get(entry, 'updated_parsed'))}\n" for entry in entries)
 
 
 # ---- json --------------------------------------------------------------------
@@ -238,6 +250,7 @@ def main():
     atom = sub.add_parser("atom")
     atom.add_argument("file", type=Path)
     atom.add_argument("--ids", type=Path)
+    atom.add_argument("--times", type=Path)
     atom.add_argument("--count", type=int)
     js = sub.add_parser("json")
     js.add_argument("file", type=Path)
@@ -253,7 +266,7 @@ def main():
         if args.command == "html":
             check_html(args.files)
         elif args.command == "atom":
-            check_atom(args.file, args.ids, args.count)
+            check_atom(args.file, args.ids, args.count, args.times)
         else:
             check_json(args.file)
     except Missing as missing:
