@@ -366,7 +366,9 @@ std::uint64_t TakeSerials(RunState& run, std::uint32_t count) {
     run.nextSerial = first;
     // A clock set back since the state was written would hold the run
     // until it caught up again: the run goes on from the state instead.
-    if (first > clock + kSerialsAhead) run.serialsPastTheClock = first;
+    // Runs that merely posted fast stand less than ten minutes past the
+    // limit, and wait.
+    if (first > clock + 2 * kSerialsAhead) run.serialsPastTheClock = first;
   }
   const std::uint64_t first = *run.nextSerial;
   const std::uint64_t last = first + count - 1;
