@@ -243,3 +243,18 @@ std::string ProgramCommand(Program program) {
   }
   return command;
 }
+
+std::set<std::string> MsgidsOfPackets(const std::string& folder,
+                                      const std::vector<std::string>& skip) {
+  std::set<std::string> ids;
+  for (const std::string& name : ListDir(folder)) {
+    if (!name.ends_with(".pkt")) continue;
+    if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
+    const std::string packet = ReadFile(folder + "/" + name);
+    for (std::size_t at = packet.find("\x01MSGID: "); at != std::string::npos;
+         at = packet.find("\x01MSGID: ", at + 1)) {
+      ids.insert(packet.substr(at, packet.find('\r', at) - at));
+    }
+  }
+  return ids;
+}

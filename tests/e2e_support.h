@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,3 +82,8 @@ inline constexpr const char* kNoUnixLinks =
 // For a test that cannot hold for a Windows build; the reason is printed.
 #define SKIP_ON_WINDOWS(reason)                                    \
   if (TestingWindowsBuild()) GTEST_SKIP() << "Windows build: " << reason
+
+// The MSGID lines of the packets (".pkt") in folder, but those named in
+// skip; a killed run's temporary is no packet yet.
+std::set<std::string> MsgidsOfPackets(const std::string& folder,
+                                      const std::vector<std::string>& skip = {});

@@ -303,18 +303,6 @@ TEST(EchomailPacket, PacketsAreNeverReplacedAndANightWithoutFilesPostsNone) {
   EXPECT_EQ(PacketsIn(empty / "in"), std::vector<std::string>{});
 }
 
-std::set<std::string> MsgidsIn(const std::string& folder) {
-  std::set<std::string> ids;
-  for (const std::string& name : ListDir(folder)) {
-    const std::string packet = ReadFile(folder + "/" + name);
-    for (std::size_t at = packet.find("\x01MSGID: "); at != std::string::npos;
-         at = packet.find("\x01MSGID: ", at + 1)) {
-      ids.insert(packet.substr(at, packet.find('\r', at) - at));
-    }
-  }
-  return ids;
-}
-
 // Runs one after another, in the same second of the clock, announcing
 // again: the second must not repeat the first one's serials, nor take its
 // packet's name; a time fixed for the web files fixes nothing of the
@@ -333,7 +321,7 @@ TEST(EchomailPacket, RunsBackToBackPostDistinctMessages) {
     ++total;
   }
   EXPECT_EQ(ListDir(dir / "in").size(), total);
-  EXPECT_EQ(MsgidsIn(dir / "in").size(), total);
+  EXPECT_EQ(MsgidsOfPackets(dir / "in").size(), total);
 }
 
 struct PacketRefusal {
@@ -516,7 +504,7 @@ TEST(EchomailPacket, EachFileIsAnnouncedOnceToItsEcho) {
   }
   EXPECT_EQ(RunAt(dir, kNight + 120).status, 0);
   EXPECT_EQ(PacketsIn(dir / "in").size(), 3u);
-  EXPECT_EQ(MsgidsIn(dir / "in").size(), 3u);
+  EXPECT_EQ(MsgidsOfPackets(dir / "in").size(), 3u);
 }
 
 // An announced file is left out for 60 nights, counted from the night it
@@ -558,7 +546,7 @@ TEST(EchomailPacket, AnnouncedFilesAreRememberedForSixtyNights) {
     WriteFile(dir / "UPLOADS.LST", NextNightsList());
     ASSERT_EQ(run(c.later + 60).status, 0);
     EXPECT_EQ(PacketsIn(dir / "in").size(), c.announcedAgain ? 3u : 2u);
-    EXPECT_EQ(MsgidsIn(dir / "in").size(), PacketsIn(dir / "in").size());
+    EXPECT_EQ(MsgidsOfPackets(dir / "in").size(), PacketsIn(dir / "in").size());
   }
 }
 

@@ -597,22 +597,6 @@ TEST_P(FaultSweep, EveryOperationFailsOntoARoad) {
   std::cout << "\n";
 }
 
-// The MSGIDs of the packets in folder, but those named in skip.
-std::set<std::string> MsgidsOfPackets(const std::string& folder,
-                                      const std::vector<std::string>& skip) {
-  std::set<std::string> ids;
-  for (const std::string& name : ListDir(folder)) {
-    if (!name.ends_with(".pkt")) continue;  // a killed run's temporary
-    if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
-    const std::string packet = ReadFile(folder + "/" + name);
-    for (std::size_t at = packet.find("\x01MSGID: "); at != std::string::npos;
-         at = packet.find("\x01MSGID: ", at + 1)) {
-      ids.insert(packet.substr(at, packet.find('\r', at) - at));
-    }
-  }
-  return ids;
-}
-
 // A run killed (SIGKILL, or SIGTERM, which the run's handler takes) just
 // before any operation from its state's first save on: the next run's
 // messages repeat none of its MSGIDs, the night's files are announced by
