@@ -204,6 +204,24 @@ TEST(BoardState, EchoKeepsTheNewestHundredThousandFiles) {
   EXPECT_EQ(echo.files.back().name, "F100001");
 }
 
+// A night of more files than an echo remembers: the filter holds a
+// bounded number of them, and the newest are remembered.
+TEST(BoardState, FilterOfAHugeNightHoldsWhatIsRemembered) {
+  EchoMemory echo{"NORDLYS.FILES", "in", {}};
+  AnnouncementFilter filter(echo, 7, Announce::kNewFiles);
+  const int night = 210'001;
+  std::vector<std::string> names;
+  for (int i = 0; i < night; ++i) names.push_back("F" + std::to_string(i));
+  for (const std::string& name : names) {
+    ASSERT_TRUE(filter.Lists({"Games", name, "2026-12-24", "1,000"}));
+    ASSERT_LT(filter.listed().size(), 125'000u);
+  }
+  RememberAnnounced(echo, filter.listed(), 7);
+  ASSERT_EQ(echo.files.size(), 100'000u);
+  EXPECT_EQ(echo.files.front().name, "F110001");
+  EXPECT_EQ(echo.files.back().name, "F210000");
+}
+
 // The walk's filter: a file the echo remembers is left out and counted,
 // by all four of its fields; announcing again lets every file through; a
 // file of 60 nights ago is announced again.

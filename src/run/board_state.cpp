@@ -165,6 +165,13 @@ bool AnnouncementFilter::Lists(const UploadMark& file) {
   listed_.push_back({tonight_, std::string(file.area),
                      std::string(file.fileName), std::string(file.dateColumns),
                      std::string(file.sizeColumns)});
+  // Only the newest kFilesRememberedPerEcho are remembered: a night of
+  // millions of files holds no more than a quarter past them.
+  if (listed_.size() >= kFilesRememberedPerEcho + kFilesRememberedPerEcho / 4) {
+    listed_.erase(listed_.begin(),
+                  listed_.end() - static_cast<std::ptrdiff_t>(
+                                      kFilesRememberedPerEcho));
+  }
   return true;
 }
 

@@ -86,6 +86,8 @@ class AnnouncementFilter : public FileFilter {
                      Announce announce);
   bool Lists(const UploadMark& file) override;
 
+  // The files let through, the newest kFilesRememberedPerEcho of them at
+  // least.
   const std::vector<AnnouncedFile>& listed() const { return listed_; }
   // The files left out as announced before.
   std::size_t announcedBefore() const { return announcedBefore_; }
