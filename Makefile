@@ -49,7 +49,7 @@ test:  ## Build and run every test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The benchmark builds optimised in its own directory and keeps its
-# generated lists and what the runs write (about 1.8 GB) there.
+# generated lists and what the runs write (about 1.9 GB) there.
 BENCH_BUILD ?= build-bench
 BENCH_FLAGS ?=
 

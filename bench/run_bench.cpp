@@ -3,6 +3,7 @@
 // round, and prints every figure as a median with its range, then each
 // target as met or not. It measures and prints; it never fails on a figure.
 //   qxlst_bench [--runs N] [--entries N,N,...] QXLST EXAMPLES_DIR WORK_DIR
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,6 +39,7 @@ constexpr std::string_view kTotalsConfig = "TOTALS.CFG";
 constexpr std::string_view kOneJobConfig = "ONEJOB.CFG";
 constexpr std::string_view kJsonJobConfig = "JSONJOB.CFG";
 constexpr std::string_view kAtomJobConfig = "ATOMJOB.CFG";
+constexpr std::string_view kPacketJobConfig = "PKTJOB.CFG";
 // The three jobs of a nightly event: plain, message style, colour style.
 constexpr std::string_view kThreeJobs =
     "FILE=NEWFILES.TXT\r\n"
@@ -54,6 +56,15 @@ constexpr std::string_view kJsonJob = "FILE=NEWFILES.JSN /JSON\r\n";
 // the list.
 constexpr std::string_view kAtomJob =
     "URL=https://bbs.example.org/files/\r\nFILE=NEWFILES.XML /ATOM\r\n";
+// The night's announcement in an echo, as a packet into the inbound of
+// the board's own tosser.
+constexpr std::string_view kPacketFolder = "IN";
+constexpr std::string_view kPacketJob =
+    "ADDRESS=2:250/100\r\nFILE=IN /PKT=BENCH.FILES\r\n";
+// What qxlst keeps in its current directory for its packets and feeds
+// (doc/echomail.md): the serial, each echo's files, each feed's window.
+constexpr std::string_view kStateFileName = ".qxlst.state";
+constexpr std::string_view kFileRecord = "file ";
 // The feed alone on a list this many times the largest one's length.
 constexpr std::uint64_t kFeedListTimes = 4;
 
@@ -84,6 +95,27 @@ struct CheckFindings {
   int status = -1;
 };
 
+// What the packet jobs put into the inbound.
+struct Posted {
+  int packets = 0;
+  long bytes = 0;
+};
+
+// What `qxlst --check -v` said the packet job would announce.
+struct Announcing {
+  std::uint64_t files = 0;
+  std::uint64_t announcedBefore = 0;
+};
+
+// What the board's state held after the packet job's first night, and
+// what each of its two runs posted.
+struct PacketFindings {
+  long stateBytes = 0;
+  std::uint64_t filesRemembered = 0;
+  Posted firstNight, rerun;
+  Announcing rerunAnnouncing;
+};
+
 // One generated list, where it lives and what was measured on it.
 struct ListBench {
   ListShape shape;
@@ -98,6 +130,10 @@ struct ListBench {
   // start, which is not qxlst's.
   Samples harness;
   CheckFindings findings;
+  // Run once, after the rounds: the announcement's first night and the
+  // same night's re-run.
+  Samples packetJob, packetRerun;
+  PacketFindings packet;
 };
 
 struct Spread {
@@ -405,6 +441,117 @@ void RunWideRound(const Target& target, ListBench& list) {
                           PlainCommand(target, kThreeJobsConfig), "PLAIN.OUT"));
 }
 
+// The packets in the inbound, every one of them.
+Posted PacketsIn(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) Die(folder, std::strerror(errno));
+  Posted posted;
+  while (const struct dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (!name.ends_with(".pkt")) continue;
+    ++posted.packets;
+    posted.bytes += FileSize(folder + "/" + std::string(name));
+  }
+  closedir(dir);
+  return posted;
+}
+
+// Makes the inbound empty, as a tosser leaves it.
+void TossAll(const std::string& folder) {
+  MakeDirectory(folder);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) Die(folder, std::strerror(errno));
+  std::vector<std::string> names;
+  while (const struct dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(dir);
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    if (unlink(path.c_str()) != 0) Die(path, std::strerror(errno));
+  }
+}
+
+std::uint64_t FilesRemembered(const std::string& statePath) {
+  std::istringstream lines(ReadWholeFile(statePath));
+  std::uint64_t files = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(kFileRecord)) ++files;
+  }
+  return files;
+}
+
+// Reads "N files to announce, M already announced" from the job's note.
+bool ParseAnnouncing(std::string_view text, Announcing& announcing) {
+  constexpr std::string_view kToAnnounce = " files to announce, ";
+  std::size_t at = text.find(kToAnnounce);
+  if (at == std::string_view::npos) return false;
+  std::size_t start = at;
+  while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') {
+    --start;
+  }
+  const char* after = text.data() + at + kToAnnounce.size();
+  const char* end = text.data() + text.size();
+  return std::from_chars(text.data() + start, text.data() + at,
+                         announcing.files)
+                 .ec == std::errc() &&
+         std::from_chars(after, end, announcing.announcedBefore).ec ==
+             std::errc();
+}
+
+// The packet job's note from `qxlst --check -v`, which reads the state
+// and writes nothing.
+Announcing CheckAnnouncing(const Target& target, const std::string& dir) {
+  const std::string output = dir + "/CHECKPKT.OUT";
+  ChildRun run =
+      RunChild({target.qxlst, "--check", "-v", std::string(kPacketJobConfig)},
+               dir, output, target.env);
+  Announcing announcing;
+  if (run.status < 0 || run.status > 2 ||
+      !ParseAnnouncing(ReadWholeFile(output), announcing)) {
+    Die("qxlst --check -v", "no packet job's note of its files; see " + output);
+  }
+  return announcing;
+}
+
+// A missing file is no failure: there is nothing to keep aside then.
+void RenameIfThere(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
+    Die(from, std::strerror(errno));
+  }
+}
+
+// The packet job on a first night for its echo (an empty inbound, no
+// state), then its re-run of the same night. The rounds' state (the
+// feed's window) is kept aside meanwhile and put back after, so that a
+// later bench's feed runs do not read the echo's files; the packet job's
+// is left as PKTJOB.STATE, its packets in the inbound.
+void RunPacketJobs(const Target& target, ListBench& list) {
+  const std::string inbound = list.dir + "/" + std::string(kPacketFolder);
+  const std::string state = list.dir + "/" + std::string(kStateFileName);
+  const std::string roundsState = list.dir + "/ROUNDS.STATE";
+  const std::string packetState = list.dir + "/PKTJOB.STATE";
+  TossAll(inbound);
+  RenameIfThere(state, roundsState);
+  sync();
+  list.packetJob.Add(RunQxlst(
+      target, list.dir, PlainCommand(target, kPacketJobConfig), "PKTJOB.OUT"));
+  list.packet.firstNight = PacketsIn(inbound);
+  list.packet.stateBytes = FileSize(state);
+  list.packet.filesRemembered = FilesRemembered(state);
+  list.packet.rerunAnnouncing = CheckAnnouncing(target, list.dir);
+  sync();
+  list.packetRerun.Add(RunQxlst(target, list.dir,
+                                PlainCommand(target, kPacketJobConfig),
+                                "PKTRERUN.OUT"));
+  const Posted both = PacketsIn(inbound);
+  list.packet.rerun = {both.packets - list.packet.firstNight.packets,
+                       both.bytes - list.packet.firstNight.bytes};
+  RenameIfThere(state, packetState);
+  RenameIfThere(roundsState, state);
+}
+
 // A job of a configuration's FILE= lines: its listing, and whether it has
 // a thanks section.
 struct ConfiguredJob {
@@ -498,6 +645,9 @@ ListBench PrepareList(const ListShape& shape, const std::string& dir) {
                  header + std::string(kJsonJob));
   WriteWholeFile(dir + "/" + std::string(kAtomJobConfig),
                  header + std::string(kAtomJob));
+  WriteWholeFile(dir + "/" + std::string(kPacketJobConfig),
+                 header + std::string(kPacketJob));
+  MakeDirectory(dir + "/" + std::string(kPacketFolder));
   return list;
 }
 
@@ -579,6 +729,36 @@ void PrintFloorWork(const ListBench& list) {
               listings.c_str(), credits.empty() ? "  none" : credits.c_str());
 }
 
+std::string Posting(const Posted& posted) {
+  if (posted.packets == 0) return "nothing";
+  return Text("%d packet%s, %s bytes (%.1f MB)", posted.packets,
+              posted.packets == 1 ? "" : "s", Grouped(posted.bytes).c_str(),
+              posted.bytes / 1e6);
+}
+
+// Run once each, so their one time is held against the plain job's
+// median.
+void PrintPacketJobs(const ListBench& list) {
+  const double oneJob = SpreadOf(list.oneJob.seconds).median;
+  const std::vector<double> first = {list.packetJob.seconds[0] / oneJob};
+  const std::vector<double> rerun = {list.packetRerun.seconds[0] / oneJob};
+  PrintRow("1 job, /PKT=", list.packetJob, &first, "1 job", list.listMB);
+  PrintRow("  re-run", list.packetRerun, &rerun, "1 job", list.listMB);
+  const PacketFindings& p = list.packet;
+  std::printf(
+      "  /PKT= first night posted %s\n"
+      "  /PKT= state file after it: %s bytes (%.1f MB), %s files "
+      "remembered\n"
+      "  /PKT= re-run: %s files to announce, %s left out as announced "
+      "before;\n"
+      "        posted %s\n",
+      Posting(p.firstNight).c_str(), Grouped(p.stateBytes).c_str(),
+      p.stateBytes / 1e6, Grouped(p.filesRemembered).c_str(),
+      Grouped(p.rerunAnnouncing.files).c_str(),
+      Grouped(p.rerunAnnouncing.announcedBefore).c_str(),
+      Posting(p.rerun).c_str());
+}
+
 void PrintList(const ListBench& list) {
   PrintListHeading(list);
   std::vector<double> floorToCat =
@@ -618,6 +798,7 @@ void PrintList(const ListBench& list) {
       PerRound(list.atomJob.seconds, list.oneJob.seconds);
   PrintRow("1 job, /ATOM", list.atomJob, &atomToOneJob, "1 job", list.listMB);
   PrintRow("--check", list.check, &checkToOneJob, "1 job", list.listMB);
+  PrintPacketJobs(list);
   const CheckFindings& f = list.findings;
   std::printf("  --check reported %lu error%s, %lu warning%s (status %d)\n",
               f.errors, f.errors == 1 ? "" : "s", f.warnings,
@@ -670,6 +851,12 @@ void PrintLegend(const ListBench& list, const ListBench& wide, int runs) {
       "             1,000 entries from the board's state after the first "
       "round;\n"
       "             alone too on the feed list, of %llu times the entries\n"
+      "  /PKT=      ADDRESS=2:250/100, FILE=IN /PKT=BENCH.FILES alone\n"
+      "             (%.*s), once after the rounds on a first night for its\n"
+      "             echo (no state), then its re-run of the same night, whose\n"
+      "             files qxlst --check -v counts first; ratios to the 1 "
+      "job's\n"
+      "             median; the state file as the first night left it\n"
       "  --check    qxlst --check %.*s\n"
       "  wide list  %s entries by %s distinct uploaders: the thanks "
       "sections'\n"
@@ -678,9 +865,10 @@ void PrintLegend(const ListBench& list, const ListBench& wide, int runs) {
       "three times).\n"
       "RSS: peak resident memory (ru_maxrss), lowest-highest over the "
       "rounds; its\n"
-      "targets hold the highest of every qxlst run on the largest list, "
-      "and of the\n"
-      "3 jobs on the wide list.\n",
+      "targets hold the highest of every qxlst run on the largest list "
+      "but /PKT=\n"
+      "(which holds its announcement), and of the 3 jobs on the wide "
+      "list.\n",
       runs, runs == 1 ? "" : "s", static_cast<int>(kThreeJobsConfig.size()),
       kThreeJobsConfig.data(), list.hidePattern.c_str(),
       static_cast<int>(kTotalsConfig.size()), kTotalsConfig.data(),
@@ -688,6 +876,7 @@ void PrintLegend(const ListBench& list, const ListBench& wide, int runs) {
       static_cast<int>(kJsonJobConfig.size()), kJsonJobConfig.data(),
       static_cast<int>(kAtomJobConfig.size()), kAtomJobConfig.data(),
       static_cast<unsigned long long>(kFeedListTimes),
+      static_cast<int>(kPacketJobConfig.size()), kPacketJobConfig.data(),
       static_cast<int>(kThreeJobsConfig.size()), kThreeJobsConfig.data(),
       Grouped(wide.shape.entries).c_str(),
       Grouped(DistinctUploaders(wide.shape)).c_str());
@@ -941,6 +1130,9 @@ int main(int argc, char** argv) {
     std::printf(" %d", round);
     std::fflush(stdout);
   }
+  std::printf(", /PKT=");
+  std::fflush(stdout);
+  for (ListBench& list : lists) RunPacketJobs(target, list);
   std::printf("\n");
   for (const ListBench& list : lists) PrintList(list);
   PrintWideList(wide);
