@@ -32,6 +32,7 @@
 
 #include "fuzz_run.h"
 #include "fuzz_support.h"
+#include "run/board_state.h"
 #include "run/check.h"
 #include "run/configuration.h"
 #include "support/console.h"
@@ -112,6 +113,16 @@ std::string TagValue(fuzz::InputFields& in) {
   }
 }
 
+// Counts in and out of the words' ranges, and what is no whole number.
+std::string NumberValue(fuzz::InputFields& in) {
+  static constexpr std::string_view kNumbers[] = {
+      "1", "14", "366", "367", "1000", "10000", "10001", "0", "-1", "+5",
+      " 5", "05", "1e3", "99999999999999999999"};
+  const std::uint8_t v = in.Byte();
+  if (v < 200) return std::string(kNumbers[v % std::size(kNumbers)]);
+  return Mapped(in.Counted(12), "0123456789+- .x");
+}
+
 std::string PathValue(fuzz::InputFields& in) {
   const std::uint8_t v = in.Byte();
   if (v < 200) return std::string(kPaths[v % std::size(kPaths)]);
@@ -126,6 +137,7 @@ std::string ValueOf(ValueKind kind, fuzz::InputFields& in) {
     case ValueKind::kTag: return TagValue(in);
     case ValueKind::kPath: return PathValue(in);
     case ValueKind::kSecret: return std::string(in.Counted(10));
+    case ValueKind::kNumber: return NumberValue(in);
     case ValueKind::kName:
     case ValueKind::kPattern: return std::string(in.Counted(40));
   }
@@ -295,6 +307,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   for (const std::string& name : Names(dir)) {
     if (board.count(name)) continue;
+    // The board's state, which packet and feed jobs keep: whole, and gone
+    // before the next input, whose run is a first night again.
+    if (name == kStateFileName) {
+      Check(ParseBoardState(fuzz::ReadBytes(dir + "/" + name)).state.has_value());
+      unlink((dir + "/" + name).c_str());
+      continue;
+    }
     // A listing, or the credit file of a run that ended on a refusal.
     Check(name == "OUT.TXT" || name == "OUT.JSN" || name == "NOSUCH" ||
           (status != 0 && name == "QXLST151.$$$"));
