@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 
 #include "listing/listing_job.h"
 #include "run/exit_screen.h"
@@ -70,10 +71,9 @@ constexpr std::size_t CountOf(bool (*isValue)(Enum)) {
 
 // A row for each format, in the enum's order, each with its kind and its
 // writer: a field left out of a row is zero, so it has to be looked for.
-template <std::size_t N>
-constexpr bool EveryFormatHasItsRow(const FormatRow (&rows)[N]) {
-  if (N != CountOf(IsFormat)) return false;
-  for (std::size_t i = 0; i < N; ++i) {
+constexpr bool EveryFormatHasItsRow(std::span<const FormatRow> rows) {
+  if (rows.size() != CountOf(IsFormat)) return false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     if (static_cast<std::size_t>(rows[i].format) != i) return false;
   }
   return true;
@@ -87,8 +87,7 @@ constexpr bool IsKind(JobKind kind) {
   }
   return false;
 }
-template <std::size_t N>
-constexpr bool EveryRowHasKindAndWriter(const FormatRow (&rows)[N]) {
+constexpr bool EveryRowHasKindAndWriter(std::span<const FormatRow> rows) {
   for (const FormatRow& row : rows) {
     if (!IsKind(row.kind) || !row.write) return false;
   }
