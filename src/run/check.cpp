@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -715,46 +716,15 @@ class FileCount : public EntrySink {
   std::size_t files = 0;
 };
 
-// What a packet job would announce tonight and what its echo has had
-// announced of tonight's files: the run's walk and filter, over the state
-// as it is (never moved aside: a check writes nothing).
-std::string AnnouncementCounts(Checker& c, const ListingJob& job) {
-  if (!c.board) c.board = LoadBoardState(DamagedState::kLeaveInPlace);
+// How many files the job's walk lists tonight, through filter when there
+// is one; none when the list cannot be read, which the list's own
+// findings say.
+std::optional<std::size_t> FilesListedBy(const Checker& c,
+                                         const ListingJob& job,
+                                         FileFilter* filter = nullptr) {
   TextReader list;
   if (!list.Open(c.settings.inputPath, FileKinds::kRereadable).opened()) {
-    return "";
-  }
-  EchoMemory& echo =
-      c.board->state.EchoOf(job.echoTag.View(), job.outputPath.View());
-  AnnouncementFilter filter(echo, NightOf(c.now), Announce::kNewFiles);
-  FileCount count;
-  TextWriter nowhere;
-  nowhere.OpenSink();
-  CreditFile credits(kCreditFileName);
-  credits.OpenSink();
-  ProgressDisplay display;
-  try {
-    ProcessUploadList({list, nowhere, credits}, job,
-                      {c.settings.sysopName, c.settings.hiddenAreas}, display,
-                      nullptr,
-                      {.sink = &count, .quiet = true, .filter = &filter});
-  } catch (const IoError&) {
-    return "";  // the list's own finding says why
-  }
-  // A later job of the same echo finds them announced, as in the run;
-  // only in the check's own copy of the state.
-  if (count.files > 0) RememberAnnounced(echo, filter.listed(), NightOf(c.now));
-  return ", " + std::to_string(count.files) +
-         (count.files == 1 ? " file" : " files") + " to announce, " +
-         std::to_string(filter.announcedBefore()) + " already announced";
-}
-
-// How many files the job's walk lists tonight; 0 when the list cannot be
-// read, which the list's own findings say.
-std::size_t FilesListedBy(const Checker& c, const ListingJob& job) {
-  TextReader list;
-  if (!list.Open(c.settings.inputPath, FileKinds::kRereadable).opened()) {
-    return 0;
+    return std::nullopt;
   }
   TextWriter nowhere;
   nowhere.OpenSink();
@@ -765,11 +735,30 @@ std::size_t FilesListedBy(const Checker& c, const ListingJob& job) {
   try {
     ProcessUploadList({list, nowhere, credits}, job,
                       {c.settings.sysopName, c.settings.hiddenAreas}, display,
-                      nullptr, {&count, true});
+                      nullptr,
+                      {.sink = &count, .quiet = true, .filter = filter});
   } catch (const IoError&) {
-    return 0;
+    return std::nullopt;
   }
   return count.files;
+}
+
+// What a packet job would announce tonight and what its echo has had
+// announced of tonight's files: the run's walk and filter, over the state
+// as it is (never moved aside: a check writes nothing).
+std::string AnnouncementCounts(Checker& c, const ListingJob& job) {
+  if (!c.board) c.board = LoadBoardState(DamagedState::kLeaveInPlace);
+  EchoMemory& echo =
+      c.board->state.EchoOf(job.echoTag.View(), job.outputPath.View());
+  AnnouncementFilter filter(echo, NightOf(c.now), Announce::kNewFiles);
+  const std::optional<std::size_t> files = FilesListedBy(c, job, &filter);
+  if (!files) return "";
+  // A later job of the same echo finds them announced, as in the run;
+  // only in the check's own copy of the state.
+  if (*files > 0) RememberAnnounced(echo, filter.listed(), NightOf(c.now));
+  return ", " + std::to_string(*files) + (*files == 1 ? " file" : " files") +
+         " to announce, " + std::to_string(filter.announcedBefore()) +
+         " already announced";
 }
 
 // A feed whose window tonight's list alone overflows keeps the newest:
@@ -778,7 +767,7 @@ std::string FeedWindowItem(const Checker& c, const ListingJob& job) {
   if (!AsksFor(job, ListingFormat::kAtom) || !c.listWalked) return "";
   const std::size_t room = FeedCountOf(job.feedEntries.View(), kMostFeedEntries)
                                .value_or(kDefaultFeedEntries);
-  const std::size_t files = FilesListedBy(c, job);
+  const std::size_t files = FilesListedBy(c, job).value_or(0);
   if (files <= room) return "";
   return std::to_string(files - room) + " of tonight's " +
          std::to_string(files) + " files left out (the oldest by date)";
