@@ -36,6 +36,7 @@
 #include "run/check.h"
 #include "run/configuration.h"
 #include "support/console.h"
+#include "support/text_file.h"
 
 namespace {
 
@@ -195,6 +196,19 @@ std::string StructuredConfiguration(fuzz::InputFields& in, bool lfOnly) {
   return config;
 }
 
+// Whether the run reads UPLOADS.LST as its upload list: with another
+// INPUT=, the name is free for a job's listing or feed, which the run may
+// write there. Asked in the board's directory, before the run.
+bool ReadsUploadsLst() {
+  Settings settings;
+  settings.configPath = "QXLST.CFG";
+  ConfigFile file;
+  // A configuration refused has the run read and write nothing.
+  if (ReadConfiguration(settings, file)) return true;
+  return SameFile(IdentityOfPath(settings.inputPath.View()),
+                  IdentityOfPath("UPLOADS.LST"));
+}
+
 // ---- the run's leavings -----------------------------------------------------
 
 // The statuses that the check's errors say a run ends with; none when it
@@ -287,6 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   Check(fchdir(scratch) == 0);
   CheckReport report = CheckBoard("QXLST.CFG", CheckDetail::kNotes);
+  const bool listIsRead = ReadsUploadsLst();
   Check(fchdir(home) == 0);
   Check(report.status >= 0 && report.status <= 2);
   Check(report.text.size() >= 1 && report.text.back() == '\n');
@@ -301,7 +316,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::set<int> foretold = ForetoldStatuses(report.text);
   Check(report.status == 2 ? foretold.count(status) == 1 : status == 0);
   Check(fuzz::ReadBytes(configPath) == config);
-  Check(fuzz::ReadBytes(listPath) == padded);
+  if (listIsRead) Check(fuzz::ReadBytes(listPath) == padded);
   Check(fuzz::ReadBytes(headerPath) == kHeader);
   Check(fuzz::ReadBytes(footerPath) == kFooter);
 
