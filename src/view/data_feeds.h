@@ -51,14 +51,11 @@ class JsonListing : public EntrySink {
  private:
   void EndArea();
   void Put(std::string_view text);
-  void Flush();
 
   // Room for one file's object, whatever its fields hold.
-  static constexpr std::size_t kEntryRoom = 4096;
+  static constexpr std::size_t kEntryRoom = kWriterSlack;
 
   TextWriter& out_;
-  std::vector<char> buffer_;  // what is not yet handed to the writer
-  std::size_t used_ = 0;
   std::vector<ListingRun> runs_;
   bool inArea_ = false;
   bool anyArea_ = false;
@@ -143,4 +140,5 @@ class AtomFeed : public EntrySink {
   std::string area_;         // the area's name, CP437 without codes
   std::string areaEncoded_;  // as UTF-8, percent-encoded for the id
   std::vector<ListingRun> runs_;
+  std::string base_, utf8_, scratch_;  // a file's key, reused
 };
