@@ -392,11 +392,14 @@ AtomFeed::AtomFeed(const FeedContext& context, const FeedWindow& window,
     // One that a later qxlst wrote, or that is garbled, is left out.
     if (!entry || earlierByKey_.contains(entry->key)) continue;
     earlierByKey_.emplace(entry->key, earlier_.size());
-    listedBases_.emplace(BaseOf(entry->key), 0);
+    const std::string_view base = BaseOf(entry->key);
+    listedBases_.emplace(base, 0);
+    earlierNames_.emplace(base.substr(base.rfind('/') + 1));
     earlier_.push_back(std::move(*entry));
   }
   listed_.assign(earlier_.size(), false);
   newest_.reserve(std::min(window_.entries, std::size_t{4096}));
+  heap_.reserve(newest_.capacity());
 }
 
 void AtomFeed::Area(std::string_view name) {
@@ -426,32 +429,42 @@ void AtomFeed::File(const ListedFile& file) {
   // The heap's front is its oldest; a file no newer is left out at once,
   // so that the walk holds no more than the window.
   const bool full = newest_.size() >= window_.entries;
-  const bool kept = !full || Newer(entry, newest_.front());
+  const bool kept = !full || Newer(entry, newest_[heap_.front()]);
   if (!kept && earlier_.empty()) return;
-  // The key is made in a buffer of the feed's own, and the kept entry's
+  // The key is made in buffers of the feed's own, and the kept entry's
   // fields in the strings of the one it pushes out, so that a file costs
   // no allocation once the window is full.
   const std::string_view name = WithoutCodes(file.fileName, scratch_, runs_);
+  utf8_.clear();
+  AppendCp437AsUtf8(utf8_, name);
+  nameEncoded_.clear();
+  AppendPercentEncoded(nameEncoded_, utf8_);
+  // Only a name of an earlier entry can make one of their keys.
+  if (!kept && !earlierNames_.contains(nameEncoded_)) return;
   base_.clear();
   if (date) {
     AppendIsoDate(base_, *date);
   } else {
-    base_ += kUndated;
+    base_.append(kUndated);
   }
-  base_ += '/';
-  base_ += areaEncoded_;
-  base_ += '/';
-  utf8_.clear();
-  AppendCp437AsUtf8(utf8_, name);
-  AppendPercentEncoded(base_, utf8_);
+  base_.append("/").append(areaEncoded_).append("/").append(nameEncoded_);
   if (!earlier_.empty()) MarkListed(base_);
   if (!kept) return;
+  // The heap holds places in newest_, so that it moves numbers, not
+  // entries.
+  auto older = [this](std::uint32_t a, std::uint32_t b) {
+    return Newer(newest_[a], newest_[b]);
+  };
+  std::uint32_t at;
   if (full) {
-    std::pop_heap(newest_.begin(), newest_.end(), Newer);
+    std::pop_heap(heap_.begin(), heap_.end(), older);
+    at = heap_.back();
   } else {
+    at = static_cast<std::uint32_t>(newest_.size());
     newest_.emplace_back();
+    heap_.push_back(at);
   }
-  Entry& slot = newest_.back();
+  Entry& slot = newest_[at];
   slot.id.clear();
   slot.published = slot.updated = 0;
   slot.lastNight = 0;
@@ -464,7 +477,7 @@ void AtomFeed::File(const ListedFile& file) {
   slot.description.assign(WithoutCodes(file.description, scratch_, runs_));
   slot.uploader.assign(WithoutCodes(file.uploader, scratch_, runs_));
   slot.credited = file.credited;
-  std::push_heap(newest_.begin(), newest_.end(), Newer);
+  std::push_heap(heap_.begin(), heap_.end(), older);
 }
 
 void AtomFeed::WriteEntry(std::string& text, const Entry& e) const {
@@ -518,6 +531,7 @@ FeedPast AtomFeed::Finish(TextWriter& out) {
     kept.push_back(std::move(entry));
   }
   newest_ = {};
+  heap_ = {};
   // Those that left the list stay while the window reaches their last
   // night; those still listed but not among the newest go.
   for (std::size_t i = 0; i < earlier_.size(); ++i) {
