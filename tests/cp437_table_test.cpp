@@ -33,7 +33,7 @@ void HtmlRule(std::string& out, unsigned char b) {
 void MixedRule(std::string& out, unsigned char b) {
   if (b == 'x') return;
   if (b == '~') {
-    out += "<six!>";
+    out += "<twelvebyte>";
     return;
   }
   if (b % 7 == 0) {
@@ -92,7 +92,7 @@ TEST(Cp437Table, MakesEachByteAsItsRuleDoesAloneAndInRuns) {
       std::string appended = "before:";
       table.Append(appended, text);
       EXPECT_EQ(appended, "before:" + expected);
-      std::string room(text.size() * Cp437Table::kMostBytes + 2, '\0');
+      std::string room(text.size() * Cp437Table::kMostBytes + 4, '\0');
       char* end = table.Put(room.data(), text);
       EXPECT_EQ(std::string_view(room.data(), end - room.data()), expected);
     }

@@ -85,10 +85,10 @@ void Cp437Table::Append(std::string& out, std::string_view text) const {
 }
 
 char* Cp437Table::Put(char* out, std::string_view text) const {
-  // Eight bytes stored whatever the length: one move, no branch.
+  // A whole slot stored whatever the length: one move, no branch.
   for (char c : text) {
     const unsigned char b = static_cast<unsigned char>(c);
-    std::memcpy(out, bytes_[b].data(), 8);
+    std::memcpy(out, bytes_[b].data(), kSlot);
     out += length_[b];
   }
   return out;

@@ -24,22 +24,25 @@ void AppendCp437AsUtf8(std::string& out, std::string_view text);
 // stand for themselves are copied in one append.
 class Cp437Table {
  public:
-  // Appends what byte b becomes; at most kMostBytes bytes.
+  // Appends what byte b becomes; at most kMostBytes bytes (a UTF-8 form
+  // percent-encoded takes nine).
   using ByteRule = void (*)(std::string& out, unsigned char b);
-  static constexpr std::size_t kMostBytes = 6;
+  static constexpr std::size_t kMostBytes = 12;
 
   explicit Cp437Table(ByteRule rule);
   // Appends text, read as CP437, as the rule makes each byte.
   void Append(std::string& out, std::string_view text) const;
   // The same at out, which has room for kMostBytes per byte of text and
-  // two more; returns the end of what was written.
+  // four more; returns the end of what was written.
   char* Put(char* out, std::string_view text) const;
   std::string_view Of(unsigned char b) const {
     return {bytes_[b].data(), length_[b]};
   }
 
  private:
-  std::array<std::array<char, 8>, 256> bytes_{};
+  static constexpr std::size_t kSlot = 16;
+  static_assert(kSlot - kMostBytes == 4);
+  std::array<std::array<char, kSlot>, 256> bytes_{};
   std::array<std::uint8_t, 256> length_{};
   std::array<bool, 256> same_{};  // the byte is its own output
 };

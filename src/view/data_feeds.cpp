@@ -53,21 +53,34 @@ std::string_view WithoutCodes(std::string_view text, std::string& scratch,
 
 // Every UTF-8 byte but the unreserved characters of RFC 3986 as %XX, so
 // that any name can stand in a URI.
+void AppendPercentByte(std::string& out, unsigned char b) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                    (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+                    b == '_' || b == '~';
+  if (unreserved) {
+    out += static_cast<char>(b);
+  } else {
+    out += '%';
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+}
+
 void AppendPercentEncoded(std::string& out, std::string_view utf8) {
-  static const Cp437Table kPercent([](std::string& made, unsigned char b) {
-    constexpr char kHex[] = "0123456789ABCDEF";
-    bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-                      (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-                      b == '_' || b == '~';
-    if (unreserved) {
-      made += static_cast<char>(b);
-    } else {
-      made += '%';
-      made += kHex[b >> 4];
-      made += kHex[b & 15];
-    }
-  });
+  static const Cp437Table kPercent(AppendPercentByte);
   kPercent.Append(out, utf8);
+}
+
+// The same of CP437 text's UTF-8 form, in one step: a file's name, for
+// its key, which every file of the list makes.
+void AppendCp437PercentEncoded(std::string& out, std::string_view cp437) {
+  static const Cp437Table kPercent([](std::string& made, unsigned char b) {
+    std::string utf8;
+    AppendUtf8(utf8, Cp437ToUnicode(b));
+    for (char c : utf8) AppendPercentByte(made, static_cast<unsigned char>(c));
+  });
+  kPercent.Append(out, cp437);
 }
 
 // UTF-8 of CP437 text, unescaped, for a URI or a key.
@@ -435,10 +448,8 @@ void AtomFeed::File(const ListedFile& file) {
   // fields in the strings of the one it pushes out, so that a file costs
   // no allocation once the window is full.
   const std::string_view name = WithoutCodes(file.fileName, scratch_, runs_);
-  utf8_.clear();
-  AppendCp437AsUtf8(utf8_, name);
   nameEncoded_.clear();
-  AppendPercentEncoded(nameEncoded_, utf8_);
+  AppendCp437PercentEncoded(nameEncoded_, name);
   // Only a name of an earlier entry can make one of their keys.
   if (!kept && !earlierNames_.contains(nameEncoded_)) return;
   base_.clear();

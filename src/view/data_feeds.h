@@ -144,5 +144,5 @@ class AtomFeed : public EntrySink {
   std::string area_;         // the area's name, CP437 without codes
   std::string areaEncoded_;  // as UTF-8, percent-encoded for the id
   std::vector<ListingRun> runs_;
-  std::string base_, nameEncoded_, utf8_, scratch_;  // a file's key, reused
+  std::string base_, nameEncoded_, scratch_;  // a file's key, reused
 };
