@@ -391,11 +391,11 @@ ChildRun RunCatWithOutput(const std::string& dir, std::string_view output) {
   constexpr std::string_view kCopy = "WEBCOPY.OUT";
   RemoveIfThere(dir + "/" + std::string(kCopy));
   sync();
-  ChildRun run = RunChild(
-      {"sh", "-c",
-       "cat UPLOADS.LST " + std::string(output) + " > " + std::string(kCopy) +
-           " && sync -d " + std::string(kCopy)},
-      dir, "/dev/null");
+  ChildRun run =
+      RunChild({"sh", "-c",
+                "cat UPLOADS.LST " + std::string(output) + " > " +
+                    std::string(kCopy) + " && sync -d " + std::string(kCopy)},
+               dir, "/dev/null");
   if (run.status != 0) Die("cat", "failed");
   RemoveIfThere(dir + "/" + std::string(kCopy));
   return run;
@@ -1024,10 +1024,10 @@ void PrintTargets(const ListBench& large, const ListBench* small,
       vsPlain, vsPlain.median <= kMostTimesPlain);
 
   // Every qxlst run on the list, under the pseudo-terminal included.
-  PrintRssTarget(kMostRssMiB, large,
-                 {&large.plain, &large.terminal, &large.totals, &large.oneJob,
-                  &large.htmlJob, &large.jsonJob, &large.atomJob,
-                  &large.check});
+  PrintRssTarget(
+      kMostRssMiB, large,
+      {&large.plain, &large.terminal, &large.totals, &large.oneJob,
+       &large.htmlJob, &large.jsonJob, &large.atomJob, &large.check});
   PrintRssTarget(kMostWideRssMiB, wide, {&wide.plain});
   // Each web file costs as much as its bytes, and holds a window or a
   // buffer, not the list.

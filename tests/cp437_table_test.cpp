@@ -20,12 +20,23 @@ void Utf8Rule(std::string& out, unsigned char b) {
 
 void HtmlRule(std::string& out, unsigned char b) {
   switch (b) {
-    case '&': out += "&amp;"; return;
-    case '<': out += "&lt;"; return;
-    case '>': out += "&gt;"; return;
-    case '"': out += "&quot;"; return;
-    case '\'': out += "&#39;"; return;
-    default: Utf8Rule(out, b);
+    case '&':
+      out += "&amp;";
+      return;
+    case '<':
+      out += "&lt;";
+      return;
+    case '>':
+      out += "&gt;";
+      return;
+    case '"':
+      out += "&quot;";
+      return;
+    case '\'':
+      out += "&#39;";
+      return;
+    default:
+      Utf8Rule(out, b);
   }
 }
 
@@ -125,11 +136,11 @@ std::string PageLines(const std::vector<std::string_view>& pieces) {
 TEST(HtmlPageFilter, SplitsLinesAlikeWhereverTheWritersBuffersEnd) {
   // A CR LF, a lone CR, a line cut at 255, a lone LF kept as text, an
   // empty line, a colour code, and nothing after the Ctrl-Z.
-  const std::string listing = "A&B\r\nC\r" + std::string(300, 'x') +
-                              "\r\n\nD\r\r\n@1F@E\x1A" + "F\r\n";
-  const std::string expected =
-      "A&amp;B\nC\n" + std::string(255, 'x') +
-      "\n\xE2\x97\x99" "D\n\n<span class=\"f15 b1\">E</span>\n";
+  const std::string listing =
+      "A&B\r\nC\r" + std::string(300, 'x') + "\r\n\nD\r\r\n@1F@E\x1A" + "F\r\n";
+  const std::string expected = "A&amp;B\nC\n" + std::string(255, 'x') +
+                               "\n\xE2\x97\x99"
+                               "D\n\n<span class=\"f15 b1\">E</span>\n";
   EXPECT_EQ(PageLines({listing}), expected);
   for (std::size_t cut = 0; cut <= listing.size(); ++cut) {
     SCOPED_TRACE(cut);
