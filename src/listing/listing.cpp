@@ -20,12 +20,14 @@ void CopyLines(TextReader* from, TextWriter& listing) {
 ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
                               const ListingJob& job, const BoardRules& rules,
                               UploaderTable& uploaders,
-                              ProgressDisplay& display, FileFilter* filter) {
+                              ProgressDisplay& display, FileFilter* filter,
+                              ListingPlaces* places) {
   ListingResult result;
   WriteBanner(files.listing, job);
+  if (places) places->BannerEnds(files.listing.BytesGiven());
   CopyLines(board.header, files.listing);
   result.walk = ProcessUploadList(files, job, rules, display, nullptr,
-                                  {.filter = filter});
+                                  {.filter = filter, .places = places});
   if (job.totals && result.walk.anyFileListed) {
     WriteGrandTotal(files.listing, job, result.walk.totals);
   }
