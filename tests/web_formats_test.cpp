@@ -623,6 +623,13 @@ TEST(WebFormats, RealClientsAcceptTheFiles) {
     pages += " " + name;
   }
   ASSERT_EQ(RunBoard(dir, BoardList(), jobs).status, 0);
+  // A night without files, in a folder with its feed.
+  ASSERT_TRUE(MakeDirectory(dir / "empty"));
+  WriteFile(dir / "empty/QXLST.CFG",
+            Crlf(Join({Header(), {"FILE=E.HTM /COLOUR /HTML", "FILE=E.XML /ATOM"}})));
+  WriteFile(dir / "empty/UPLOADS.LST", Crlf(Join({Preamble(), AreaStart("Games")})));
+  ASSERT_EQ(RunQxlst(dir / "empty", {}, {kRunTime}).status, 0);
+  pages += " empty/E.HTM";
   const std::string source = QXLST_SOURCE_DIR;
   const std::string checker = "/usr/bin/python3 '" + source +
                               "/tests/web/check_clients.py' ";
@@ -634,8 +641,17 @@ TEST(WebFormats, RealClientsAcceptTheFiles) {
       std::getenv("VNU_JAR") == nullptr && FileExists(jar)
           ? "VNU_JAR='" + jar + "' "
           : "";
+  // puppeteer-core likewise, which drives the system's Chromium.
+  const std::string modules =
+      std::string(QXLST_BUILD_DIR) + "/web-tools/node_modules";
+  const std::string puppeteer =
+      std::getenv("WEB_TOOLS_NODE_MODULES") == nullptr &&
+              FileExists(modules + "/puppeteer-core/package.json")
+          ? "WEB_TOOLS_NODE_MODULES='" + modules + "' "
+          : "";
   const std::vector<std::string> commands = {
       vnu + checker + "html" + pages,
+      puppeteer + checker + "layout" + pages,
       checker + "atom NEWS.XML --count 6",
       checker + "json NEW.JSN",
   };
