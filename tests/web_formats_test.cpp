@@ -448,7 +448,7 @@ TEST(WebFormats, PageAnchorsEachAreaAndFileOnce) {
   const std::vector<std::string> expected = {
       "area-games",          "file-games--doom.zip",
       "file-games--doom.zip-2", "file-games--doom.zip-3",
-      "area-games-2",        "file-games--doom.zip-4",
+      "area-games-2",        "file-games-2--doom.zip",
       "area-script",         "file-script--a-.zip"};
   const std::string page = ReadFile(dir / "NEW.HTM");
   EXPECT_EQ(AnchorsOf(page), expected);

@@ -50,10 +50,12 @@ TEST(WebAnchors, RepeatTakesTheFirstNumberNotYetHandedOut) {
       {false, "doom.zip", "file-games--doom.zip-3"},
       // A name of its own that a number took already goes on counting.
       {false, "DOOM.ZIP 2", "file-games--doom.zip-2-2"},
+      // The area again: its files are its own, under its own anchor.
       {true, "GAMES", "area-games-2"},
-      {false, "DOOM.ZIP", "file-games--doom.zip-4"},
-      {true, "Games 2", "area-games-2-2"},
       {false, "DOOM.ZIP", "file-games-2--doom.zip"},
+      {true, "Games 2", "area-games-2-2"},
+      {false, "DOOM.ZIP", "file-games-2-2--doom.zip"},
+      {false, "DOOM.ZIP", "file-games-2-2--doom.zip-2"},
       // A file and an area never meet: "--" is in no slug.
       {true, "file games", "area-file-games"},
       {true, "***", "area-_"},

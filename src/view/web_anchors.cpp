@@ -7,6 +7,17 @@ bool KeptInSlug(char c) {
          c == '_';
 }
 
+// name, or the first of name-2, name-3, ... that taken lacks; taken then
+// has it. "-2" on a name of its own ("A 2") is taken too: the count goes
+// on past it.
+std::string Numbered(std::unordered_set<std::string>& taken, std::string name) {
+  if (taken.insert(name).second) return name;
+  for (unsigned n = 2;; ++n) {
+    std::string numbered = name + "-" + std::to_string(n);
+    if (taken.insert(numbered).second) return numbered;
+  }
+}
+
 }  // namespace
 
 std::string AnchorSlug(std::string_view name) {
@@ -19,7 +30,7 @@ std::string AnchorSlug(std::string_view name) {
       continue;
     }
     // A dash only between kept bytes, so that no slug holds "--" and a
-    // file's anchor splits back into its area's slug and its own.
+    // file's anchor splits back into its area's part and its own.
     if (dashDue && !slug.empty()) slug += '-';
     dashDue = false;
     slug += c;
@@ -28,19 +39,15 @@ std::string AnchorSlug(std::string_view name) {
 }
 
 std::string WebAnchors::Area(std::string_view name) {
-  areaSlug_ = AnchorSlug(name);
-  return Unique("area-" + areaSlug_);
+  std::string anchor = Numbered(areas_, "area-" + AnchorSlug(name));
+  filePrefix_ = "file-" + anchor.substr(5) + "--";
+  // Files of distinct areas never meet, their prefixes being unique: only
+  // this area's slugs are kept, and a fresh table does not carry a large
+  // area's buckets into the next.
+  files_ = {};
+  return anchor;
 }
 
 std::string WebAnchors::File(std::string_view fileName) {
-  return Unique("file-" + areaSlug_ + "--" + AnchorSlug(fileName));
-}
-
-std::string WebAnchors::Unique(std::string anchor) {
-  if (taken_.insert(anchor).second) return anchor;
-  // "-2" on a name of its own ("A 2") is taken too: the count goes on past it.
-  for (unsigned n = 2;; ++n) {
-    std::string numbered = anchor + "-" + std::to_string(n);
-    if (taken_.insert(numbered).second) return numbered;
-  }
+  return filePrefix_ + Numbered(files_, AnchorSlug(fileName));
 }
