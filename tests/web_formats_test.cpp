@@ -501,6 +501,16 @@ TEST(WebFormats, PageHeadLinksTheFeedsOfItsFolder) {
     EXPECT_TRUE(SameBytes(PageHead(kPageTitle, c.links),
                           page.substr(0, page.find("<pre>\n") + 6)));
   }
+
+  // A feed that the run refuses (no URL=) is not linked.
+  RunResult refused = RunBoard(
+      dir, BoardList(),
+      {"FILE=bare/B.HTM /HTML", "FILE=bare/B.JSN /JSON", "FILE=bare/B.XML /ATOM"},
+      false);
+  ASSERT_EQ(refused.status, 2) << refused.output;
+  const std::string page = ReadFile(dir / "bare/B.HTM");
+  EXPECT_TRUE(SameBytes(PageHead(kPageTitle, {Link("application/json", "B.JSN")}),
+                        page.substr(0, page.find("<pre>\n") + 6)));
 }
 
 struct RefusalCase {

@@ -624,21 +624,9 @@ Outcome RunListingFileJob(RunState& run, const ListingJob& job,
   return std::nullopt;
 }
 
-// The MIME type a browser is told for a format's file, when a page links
-// to it.
-std::optional<std::string_view> AlternateTypeOf(ListingFormat format) {
-  switch (format) {
-    case ListingFormat::kAtom: return "application/atom+xml";
-    case ListingFormat::kJson: return "application/json";
-    case ListingFormat::kListing:
-    case ListingFormat::kHtml:
-    case ListingFormat::kPacket: return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 // The board's name as the title; a link to each feed that the run writes
-// into the page's folder (the same folder however it is spelt), once.
+// into the page's folder (the same folder however it is spelt), once. A
+// job that the run will refuse writes nothing to link to.
 PageHead WebPageHead(const RunState& run, const ListingJob& page) {
   PageHead head{.title = std::string(kPageTitlePrefix) +
                          std::string(run.settings.boardName.View()),
@@ -647,13 +635,13 @@ PageHead WebPageHead(const RunState& run, const ListingJob& page) {
       IdentityOfPath(DirectoryOf(page.outputPath.View()));
   for (const JobLine& line : run.jobs) {
     const std::string_view path = line.job.outputPath.View();
-    const std::optional<std::string_view> type =
-        AlternateTypeOf(FormatOf(line.job));
-    if (line.cut || !type || path.empty() ||
+    const std::string_view type = RowOf(FormatOf(line.job)).pageLinkType;
+    if (line.cut || type.empty() || path.empty() ||
+        RefusalOfJob(line.job, run.settings) ||
         !SameFile(folder, IdentityOfPath(DirectoryOf(path)))) {
       continue;
     }
-    AlternateLink link{*type,
+    AlternateLink link{type,
                        FileNameAsHref(path.substr(FolderPrefixOf(path).size()))};
     bool known = false;
     for (const AlternateLink& other : head.alternates) {
