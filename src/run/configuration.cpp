@@ -736,3 +736,13 @@ bool NextLine(ConfigFile& config) {
   config.reader.ReadLine(config.line);
   return true;
 }
+
+std::vector<JobLine> ReadJobLines(ConfigFile& config) {
+  std::vector<JobLine> jobs;
+  do {
+    if (std::optional<JobLine> job = CurrentJob(config)) {
+      jobs.push_back(std::move(*job));
+    }
+  } while (NextLine(config));
+  return jobs;
+}

@@ -207,3 +207,7 @@ std::optional<JobLine> CurrentJob(const ConfigFile& config);
 
 // Reads the next line; false, reading nothing, when the file is at its end.
 bool NextLine(ConfigFile& config);
+
+// The FILE= lines from the current line to the file's end, in order;
+// comments, empty lines and misspelt keys are skipped.
+std::vector<JobLine> ReadJobLines(ConfigFile& config);
