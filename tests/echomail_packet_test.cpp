@@ -76,6 +76,13 @@ unsigned VersionPart(int which) {
   return parts[which];
 }
 
+// A listing line as a message carries it: without its trailing blanks
+// (the message style's area header is padded to 80 columns).
+std::string MessageLine(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line + "\r";
+}
+
 // The lines of the message, each ended by CR: the kludges, the text, then
 // the tear, origin, SEEN-BY and PATH lines.
 std::string MessageText(const Lines& listing, const std::string& serial,
@@ -83,7 +90,7 @@ std::string MessageText(const Lines& listing, const std::string& serial,
   std::string text = "AREA:NORDLYS.FILES\r\x01MSGID: 2:250/100 " + serial +
                      "\r\x01PID: qxlst " + kVersion +
                      "\r\x01" "CHRS: CP437 2\r\x01TZUTC: 0000\r";
-  for (const std::string& line : listing) text += line + "\r";
+  for (const std::string& line : listing) text += MessageLine(line);
   return text + "--- qxlst " + kVersion +
          "\r * Origin: Nordlys BBS (2:250/100)\rSEEN-BY: " + seenBy +
          "\r\x01PATH: 250/100\r";
@@ -147,11 +154,14 @@ std::vector<std::string> ListingPartsOf(const std::string& packet) {
   return parts;
 }
 
-std::string WithCrLineEnds(std::string crlf) {
+// A CR LF listing's lines as message lines.
+std::string AsMessageLines(const std::string& crlf) {
   std::string text;
-  for (std::size_t i = 0; i < crlf.size(); ++i) {
-    text += crlf[i];
-    if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') ++i;
+  for (std::size_t at = 0; at < crlf.size();) {
+    std::size_t end = crlf.find("\r\n", at);
+    if (end == std::string::npos) end = crlf.size();
+    text += MessageLine(crlf.substr(at, end - at));
+    at = end + 2;
   }
   return text;
 }
@@ -272,7 +282,7 @@ TEST(EchomailPacket, LongAnnouncementIsSplitAtLineEnds) {
               std::string::npos);
     whole += parts[i];
   }
-  EXPECT_TRUE(SameBytes(WithCrLineEnds(ReadFile(dir / "NEW.TXT")), whole));
+  EXPECT_TRUE(SameBytes(AsMessageLines(ReadFile(dir / "NEW.TXT")), whole));
   // Each part has its own serial, counting up.
   for (const char* serial : {"65977d00", "65977d01", "65977d02"}) {
     EXPECT_NE(packet.find(std::string("MSGID: 2:250/100 ") + serial + "\r"),
@@ -445,7 +455,7 @@ std::string NextNightsList() {
 // A message's listing as ListingPartsOf takes it: each line ended by CR.
 std::string Part(const Lines& listing) {
   std::string text;
-  for (const std::string& line : listing) text += line + "\r";
+  for (const std::string& line : listing) text += MessageLine(line);
   return text;
 }
 

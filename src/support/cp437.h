@@ -1,6 +1,7 @@
 // Code page 437, the character set of the board's files, as Unicode.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ void AppendCp437AsUtf8(std::string& out, std::string_view text);
 // True when text is well-formed UTF-8 that holds at least one byte above
 // 0x7F, so that it was plainly written as UTF-8 rather than CP437.
 bool LooksLikeUtf8(std::string_view text);
+
+// Appends text, well-formed UTF-8 (LooksLikeUtf8), to out as CP437: each
+// character as the byte that shows it, "?" where no byte from 0x20 up
+// does (the control bytes' glyphs would be read as controls). Returns how
+// many became "?".
+std::size_t AppendUtf8AsCp437(std::string& out, std::string_view text);
 
 // The CP437 frame and shade bytes the board's screens are drawn with.
 namespace cp437 {
