@@ -374,6 +374,11 @@ TEST(Packet, HeaderFieldsAsTheBoardGivesThem) {
        "Nordlys \xC3\x85lesund", "B\xC3\xA5rd \xE2\x82\xAC", "",
        "Troms\xC3\xB8 \xC2\xA0", "B\x86rd ?", "New files on Nordlys \x8Flesund",
        " * Origin: Troms? \xFF (2:250/100)"},
+      // BBS= keeps 30 bytes, which can end inside a character.
+      {"a UTF-8 name cut inside its last character",
+       "Nordlys \xC3\x85lesund \xE2\x82", "B\xC3\xA5rd", "", "", "B\x86rd",
+       "New files on Nordlys \x8Flesund ",
+       " * Origin: Nordlys \x8Flesund  (2:250/100)"},
       {"a UTF-8 SUBJECT=", "Nordlys BBS", "Lars Tvedt",
        "\xE2\x96\x91 Nye filer \xE2\x98\xBA", "", "Lars Tvedt",
        "\xB0 Nye filer ?", " * Origin: Nordlys BBS (2:250/100)"},

@@ -278,6 +278,20 @@ void PutMessage(std::string& out, const PacketContext& c,
   out += '\0';
 }
 
+// A UTF-8 name that its key's capacity cut inside its last character,
+// without that character's first bytes; any other text as it is.
+std::string_view WithoutCutCharacter(std::string_view text) {
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const unsigned char b = static_cast<unsigned char>(text[text.size() - back]);
+    if (b < 0x80) break;
+    if (b >= 0xC0) {
+      const std::string_view whole = text.substr(0, text.size() - back);
+      return LooksLikeUtf8(whole) ? whole : text;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string FieldText(std::string_view value, std::size_t* unshown) {
@@ -290,6 +304,7 @@ std::string FieldText(std::string_view value, std::size_t* unshown) {
     for (const ListingRun& run : runs) plain += run.text;
   }
   std::size_t missing = 0;
+  if (!LooksLikeUtf8(plain)) plain.resize(WithoutCutCharacter(plain).size());
   if (LooksLikeUtf8(plain)) {
     std::string cp437;
     missing = AppendUtf8AsCp437(cp437, plain);
