@@ -583,10 +583,12 @@ TEST(EchomailPacket, EachEchoItsAreasAndAShortPost) {
   EXPECT_EQ(check.output,
             "QXLST.CFG:7: note: in: message style, echomail packet for "
             "NORDLYS.GAMES, areas Games, files per area up to 1, 1 file to "
-            "announce, 0 already announced, tonight's areas listed: Games\n"
+            "announce, 0 already announced, 1 message from 2:250/100 to "
+            "2:250/1, tonight's areas listed: Games\n"
             "QXLST.CFG:8: note: in: message style, echomail packet for "
             "NORDLYS.TOOLS, areas t*,Zz*, files per area up to 5, 1 file to "
-            "announce, 0 already announced, tonight's areas listed: Tools\n"
+            "announce, 0 already announced, 1 message from 2:250/100 to "
+            "2:250/1, tonight's areas listed: Tools\n"
             "QXLST.CFG:8: warning: /AREAS= pattern \"Zz*\" matches no area "
             "of the upload list\n"
             "0 errors, 1 warning\n");
