@@ -433,7 +433,8 @@ TEST(EchomailPacket, CheckCountsThePacketsMessages) {
   header[4] = "UPLINK=1:100/1";
   WriteBoard(dir, header,
              {"FILE=in /PKT=NORDLYS.FILES /MESS /ACK",
-              "FILE=in /PKT=NORDLYS.FILES /MESS", "FILE=in /PKT=FIDO.FILES"},
+              "FILE=in /PKT=NORDLYS.FILES /MESS", "FILE=in /PKT=FIDO.FILES",
+              "FILE=in /PKT=FIDO.SHORT /MESS /MAX=10"},
              ManyFilesList(800));
   RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
   const std::string counted =
@@ -446,8 +447,13 @@ TEST(EchomailPacket, CheckCountsThePacketsMessages) {
       "QXLST.CFG:9: note: in: plain style, echomail packet for FIDO.FILES, "
       "800 files to announce, 0 already announced, ";
   EXPECT_TRUE(check.output.starts_with(counted)) << check.output;
-  EXPECT_TRUE(check.output.ends_with(" messages from 2:250/100 to 1:100/1\n"
-                                     "0 errors, 0 warnings\n"))
+  // With /MAX=10, ten file lines and the line that counts the others.
+  EXPECT_TRUE(check.output.ends_with(
+      " messages from 2:250/100 to 1:100/1\n"
+      "QXLST.CFG:10: note: in: message style, echomail packet for FIDO.SHORT, "
+      "files per area up to 10, 10 files to announce, 0 already announced, 1 "
+      "message from 2:250/100 to 1:100/1\n"
+      "0 errors, 0 warnings\n"))
       << check.output;
   EXPECT_EQ(ListDir(dir.path()),
             (std::vector<std::string>{"QXLST.CFG", "UPLOADS.LST", "in"}));
@@ -455,8 +461,9 @@ TEST(EchomailPacket, CheckCountsThePacketsMessages) {
 
   ASSERT_EQ(RunAtTheFixedClock(dir).status, 0);
   const std::vector<std::string> packets = PacketsIn(dir / "in");
-  ASSERT_EQ(packets.size(), 2u);
+  ASSERT_EQ(packets.size(), 3u);
   EXPECT_EQ(ListingPartsOf(ReadFile(dir / ("in/" + packets[0]))).size(), 3u);
+  EXPECT_EQ(ListingPartsOf(ReadFile(dir / ("in/" + packets[2]))).size(), 1u);
   const std::size_t plain =
       ListingPartsOf(ReadFile(dir / ("in/" + packets[1]))).size();
   EXPECT_GT(plain, 1u);

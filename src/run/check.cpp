@@ -863,6 +863,7 @@ std::optional<std::size_t> MessagesOf(const Checker& c, const ListingJob& job,
   nowhere.SetFilter(&text);
   UploaderTable uploaders;
   ProgressDisplay display;
+  const JobSelection selection = SelectionOf(job, c.settings);
   std::optional<std::size_t> messages;
   try {
     const ListingResult result = GenerateListing(
@@ -870,7 +871,7 @@ std::optional<std::size_t> MessagesOf(const Checker& c, const ListingJob& job,
         {job.headerPath.Empty() ? nullptr : &header,
          job.footerPath.Empty() ? nullptr : &footer},
         job, {c.settings.sysopName, c.settings.hiddenAreas}, uploaders,
-        display, &filter);
+        display, &filter, &selection);
     nowhere.Close();
     if (!result.creditFileNotReopened) {
       messages = SplitAnnouncement(text.text()).size();
