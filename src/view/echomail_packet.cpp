@@ -347,7 +347,10 @@ void AnnouncementText::Finish(std::string&) {
 
 void AppendEchoLines(std::string_view listingLine, std::string& out) {
   const std::size_t start = out.size();
-  for (char c : listingLine) out += ShowableByte(c);
+  out += listingLine;
+  for (std::size_t i = start; i < out.size(); ++i) {
+    out[i] = ShowableByte(out[i]);
+  }
   // Checked on the bytes as shown, since a TAB or a NUL before "* Origin:"
   // makes the origin line's blank; a kludge's ^A is a dot by then.
   if ((!listingLine.empty() && listingLine.front() == kKludgeMark) ||
