@@ -877,12 +877,14 @@ std::optional<std::size_t> MessagesOf(const Checker& c, const ListingJob& job,
       messages = SplitAnnouncement(text.text()).size();
     }
   } catch (const IoError&) {
+    // The list or a board file that cannot be read: its own findings say so.
   }
   nowhere.SetFilter(nullptr);
   if (job.acknowledge) {
     try {
       credits.Remove();
     } catch (const IoError&) {
+      // A temporary file left behind changes nothing the check says.
     }
   }
   return messages;
