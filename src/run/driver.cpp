@@ -505,7 +505,9 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
                         run.version,
                         run.packetTime,
                         LocalUtcOffsetMinutes(run.packetTime),
-                        static_cast<std::uint32_t>(first)};
+                        static_cast<std::uint32_t>(first),
+                        s.subject.View(),
+                        s.origin.View()};
   const std::string packet = BuildPacket(context, text);
   const std::string_view folder = job.outputPath.View();
   // Recorded before the packet exists, so that however this run ends, no
