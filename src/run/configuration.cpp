@@ -14,6 +14,11 @@ void AddHiddenArea(Settings& settings, std::string_view value, bool) {
   if (!pattern.Empty()) settings.hiddenAreas.push_back(pattern);
 }
 
+std::string WhyUrlIsUnusable(const Settings& s) {
+  if (s.siteCut) return "its line is longer than 255 characters and was cut";
+  return std::string(WhyRefused(s.siteFault));
+}
+
 // In the order of HeaderKeyId. A cut name is harmless; a cut path would
 // name another file, so the run refuses it.
 constexpr HeaderKey kHeaderKeys[] = {
@@ -61,9 +66,13 @@ constexpr HeaderKey kHeaderKeys[] = {
      .store =
          [](Settings& s, std::string_view v, bool cut) {
            // A cut address would name another place.
-           s.site = cut ? std::nullopt : ParseWebAddress(v);
+           WebAddressCheck check = CheckWebAddress(v, IpHost::kRefused);
+           s.siteCut = cut;
+           s.site = cut ? std::nullopt : std::move(check.address);
+           s.siteFault = check.fault;
          },
-     .counts = [](const Settings& s) { return s.site.has_value(); }},
+     .counts = [](const Settings& s) { return s.site.has_value(); },
+     .whyUnusable = WhyUrlIsUnusable},
     {.id = HeaderKeyId::kAddress,
      .key = "ADDRESS=",
      .value = ValueKind::kAddress,
@@ -101,6 +110,23 @@ constexpr HeaderKey kHeaderKeys[] = {
            return !s.passwordCut &&
                   s.password.View().size() <= kPacketPasswordSize;
          }},
+    {.id = HeaderKeyId::kDates,
+     .key = "DATES=",
+     .value = ValueKind::kChoice,
+     .valueName = "MDY|DMY",
+     .help = "optional: the order of the upload list's\nnn-nn-nn dates for "
+             "/JSON and /ATOM: MDY\n(month first, without it) or DMY",
+     .store =
+         [](Settings& s, std::string_view v, bool) {
+           std::optional<DateOrder> order = DateOrderOf(v);
+           s.dateOrderKnown = order.has_value();
+           s.dateOrder = order.value_or(DateOrder::kMonthFirst);
+         },
+     .counts = [](const Settings& s) { return s.dateOrderKnown; },
+     .whyUnusable =
+         [](const Settings&) {
+           return std::string("it is neither MDY nor DMY");
+         }},
 };
 constexpr std::size_t kKeyCount = std::size(kHeaderKeys);
 
@@ -117,6 +143,7 @@ constexpr bool IsHeaderKey(HeaderKeyId id) {
     case HeaderKeyId::kAddress:
     case HeaderKeyId::kUplink:
     case HeaderKeyId::kPassword:
+    case HeaderKeyId::kDates:
       return true;
   }
   return false;
@@ -174,6 +201,8 @@ constexpr unsigned kPacketKeys = 1u << static_cast<int>(HeaderKeyId::kUplink) |
                                  1u << static_cast<int>(HeaderKeyId::kPassword);
 // A job writes one file, in one format.
 constexpr std::string_view kFormatGroup = "format";
+// The data files read the dates in the upload list's order.
+constexpr unsigned kDataKeys = 1u << static_cast<int>(HeaderKeyId::kDates);
 // The data files have no style, header, footer or thanks section.
 constexpr unsigned kDataFile = KindBit(JobKind::kDataFile);
 // The feed alone looks back over earlier nights.
@@ -264,7 +293,8 @@ constexpr OptionWord kOptionWords[] = {
      .switchesOn = "JSON document",
      .help = "the night's files as JSON data, written every night",
      .format = ListingFormat::kJson,
-     .group = kFormatGroup},
+     .group = kFormatGroup,
+     .usesKeys = kDataKeys},
     {.id = OptionId::kAtom,
      .word = "/ATOM",
      .match = OptionMatch::kWholeWord,
@@ -272,7 +302,8 @@ constexpr OptionWord kOptionWords[] = {
      .help = "an Atom feed, written every night (needs URL=)",
      .format = ListingFormat::kAtom,
      .needsKey = HeaderKeyId::kUrl,
-     .group = kFormatGroup},
+     .group = kFormatGroup,
+     .usesKeys = kDataKeys},
     {.id = OptionId::kPacket,
      .word = "/PKT=",
      .match = OptionMatch::kWholeWord,
@@ -557,6 +588,15 @@ const OptionWord* FormatWordOfKinds(const ListingJob& job, unsigned kinds,
   return nullptr;
 }
 
+// "/ATOM cannot use URL= as given: its host is ...".
+std::string CannotUse(const OptionWord& option, const HeaderKey& key,
+                      const Settings& settings) {
+  std::string text = std::string(option.word) + " cannot use " +
+                     std::string(key.key) + " as given";
+  if (key.whyUnusable) text += ": " + key.whyUnusable(settings);
+  return text;
+}
+
 }  // namespace
 
 ListingJob DecodeJob(std::string_view jobLine) {
@@ -584,9 +624,13 @@ std::optional<RunFailure> RefusalOfJob(const ListingJob& job,
     if (!option.needsKey || !IsOn(option, job)) continue;
     const unsigned bit = 1u << static_cast<int>(*option.needsKey);
     if (settings.keysGiven & bit) continue;
+    const HeaderKey& key = KeyOf(*option.needsKey);
+    if (settings.keysUnusable & bit) {
+      return Refuse(Refusal::kJobNotPossible,
+                    CannotUse(option, key, settings));
+    }
     return Refuse(Refusal::kJobNotPossible,
-                  std::string(option.word) + " needs " +
-                      std::string(KeyOf(*option.needsKey).key) +
+                  std::string(option.word) + " needs " + std::string(key.key) +
                       " in the configuration");
   }
   for (const OptionWord& option : options) {
@@ -595,8 +639,7 @@ std::optional<RunFailure> RefusalOfJob(const ListingJob& job,
     for (const HeaderKey& key : HeaderKeys()) {
       if (!(unusable & (1u << static_cast<int>(key.id)))) continue;
       return Refuse(Refusal::kJobNotPossible,
-                    std::string(option.word) + " cannot use " +
-                        std::string(key.key) + " as given");
+                    CannotUse(option, key, settings));
     }
     if (option.valueIsUsable && !option.valueIsUsable(option.valueOf(job)->View())) {
       return Refuse(Refusal::kJobNotPossible,
