@@ -68,12 +68,14 @@ RunResult RunBoard(const ScratchDir& dir, const std::string& list,
 }
 
 std::string JsonFile(std::string_view name, std::string_view bytes,
-                     std::string_view size, std::string_view date,
+                     std::string_view size, std::string_view sizeText,
+                     std::string_view date,
                      std::string_view description, std::string_view uploader,
                      bool credited) {
   return "        {\n          \"name\": \"" + std::string(name) +
          "\",\n          \"bytes\": " + std::string(bytes) +
          ",\n          \"size\": \"" + std::string(size) +
+         "\",\n          \"sizeText\": \"" + std::string(sizeText) +
          "\",\n          \"date\": " + std::string(date) +
          ",\n          \"description\": \"" + std::string(description) +
          "\",\n          \"uploader\": \"" + std::string(uploader) +
@@ -104,26 +106,26 @@ TEST(WebFormats, JsonHoldsTheNightsFilesAreaByArea) {
   const std::string expected =
       kJsonHead +
       "\n    {\n      \"name\": \"Utilities & <Tools>\",\n      \"files\": [\n" +
-      JsonFile("ARJ275.ZIP", "312874", "312k", "\"2026-12-15\"",
+      JsonFile("ARJ275.ZIP", "312874", "312k", "312 KB", "\"2026-12-15\"",
                "ARJ archiver \\\"v2.75\\\" with docs", "KARI NORDMANN", true) +
       ",\n" +
-      JsonFile("OWN.ZIP", "900", "900b", "\"2026-12-16\"", "The sysop's own",
+      JsonFile("OWN.ZIP", "900", "900b", "900 B", "\"2026-12-16\"", "The sysop's own",
                "LARS TVEDT", false) +
       ",\n" +
-      JsonFile("OLD.ZIP", "2048", "2k", "\"1996-12-15\"", "Yellow and plain",
+      JsonFile("OLD.ZIP", "2048", "2k", "2.0 KB", "\"1996-12-15\"", "Yellow and plain",
                "OLE BRUM", true) +
       ",\n" +
-      JsonFile("ARJ275.ZIP", "45000", "45k", "\"2026-12-15\"",
+      JsonFile("ARJ275.ZIP", "45000", "45k", "45 KB", "\"2026-12-15\"",
                "Second upload", "OLE BRUM", true) +
       "\n      ],\n      " + Totals("      ", "4", "360822") +
       "\n    },\n    {\n      \"name\": \"M\xC3\xBCsic\",\n      \"files\": "
       "[\n" +
       // A negative size counts as no bytes, as the totals count it.
-      JsonFile("NODATE.TXT", "0", "-5b", "null", "\xE2\x98\xBA smile", "",
+      JsonFile("NODATE.TXT", "0", "-5b", "0 B", "null", "\xE2\x98\xBA smile", "",
                true) +
       ",\n" +
       // Control bytes are CP437's glyphs before they could need an escape.
-      JsonFile(R"(A\\\"<&>)" "\xE2\x99\xA5.ZIP", "700", "700b",
+      JsonFile(R"(A\\\"<&>)" "\xE2\x99\xA5.ZIP", "700", "700b", "700 B",
                "\"2026-12-18\"", R"(C:\\DOS\\ \"quoted\" )" "\xE2\x99\xA6 <&>",
                R"(BOB \"B\\S\" <&> )" "\xE2\x99\xA0", true) +
       "\n      ],\n      " + Totals("      ", "2", "700") +
@@ -175,21 +177,21 @@ TEST(WebFormats, AtomFeedHasAnEntryPerFile) {
       "  <generator>qxlst</generator>\n" +
       // Newest first: the undated file counts as tonight's, and its id has
       // tonight's date.
-      entry("NODATE.TXT (-5b)", "undated-2026-12-24/M%C3%BCsic/NODATE.TXT",
+      entry("NODATE.TXT (0 B)", "undated-2026-12-24/M%C3%BCsic/NODATE.TXT",
             "\xE2\x98\xBA smile", "", "M\xC3\xBCsic") +
-      entry("A\\&quot;&lt;&amp;&gt;\xE2\x99\xA5.ZIP (700b)",
+      entry("A\\&quot;&lt;&amp;&gt;\xE2\x99\xA5.ZIP (700 B)",
             "2026-12-18/M%C3%BCsic/A%5C%22%3C%26%3E%E2%99%A5.ZIP",
             "C:\\DOS\\ &quot;quoted&quot; \xE2\x99\xA6 &lt;&amp;&gt;",
             "Bob &quot;b\\s&quot; &lt;&amp;&gt; \xE2\x99\xA0", "M\xC3\xBCsic") +
       // The operator's own file has the feed's author, him.
-      entry("OWN.ZIP (900b)", "2026-12-16/" + tools + "/OWN.ZIP",
+      entry("OWN.ZIP (900 B)", "2026-12-16/" + tools + "/OWN.ZIP",
             "The sysop's own", "", toolsTerm) +
-      entry("ARJ275.ZIP (312k)", "2026-12-15/" + tools + "/ARJ275.ZIP",
+      entry("ARJ275.ZIP (312 KB)", "2026-12-15/" + tools + "/ARJ275.ZIP",
             "ARJ archiver &quot;v2.75&quot; with docs", "Kari Nordmann",
             toolsTerm) +
-      entry("ARJ275.ZIP (45k)", "2026-12-15/" + tools + "/ARJ275.ZIP/2",
+      entry("ARJ275.ZIP (45 KB)", "2026-12-15/" + tools + "/ARJ275.ZIP/2",
             "Second upload", "Ole Brum", toolsTerm) +
-      entry("OLD.ZIP (2k)", "1996-12-15/" + tools + "/OLD.ZIP",
+      entry("OLD.ZIP (2.0 KB)", "1996-12-15/" + tools + "/OLD.ZIP",
             "Yellow and plain", "Ole Brum", toolsTerm) +
       "</feed>\n";
   EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "web/NEWS.XML")));
@@ -316,20 +318,52 @@ struct RefusalCase {
   std::string siteLine;  // replaces the good URL= line when not empty
   const char* job;
   const char* message;
+  const char* cause;  // what the standard-error line adds after the message
 };
 
+// Each rule a URL= breaks, said on standard error after the job's refusal.
 TEST(WebFormats, JobsThatCannotBeDoneAreRefusedWhenReached) {
+  const std::string refused = "ERROR: /ATOM cannot use URL= as given";
   const RefusalCase cases[] = {
       {"feed without URL=", false, "", "FILE=NEWS.XML /ATOM",
-       "ERROR: /ATOM needs URL= in the configuration"},
+       "ERROR: /ATOM needs URL= in the configuration", ""},
       {"URL= with an IP address", true, "URL=https://192.168.1.10/files/",
-       "FILE=NEWS.XML /ATOM", "ERROR: /ATOM needs URL= in the configuration"},
+       "FILE=NEWS.XML /ATOM", refused.c_str(),
+       ": URL= is refused: its host is an IP address; the feed's ids need a "
+       "DNS name"},
       {"URL= with a query", true, "URL=https://bbs.example.org/?files",
-       "FILE=NEWS.XML /ATOM", "ERROR: /ATOM needs URL= in the configuration"},
+       "FILE=NEWS.XML /ATOM", refused.c_str(),
+       ": URL= is refused: it has a query (\"?\"); the folder's files are "
+       "named after it"},
+      {"URL= with a user part", true, "URL=https://sysop@bbs.example.org/",
+       "FILE=NEWS.XML /ATOM", refused.c_str(),
+       ": URL= is refused: it has a user part (\"name@\" before the host), "
+       "which a public file must not carry"},
+      {"URL= with a host outside ASCII", true,
+       "URL=https://\xC3\xA5lesund.example/", "FILE=NEWS.XML /ATOM",
+       refused.c_str(),
+       ": URL= is refused: its host has bytes outside ASCII; give the name's "
+       "ASCII form (\"xn--\")"},
+      {"URL= with a port over 65535", true,
+       "URL=https://bbs.example.org:99999/", "FILE=NEWS.XML /ATOM",
+       refused.c_str(), ": URL= is refused: its port is not from 1 to 65535"},
+      {"URL= ending in two dots", true, "URL=https://bbs.example.org../",
+       "FILE=NEWS.XML /ATOM", refused.c_str(),
+       ": URL= is refused: its host has an empty label (a dot first, or two "
+       "together)"},
+      {"URL= ending in a dot", true, "URL=https://bbs.example.org./",
+       "FILE=NEWS.XML /ATOM", refused.c_str(),
+       ": URL= is refused: its host ends with a dot, which would stay in "
+       "every id and link"},
+      {"URL= with a bracket in its path", true,
+       "URL=https://bbs.example.org/[new]/", "FILE=NEWS.XML /ATOM",
+       refused.c_str(),
+       ": URL= is refused: its path has \"[\" or \"]\", which only an IPv6 "
+       "host may hold"},
       {"two formats", true, "", "FILE=NEWS.XML /HTML /JSON",
-       "ERROR: Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line"},
+       "ERROR: Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line", ""},
       {"three formats", true, "", "FILE=NEWS.XML /ATOM /JSON /HTML",
-       "ERROR: Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line"},
+       "ERROR: Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line", ""},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,6 +377,10 @@ TEST(WebFormats, JobsThatCannotBeDoneAreRefusedWhenReached) {
     RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    const std::string cause = "qxlst: the job " + std::string(c.job).substr(
+        0, std::string(c.job).find(' ')) + " cannot be done: " +
+        std::string(c.message).substr(7) + c.cause + "\n";
+    EXPECT_NE(run.output.find(cause), std::string::npos) << run.output;
     // The jobs before it stand; nothing of it or after it is written. A
     // refusal road leaves the credit file, as every refusal does.
     EXPECT_EQ(ListDir(dir.path()),
@@ -368,13 +406,13 @@ TEST(WebFormats, CheckForeseesTheRefusalsAndTheIgnoredOptions) {
       "the job is refused; a run ends with status 2 (\"ERROR: ";
   EXPECT_EQ(
       check.output,
-      "QXLST.CFG:4: warning: URL= value \"https://10.0.0.1/files/\" is not an "
-      "http or https address with a DNS host name (no IP address, blank, "
-      "quote, query or fragment); it does not count, so an /ATOM job is "
-      "refused\n"
+      "QXLST.CFG:4: warning: URL= value \"https://10.0.0.1/files/\" is "
+      "refused: its host is an IP address; the feed's ids need a DNS name; it "
+      "does not count, so an /ATOM job is refused\n"
       "QXLST.CFG:5: note: NEWS.XML: Atom feed\n"
-      "QXLST.CFG:5: error: " + ends +
-          "/ATOM needs URL= in the configuration\")\n"
+      "QXLST.CFG:5: error: the job is refused (URL= is refused: its host is "
+      "an IP address; the feed's ids need a DNS name); a run ends with status "
+      "2 (\"ERROR: /ATOM cannot use URL= as given\")\n"
           "QXLST.CFG:6: note: NEW.JSN: plain style, web page, JSON document\n"
           "QXLST.CFG:6: error: " + ends +
           "Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line\")\n"

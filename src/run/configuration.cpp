@@ -588,13 +588,17 @@ const OptionWord* FormatWordOfKinds(const ListingJob& job, unsigned kinds,
   return nullptr;
 }
 
-// "/ATOM cannot use URL= as given: its host is ...".
-std::string CannotUse(const OptionWord& option, const HeaderKey& key,
-                      const Settings& settings) {
-  std::string text = std::string(option.word) + " cannot use " +
-                     std::string(key.key) + " as given";
-  if (key.whyUnusable) text += ": " + key.whyUnusable(settings);
-  return text;
+// "/ATOM cannot use URL= as given", and as its cause the rule the value
+// broke, which the run's standard-error line and --check add.
+RunFailure CannotUse(const OptionWord& option, const HeaderKey& key,
+                     const Settings& settings) {
+  RunFailure failure =
+      Refuse(Refusal::kJobNotPossible, std::string(option.word) +
+                                           " cannot use " +
+                                           std::string(key.key) + " as given");
+  if (!key.whyUnusable) return failure;
+  return std::move(failure).Because(std::string(key.key) + " is refused: " +
+                                    key.whyUnusable(settings));
 }
 
 }  // namespace
@@ -625,9 +629,9 @@ std::optional<RunFailure> RefusalOfJob(const ListingJob& job,
     const unsigned bit = 1u << static_cast<int>(*option.needsKey);
     if (settings.keysGiven & bit) continue;
     const HeaderKey& key = KeyOf(*option.needsKey);
-    if (settings.keysUnusable & bit) {
-      return Refuse(Refusal::kJobNotPossible,
-                    CannotUse(option, key, settings));
+    // A key that can say why its value does not count is not missing.
+    if ((settings.keysUnusable & bit) && key.whyUnusable) {
+      return CannotUse(option, key, settings);
     }
     return Refuse(Refusal::kJobNotPossible,
                   std::string(option.word) + " needs " + std::string(key.key) +
@@ -638,8 +642,7 @@ std::optional<RunFailure> RefusalOfJob(const ListingJob& job,
     const unsigned unusable = option.usesKeys & settings.keysUnusable;
     for (const HeaderKey& key : HeaderKeys()) {
       if (!(unusable & (1u << static_cast<int>(key.id)))) continue;
-      return Refuse(Refusal::kJobNotPossible,
-                    CannotUse(option, key, settings));
+      return CannotUse(option, key, settings);
     }
     if (option.valueIsUsable && !option.valueIsUsable(option.valueOf(job)->View())) {
       return Refuse(Refusal::kJobNotPossible,

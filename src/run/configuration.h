@@ -178,7 +178,9 @@ ListingJob DecodeJob(std::string_view jobLine);
 // cannot use, a value not of its form, an option that its format cannot
 // carry ("ERROR: /X= cannot carry /Y"), or two options of one group
 // ("ERROR: Only one of /A, /B in a FILE= line"); nothing when the job can
-// be done. options is the table to judge by.
+// be done. A key that does not count has the rule its value broke as the
+// failure's cause ("URL= is refused: its host is an IP address; ...").
+// options is the table to judge by.
 std::optional<RunFailure> RefusalOfJob(
     const ListingJob& job, const Settings& settings,
     std::span<const OptionWord> options = OptionWords());

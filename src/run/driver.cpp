@@ -313,10 +313,12 @@ UtcSeconds RunStartTime(const SourceDate& fixed) {
 
 // A malformed SOURCE_DATE_EPOCH is an error of the build that set it: the
 // clock in its place would make files that only look reproducible.
-Outcome RefusalOfSourceDate(const SourceDate& fixed) {
+Outcome RefusalOfSourceDate(const SourceDate& fixed, const ListingJob& job) {
   if (fixed.kind != SourceDate::Kind::kMalformed) return std::nullopt;
   return Refuse(Refusal::kBadSourceDate, "\"" + fixed.value + "\"")
-      .Because(std::string(kSourceDateEpoch) + "=\"" + fixed.value + "\" " +
+      .Because("the job " + std::string(kJobKey) +
+               std::string(job.outputPath.View()) + " cannot be done: " +
+               std::string(kSourceDateEpoch) + "=\"" + fixed.value + "\" " +
                std::string(kSourceDateWhy));
 }
 
@@ -426,7 +428,9 @@ enum class StateUse { kNone, kChanged };
 // too, so that a page reading it or a feed reader following it finds it.
 Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write,
                    StateUse state) {
-  if (Outcome failure = RefusalOfSourceDate(run.sourceDate)) return failure;
+  if (Outcome failure = RefusalOfSourceDate(run.sourceDate, job)) {
+    return failure;
+  }
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
   FeedContext context{run.settings.boardName.View(),
                       run.settings.sysopName.View(), run.startTime,
@@ -615,8 +619,8 @@ Outcome RunJob(RunState& run, const JobLine& line) {
   }
   if (Outcome refusal = RefusalOfJob(job, run.settings)) {
     // The message without its "ERROR: ".
-    const std::string why = refusal->message.substr(
-        refusal->message.find(' ') + 1);
+    std::string why = refusal->message.substr(refusal->message.find(' ') + 1);
+    if (!refusal->cause.empty()) why += ": " + refusal->cause;
     return std::move(*refusal).Because(
         "the job " + std::string(kJobKey) +
         std::string(job.outputPath.View()) + " cannot be done: " + why);
