@@ -389,6 +389,317 @@ TEST(WebFormats, JobsThatCannotBeDoneAreRefusedWhenReached) {
   }
 }
 
+struct SourceDateRun {
+  const char* value;
+  const char* generated;  // the JSON's time, or nullptr when refused
+};
+
+// SOURCE_DATE_EPOCH takes decimal digits alone; any other value set
+// refuses the data jobs as the run reaches them, and --check says so of
+// each.
+TEST(WebFormats, SourceDateEpochOfDigitsAloneOrTheDataJobsAreRefused) {
+  const SourceDateRun cases[] = {
+      {"1798093800", "2026-12-24T06:30:00Z"},
+      {"0", "1970-01-01T00:00:00Z"},
+      {"0001798093800", "2026-12-24T06:30:00Z"},
+      {"253402300799", "9999-12-31T23:59:59Z"},
+      {" 5", nullptr},
+      {"+5", nullptr},
+      {"5 ", nullptr},
+      {"abc", nullptr},
+      {"-1", nullptr},
+      {"1e9", nullptr},
+      {"253402300800", nullptr},
+  };
+  for (const SourceDateRun& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.value + "\"");
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG",
+              Crlf(Join({Header(), {"FILE=FIRST.TXT", "FILE=NEWS.XML /ATOM",
+                                    "FILE=NEW.JSN /JSON"}})));
+    WriteFile(dir / "UPLOADS.LST", BoardList());
+    const std::string env = std::string("SOURCE_DATE_EPOCH=") + c.value;
+    RunResult run = RunQxlst(dir.path(), {}, {env});
+    RunResult check = RunQxlst(dir.path(), {"--check"}, {env});
+    if (c.generated != nullptr) {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(ReadFile(dir / "NEW.JSN")
+                    .find("\"generated\": \"" + std::string(c.generated) + "\""),
+                std::string::npos);
+      EXPECT_EQ(check.output.find("SOURCE_DATE_EPOCH"), std::string::npos)
+          << check.output;
+      continue;
+    }
+    const std::string quoted = "\"" + std::string(c.value) + "\"";
+    const std::string why =
+        "SOURCE_DATE_EPOCH=" + quoted +
+        " is not a number of seconds since 1970 in decimal digits alone, up "
+        "to 253402300799 (the end of year 9999); /JSON and /ATOM are refused "
+        "rather than dated by the clock";
+    const std::string message =
+        "ERROR: SOURCE_DATE_EPOCH is not a number of seconds: " + quoted;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("qxlst: the job FILE=NEWS.XML cannot be done: " +
+                              why + "\n"),
+              std::string::npos)
+        << run.output;
+    // The listing before it stands, as on every refusal.
+    EXPECT_EQ(ListDir(dir.path()),
+              (std::vector<std::string>{"FIRST.TXT", "QXLST.CFG",
+                                        "QXLST151.$$$", "UPLOADS.LST"}));
+    EXPECT_EQ(check.status, 2);
+    const std::string ends = "; a run ends with status 2 (\"" + message + "\")\n";
+    EXPECT_NE(check.output.find("QXLST.CFG:7: error: " + why + ends),
+              std::string::npos)
+        << check.output;
+    EXPECT_NE(check.output.find("QXLST.CFG:8: error: " + why + ends),
+              std::string::npos)
+        << check.output;
+  }
+}
+
+// Set but empty, it is not set: the clock dates the files.
+TEST(WebFormats, EmptySourceDateEpochIsTheClock) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Crlf(Join({Header(), {"FILE=NEW.JSN /JSON"}})));
+  WriteFile(dir / "UPLOADS.LST", BoardList());
+  const std::string program = QXLST_BINARY;
+  RunResult run = RunShell(dir.path(), "SOURCE_DATE_EPOCH= " +
+                                           ShellQuote(program) + " 2>&1");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string json = ReadFile(dir / "NEW.JSN");
+  const std::size_t at = json.find("\"generated\": \"");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GE(json.substr(at + 14, 4), "2026");
+  RunResult check = RunShell(dir.path(), "SOURCE_DATE_EPOCH= " +
+                                             ShellQuote(program) + " --check");
+  EXPECT_EQ(check.output.find("SOURCE_DATE_EPOCH"), std::string::npos)
+      << check.output;
+}
+
+struct NameCase {
+  const char* name;
+  const char* bbs;    // BBS=, as the configuration's bytes
+  const char* sysop;  // SYSOP=
+  const char* jsonBoard, *jsonSysop;  // as the JSON document writes them
+  const char* atomBoard, *atomSysop;  // as the Atom feed does
+};
+
+// A name that is UTF-8 with a byte above 0x7F leaves as that UTF-8; its
+// ASCII bytes, control bytes among them, take the CP437 road as any other
+// name's, and so does a name that is no UTF-8.
+TEST(WebFormats, Utf8BoardAndSysopNamesLeaveAsTheirUtf8) {
+  const NameCase cases[] = {
+      {"UTF-8 with markup", "\xC3\x85lesund & <Fjord> BBS",
+       "Bj\xC3\xB8rn \"B\" Hansen", "\xC3\x85lesund & <Fjord> BBS",
+       "Bj\xC3\xB8rn \\\"B\\\" Hansen",
+       "\xC3\x85lesund &amp; &lt;Fjord&gt; BBS",
+       "Bj\xC3\xB8rn &quot;B&quot; Hansen"},
+      {"CP437", "M\x81sic BBS", "\x8Flesund", "M\xC3\xBCsic BBS",
+       "\xC3\x85lesund", "M\xC3\xBCsic BBS", "\xC3\x85lesund"},
+      {"UTF-8 with a control byte", "\x01\xC3\x85 BBS", "Lars\\Tvedt",
+       "\xE2\x98\xBA\xC3\x85 BBS", "Lars\\\\Tvedt", "\xE2\x98\xBA\xC3\x85 BBS",
+       "Lars\\Tvedt"},
+      {"a broken sequence is CP437", "\xC3( BBS", "Lars \xE2\x82",
+       "\xE2\x94\x9C( BBS", "Lars \xCE\x93\xC3\xA9", "\xE2\x94\x9C( BBS",
+       "Lars \xCE\x93\xC3\xA9"},
+      {"UTF-8 between colour codes", "@0E@\xC3\x85lesund@07@ BBS",
+       "\xE2\x98\x85 Lars", "\xC3\x85lesund BBS", "\xE2\x98\x85 Lars",
+       "\xC3\x85lesund BBS", "\xE2\x98\x85 Lars"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG",
+              Crlf({std::string("SYSOP=") + c.sysop, std::string("BBS=") + c.bbs,
+                    "INPUT=UPLOADS.LST", "URL=https://bbs.example.org/",
+                    "FILE=NEW.JSN /JSON", "FILE=NEWS.XML /ATOM"}));
+    WriteFile(dir / "UPLOADS.LST", BoardList());
+    RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string json = ReadFile(dir / "NEW.JSN");
+    EXPECT_TRUE(json.starts_with("{\n  \"board\": \"" +
+                                 std::string(c.jsonBoard) +
+                                 "\",\n  \"sysop\": \"" + c.jsonSysop +
+                                 "\",\n  \"generated\""))
+        << json;
+    const std::string feed = ReadFile(dir / "NEWS.XML");
+    EXPECT_NE(feed.find("  <title>New files on " + std::string(c.atomBoard) +
+                        "</title>\n"),
+              std::string::npos)
+        << feed;
+    EXPECT_NE(feed.find("  <author>\n    <name>" + std::string(c.atomSysop) +
+                        "</name>\n  </author>\n"),
+              std::string::npos)
+        << feed;
+  }
+}
+
+std::string DatesList() {
+  return Crlf(Join({
+      Preamble(),
+      AreaStart("Games"),
+      DatedEntry("XMAS.ZIP", "1,000", "24-12-26", "Day first", "OLE BRUM"),
+      DatedEntry("BOTH.ZIP", "1,000", "05-12-26", "Either way", "OLE BRUM"),
+      DatedEntry("ISO.ZIP", "1,000", "2026-12-20", "Long form", "OLE BRUM"),
+      DatedEntry("ZERO.ZIP", "1,000", "0000-01-01", "Year zero", "OLE BRUM"),
+      DatedEntry("FEB.ZIP", "1,000", "02-30-26", "No such day", "OLE BRUM"),
+  }));
+}
+
+// The JSON's dates, in the list's order.
+std::vector<std::string> JsonDates(const std::string& json) {
+  std::vector<std::string> dates;
+  const std::string key = "\"date\": ";
+  for (std::size_t at = json.find(key); at != std::string::npos;
+       at = json.find(key, at + 1)) {
+    dates.push_back(json.substr(at + key.size(),
+                                json.find(',', at) - at - key.size()));
+  }
+  return dates;
+}
+
+struct OrderRun {
+  const char* datesLine;  // "" for none
+  std::vector<std::string> json;
+  std::vector<std::string> ids;  // the feed's, newest first
+};
+
+TEST(WebFormats, ShortDatesAreReadInTheOrderThatDatesGives) {
+  const std::string tag = "tag:bbs.example.org,2000:";
+  const OrderRun cases[] = {
+      {"",
+       {"null", "\"2026-05-12\"", "\"2026-12-20\"", "null", "null"},
+       {"undated-2026-12-24/Games/XMAS.ZIP", "undated-2026-12-24/Games/ZERO.ZIP",
+        "undated-2026-12-24/Games/FEB.ZIP", "2026-12-20/Games/ISO.ZIP",
+        "2026-05-12/Games/BOTH.ZIP"}},
+      {"DATES=MDY",
+       {"null", "\"2026-05-12\"", "\"2026-12-20\"", "null", "null"},
+       {"undated-2026-12-24/Games/XMAS.ZIP", "undated-2026-12-24/Games/ZERO.ZIP",
+        "undated-2026-12-24/Games/FEB.ZIP", "2026-12-20/Games/ISO.ZIP",
+        "2026-05-12/Games/BOTH.ZIP"}},
+      {"DATES=DMY",
+       {"\"2026-12-24\"", "\"2026-12-05\"", "\"2026-12-20\"", "null", "null"},
+       {"2026-12-24/Games/XMAS.ZIP", "undated-2026-12-24/Games/ZERO.ZIP",
+        "undated-2026-12-24/Games/FEB.ZIP", "2026-12-20/Games/ISO.ZIP",
+        "2026-12-05/Games/BOTH.ZIP"}},
+  };
+  for (const OrderRun& c : cases) {
+    SCOPED_TRACE(c.datesLine);
+    ScratchDir dir;
+    Lines header = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
+                    "URL=https://bbs.example.org/"};
+    if (*c.datesLine != '\0') header.push_back(c.datesLine);
+    WriteFile(dir / "QXLST.CFG",
+              Crlf(Join({header, {"FILE=NEW.JSN /JSON", "FILE=NEWS.XML /ATOM"}})));
+    WriteFile(dir / "UPLOADS.LST", DatesList());
+    RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(JsonDates(ReadFile(dir / "NEW.JSN")), c.json);
+    std::vector<std::string> ids;
+    for (const std::string& id : c.ids) ids.push_back(tag + id);
+    EXPECT_EQ(EntryIds(ReadFile(dir / "NEWS.XML")), ids);
+  }
+}
+
+// DATES= of any other value does not count: the data jobs are refused, and
+// --check says why.
+TEST(WebFormats, DatesOfAnotherOrderRefusesTheDataJobs) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG",
+            Crlf({"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
+                  "DATES=YMD", "FILE=NEW.TXT", "FILE=NEW.JSN /JSON"}));
+  WriteFile(dir / "UPLOADS.LST", DatesList());
+  RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("qxlst: the job FILE=NEW.JSN cannot be done: "
+                            "/JSON cannot use DATES= as given: DATES= is "
+                            "refused: it is neither MDY nor DMY\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(FileExists(dir / "NEW.TXT"));
+  EXPECT_FALSE(FileExists(dir / "NEW.JSN"));
+  RunResult check = RunQxlst(dir.path(), {"--check"});
+  EXPECT_EQ(check.status, 2);
+  EXPECT_NE(check.output.find(
+                "QXLST.CFG:4: warning: DATES= value \"YMD\" is neither MDY nor "
+                "DMY; it does not count, so /JSON and /ATOM jobs are refused\n"),
+            std::string::npos)
+      << check.output;
+  EXPECT_NE(check.output.find(
+                "QXLST.CFG:6: error: the job is refused (DATES= is refused: it "
+                "is neither MDY nor DMY); a run ends with status 2 (\"ERROR: "
+                "/JSON cannot use DATES= as given\")\n"),
+            std::string::npos)
+      << check.output;
+}
+
+struct DateLintCase {
+  const char* name;
+  const char* datesLine;  // "" for none
+  std::vector<const char*> dates;  // each entry's date columns
+  std::vector<std::string> findings;
+};
+
+// Once per list, with a count and the first line: the date columns that
+// no order reads while others of the list have a date, and short dates
+// that make sense only in the other order.
+TEST(WebFormats, CheckCountsTheDatesTheDataCannotRead) {
+  // The entries' line 1 are lines 10, 13, 16, ...
+  const DateLintCase cases[] = {
+      {"every date read", "", {"2026-12-15", "12-24-26", "01-02-27"}, {}},
+      {"no dates at all", "", {"", "unknown", ""}, {}},
+      {"one undated among dated", "",
+       {"2026-12-15", "0000-01-01", "2026-12-16", "n/a"},
+       {"UPLOADS.LST:13: warning: 2 entries have date columns (columns 26-40) "
+        "that hold no date of the calendar, as other entries do (the first "
+        "\"0000-01-01\"); /JSON gives them a null date and /ATOM takes them "
+        "as undated"}},
+      {"day first, read month first", "",
+       {"24-12-26", "05-12-26", "2026-12-20", "31-12-26"},
+       {"UPLOADS.LST:10: warning: 2 short dates are no day read month first "
+        "(the first \"24-12-26\"), and every short date of the list reads day "
+        "first: DATES=DMY would read them so; as it is, /JSON and /ATOM take "
+        "them as undated and may read the others as the wrong day"}},
+      {"month first, read day first", "DATES=DMY",
+       {"12-24-26", "12-05-26"},
+       {"UPLOADS.LST:10: warning: 1 short date is no day read day first (the "
+        "first \"12-24-26\"), and every short date of the list reads month "
+        "first: DATES=MDY would read them so; as it is, /JSON and /ATOM take "
+        "them as undated and may read the others as the wrong day"}},
+      {"day first, read so", "DATES=DMY", {"24-12-26", "05-12-26"}, {}},
+      // A date neither order reads: the other order would not mend it.
+      {"neither order", "",
+       {"24-12-26", "13-13-26", "12-01-26"},
+       {"UPLOADS.LST:10: warning: 2 entries have date columns (columns 26-40) "
+        "that hold no date of the calendar, as other entries do (the first "
+        "\"24-12-26\"); /JSON gives them a null date and /ATOM takes them as "
+        "undated"}},
+  };
+  for (const DateLintCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    Lines header = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST"};
+    if (*c.datesLine != '\0') header.push_back(c.datesLine);
+    header.push_back("FILE=NEW.JSN /JSON");
+    WriteFile(dir / "QXLST.CFG", Crlf(header));
+    Lines list = Join({Preamble(), AreaStart("Games")});
+    int n = 0;
+    for (const char* date : c.dates) {
+      list = Join({list, DatedEntry("F" + std::to_string(++n) + ".ZIP", "1,000",
+                                    date, "A file", "OLE BRUM")});
+    }
+    WriteFile(dir / "UPLOADS.LST", Crlf(list));
+    RunResult check = RunQxlst(dir.path(), {"--check"});
+    std::string expected;
+    for (const std::string& finding : c.findings) expected += finding + "\n";
+    expected += c.findings.empty() ? "0 errors, 0 warnings\n"
+                                   : "0 errors, 1 warning\n";
+    EXPECT_EQ(check.output, expected);
+  }
+}
+
 TEST(WebFormats, CheckForeseesTheRefusalsAndTheIgnoredOptions) {
   ScratchDir dir;
   WriteFile(dir / "QXLST.CFG",
@@ -485,6 +796,48 @@ TEST(WebFormats, RealClientsAcceptTheFiles) {
       checker + "json NEW.JSN",
   };
   for (const std::string& command : commands) {
+    RunResult result = RunShell(dir.path(), command + " 2>&1");
+    if (result.status == 77) GTEST_SKIP() << result.output;
+    EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+  }
+}
+
+// The dates no format can carry, UTF-8 names and sizes of every unit, read
+// by the feed's and the document's clients.
+TEST(WebFormats, RealClientsAcceptTheDatesNamesAndSizes) {
+  SKIP_ON_WINDOWS("the clients read the Linux build's files");
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG",
+            Crlf({"SYSOP=Bj\xC3\xB8rn \"B\" Hansen",
+                  "BBS=\x01\xC3\x85lesund & <Fjord>", "INPUT=UPLOADS.LST",
+                  "URL=https://bbs.example.org/files/", "DATES=DMY",
+                  "FILE=NEW.JSN /JSON", "FILE=NEWS.XML /ATOM"}));
+  WriteFile(dir / "UPLOADS.LST",
+            Crlf(Join({
+                Preamble(), AreaStart("Games"),
+                DatedEntry("ZERO.ZIP", "1,000", "0000-01-01", "Year zero",
+                           "OLE BRUM"),
+                DatedEntry("FEB.ZIP", "999", "30-02-26", "No such day",
+                           "OLE BRUM"),
+                DatedEntry("XMAS.ZIP", "1,234,567", "24-12-26", "Day first",
+                           "OLE BRUM"),
+                DatedEntry("BIG.ISO", "2147483647", "2026-12-20",
+                           "Largest", "OLE BRUM"),
+            })));
+  RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string feed = ReadFile(dir / "NEWS.XML");
+  for (const char* title : {"ZERO.ZIP (1.0 KB)", "FEB.ZIP (999 B)",
+                            "XMAS.ZIP (1.2 MB)", "BIG.ISO (2.1 GB)"}) {
+    EXPECT_NE(feed.find("<title>" + std::string(title) + "</title>"),
+              std::string::npos)
+        << title;
+  }
+  const std::string source = QXLST_SOURCE_DIR;
+  const std::string checker =
+      "/usr/bin/python3 '" + source + "/tests/web/check_clients.py' ";
+  for (const std::string& command :
+       {checker + "atom NEWS.XML --count 4", checker + "json NEW.JSN"}) {
     RunResult result = RunShell(dir.path(), command + " 2>&1");
     if (result.status == 77) GTEST_SKIP() << result.output;
     EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
