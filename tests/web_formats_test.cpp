@@ -247,6 +247,41 @@ TEST(WebFormats, FeedKeepsItsIdsFromNightToNight) {
                 "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP/2"}));
 }
 
+// An entry that an older qxlst kept has no bytes: its title keeps the
+// listing's column until its file is listed again, and nothing of it counts
+// as changed.
+TEST(WebFormats, EntriesKeptWithoutBytesKeepTheirColumnInTheTitle) {
+  auto list = [](bool withDoom) {
+    Lines lines = Join({Preamble(), AreaStart("Games")});
+    if (withDoom) {
+      lines = Join({lines, DatedEntry("DOOM.ZIP", "2,000,000", "2026-12-19",
+                                      "Doom", "OLE BRUM")});
+    }
+    return Crlf(Join({lines, DatedEntry("QUAKE.ZIP", "9,000", "2026-12-20",
+                                        "Quake", "OLE BRUM")}));
+  };
+  ScratchDir dir;
+  ASSERT_EQ(RunBoard(dir, list(true), {"FILE=NEWS.XML /ATOM"}).status, 0);
+  // The state as the older qxlst wrote it: each entry's last field gone.
+  std::string state;
+  for (const std::string& line : SplitLines(ReadFile(dir / ".qxlst.state"))) {
+    state += (line.starts_with("entry ") ? line.substr(0, line.rfind(' '))
+                                         : line) + "\n";
+  }
+  WriteFile(dir / ".qxlst.state", state);
+  ASSERT_EQ(RunBoard(dir, list(false), {"FILE=NEWS.XML /ATOM"}, true,
+                     "SOURCE_DATE_EPOCH=1798180200")
+                .status,
+            0);
+  const std::string feed = ReadFile(dir / "NEWS.XML");
+  EXPECT_NE(feed.find("<title>QUAKE.ZIP (9.0 KB)</title>"), std::string::npos)
+      << feed;
+  EXPECT_NE(feed.find("<title>DOOM.ZIP (2M)</title>"), std::string::npos)
+      << feed;
+  // Neither entry changed: the feed keeps its first night's time.
+  EXPECT_EQ(feed.find("2026-12-25T06:30:00Z"), std::string::npos) << feed;
+}
+
 TEST(WebFormats, NightWithoutFilesKeepsTheDataAndDropsThePage) {
   ScratchDir dir;
   const std::string empty =
