@@ -1,11 +1,11 @@
 #include "listing/size_abbreviation.h"
 
 #include <array>
-#include <iterator>
-#include <string>
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

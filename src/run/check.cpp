@@ -854,8 +854,7 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
     Fail(c, "source-date", line.number,
          std::string(kSourceDateEpoch) + "=" + Shown(c.sourceDate.value) +
              " " + std::string(kSourceDateWhy) + "; " +
-             RunEnds(Refusal::kBadSourceDate,
-                     "\"" + c.sourceDate.value + "\""));
+             RunEnds(Refusal::kBadSourceDate, Shown(c.sourceDate.value)));
   }
   std::vector<std::string_view> words = WordsAfterPath(line.text);
   for (std::string_view word : words) CheckWord(c, line, word);

@@ -23,6 +23,7 @@
 #include "run/formats.h"
 #include "run/refusals.h"
 #include "support/console.h"
+#include "support/display_text.h"
 #include "support/directory_lock.h"
 #include "support/io_error.h"
 #include "support/path_facts.h"
@@ -315,10 +316,14 @@ UtcSeconds RunStartTime(const SourceDate& fixed) {
 // clock in its place would make files that only look reproducible.
 Outcome RefusalOfSourceDate(const SourceDate& fixed, const ListingJob& job) {
   if (fixed.kind != SourceDate::Kind::kMalformed) return std::nullopt;
-  return Refuse(Refusal::kBadSourceDate, "\"" + fixed.value + "\"")
+  // Its control bytes as glyphs, as --check shows them.
+  std::string shown = "\"";
+  AppendDisplayText(shown, fixed.value);
+  shown += '"';
+  return Refuse(Refusal::kBadSourceDate, shown)
       .Because("the job " + std::string(kJobKey) +
                std::string(job.outputPath.View()) + " cannot be done: " +
-               std::string(kSourceDateEpoch) + "=\"" + fixed.value + "\" " +
+               std::string(kSourceDateEpoch) + "=" + shown + " " +
                std::string(kSourceDateWhy));
 }
 

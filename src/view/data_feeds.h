@@ -1,7 +1,8 @@
 // The board's web site's data: a JSON document of the night's files for
 // its scripts, and an Atom feed of the recent nights' files for its
-// callers' feed readers. Both leave as UTF-8 through the CP437 table,
-// with the board's colour codes removed.
+// callers' feed readers. Both leave as UTF-8 through the CP437 table
+// (a BBS= or SYSOP= written in UTF-8 as its own), with the board's colour
+// codes removed.
 #pragma once
 
 #include <cstdint>
