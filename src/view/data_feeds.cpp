@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "listing/board_codes.h"
+#include "listing/size_abbreviation.h"
 #include "support/cp437.h"
 #include "support/path_facts.h"
 #include "support/text_helpers.h"
@@ -113,6 +114,25 @@ void AppendFieldText(std::string& out, std::string_view text, Escape escape,
   AppendCp437(out, WithoutCodes(text, scratch, runs), escape);
 }
 
+void AppendHeaderText(std::string& out, std::string_view text, Escape escape,
+                      std::vector<ListingRun>& runs) {
+  std::string scratch;
+  text = WithoutCodes(text, scratch, runs);
+  if (!LooksLikeUtf8(text)) {
+    AppendCp437(out, text, escape);
+    return;
+  }
+  // Its sequences are whole, so no byte of one is escaped or split.
+  const Cp437Table& table = TableOf(escape);
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out += c;
+    } else {
+      out += table.Of(static_cast<unsigned char>(c));
+    }
+  }
+}
+
 void AppendEscaped(std::string& out, char32_t c, Escape escape) {
   if (escape == Escape::kJson) {
     if (c == '"' || c == '\\') {
@@ -139,11 +159,11 @@ void AppendEscaped(std::string& out, char32_t c, Escape escape) {
 // ---------------------------------------------------------------------------
 
 JsonListing::JsonListing(TextWriter& out, const FeedContext& context)
-    : out_(out) {
+    : out_(out), dates_(context.dates) {
   std::string head = "{\n  \"board\": \"";
-  AppendFieldText(head, context.boardName, Escape::kJson, runs_);
+  AppendHeaderText(head, context.boardName, Escape::kJson, runs_);
   head += "\",\n  \"sysop\": \"";
-  AppendFieldText(head, context.sysopName, Escape::kJson, runs_);
+  AppendHeaderText(head, context.sysopName, Escape::kJson, runs_);
   head += "\",\n  \"generated\": \"" + Rfc3339(context.now) +
           "\",\n  \"areas\": [";
   Put(head);
@@ -254,8 +274,11 @@ void JsonListing::File(const ListedFile& file) {
   object.PutNumber(static_cast<std::uint64_t>(std::max(file.bytes, 0)));
   object.Put(",\n          \"size\": \""sv);
   object.PutField(file.sizeText);
+  object.Put("\",\n          \"sizeText\": \""sv);
+  object.Put(PersonSize(std::max(file.bytes, 0)));
   object.Put("\",\n          \"date\": "sv);
-  if (std::optional<UploadDate> date = ReadUploadDate(file.dateColumns)) {
+  if (std::optional<UploadDate> date =
+          ReadUploadDate(file.dateColumns, dates_)) {
     object.Put("\""sv);
     object.PutDate(*date);
     object.Put("\""sv);
@@ -308,8 +331,10 @@ using Entry = AtomFeed::Entry;
 
 std::int64_t DayOf(const UploadDate& date) { return MidnightOf(date) / 86400; }
 
-// The fields of an entry in the board's state, in this order.
-constexpr std::size_t kEntryFields = 13;
+// The fields of an entry in the board's state, in this order; an earlier
+// qxlst kept them without the file's bytes.
+constexpr std::size_t kEntryFields = 14;
+constexpr std::size_t kEntryFieldsWithoutBytes = 13;
 
 std::vector<std::string> FieldsOf(const Entry& e) {
   return {e.key,
@@ -324,7 +349,8 @@ std::vector<std::string> FieldsOf(const Entry& e) {
           e.size,
           e.description,
           e.uploader,
-          e.credited ? "1" : "0"};
+          e.credited ? "1" : "0",
+          std::to_string(e.bytes)};
 }
 
 template <typename Int>
@@ -337,7 +363,10 @@ bool ReadNumber(const std::string& text, Int& value) {
 // None for fields that are not an entry's as Finish gives them.
 std::optional<Entry> EntryOf(std::vector<std::string> f) {
   Entry e;
-  if (f.size() != kEntryFields || f[0].empty() || f[1].empty() ||
+  if ((f.size() != kEntryFields && f.size() != kEntryFieldsWithoutBytes) ||
+      (f.size() == kEntryFields &&
+       (!ReadNumber(f[13], e.bytes) || e.bytes < 0)) ||
+      f[0].empty() || f[1].empty() ||
       !ReadNumber(f[2], e.published) || !ReadNumber(f[3], e.updated) ||
       !ReadNumber(f[4], e.lastNight) || !ReadNumber(f[5], e.day) ||
       !ReadNumber(f[6], e.place) || (f[12] != "0" && f[12] != "1")) {
@@ -435,7 +464,8 @@ void AtomFeed::MarkListed(const std::string& base) {
 
 void AtomFeed::File(const ListedFile& file) {
   ++place_;
-  const std::optional<UploadDate> date = ReadUploadDate(file.dateColumns);
+  const std::optional<UploadDate> date =
+      ReadUploadDate(file.dateColumns, context_.dates);
   Entry entry;
   entry.day = date ? DayOf(*date) : window_.tonight;
   entry.place = place_;
@@ -487,15 +517,29 @@ void AtomFeed::File(const ListedFile& file) {
   slot.size.assign(WithoutCodes(file.sizeText, scratch_, runs_));
   slot.description.assign(WithoutCodes(file.description, scratch_, runs_));
   slot.uploader.assign(WithoutCodes(file.uploader, scratch_, runs_));
+  slot.bytes = std::max(file.bytes, 0);
   slot.credited = file.credited;
   std::push_heap(heap_.begin(), heap_.end(), older);
 }
+
+namespace {
+
+// An entry that an earlier qxlst kept has its listing's column alone.
+void AppendTitleSize(std::string& text, const Entry& e) {
+  if (e.bytes < 0) {
+    AppendCp437(text, e.size, Escape::kXml);
+  } else {
+    text += PersonSize(e.bytes);
+  }
+}
+
+}  // namespace
 
 void AtomFeed::WriteEntry(std::string& text, const Entry& e) const {
   text += "  <entry>\n    <title>";
   AppendCp437(text, e.name, Escape::kXml);
   text += " (";
-  AppendCp437(text, e.size, Escape::kXml);
+  AppendTitleSize(text, e);
   text += ")</title>\n    <id>tag:" + context_.site->host + ",2000:" + e.id +
           "</id>\n    <link rel=\"alternate\" href=\"";
   AppendCp437(text, context_.site->folder, Escape::kXml);
@@ -566,7 +610,7 @@ FeedPast AtomFeed::Finish(TextWriter& out) {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n  <title>New files on ";
-  AppendFieldText(text, context_.boardName, Escape::kXml, runs_);
+  AppendHeaderText(text, context_.boardName, Escape::kXml, runs_);
   text += "</title>\n  <id>";
   AppendCp437(text, context_.site->folder, Escape::kXml);
   text += "</id>\n  <link rel=\"self\" href=\"";
@@ -574,7 +618,7 @@ FeedPast AtomFeed::Finish(TextWriter& out) {
   AppendPercentEncoded(text, PlainUtf8(LastName(context_.listingPath)));
   text += "\"/>\n  <updated>" + Rfc3339(past.updated) +
           "</updated>\n  <author>\n    <name>";
-  AppendFieldText(text, context_.sysopName, Escape::kXml, runs_);
+  AppendHeaderText(text, context_.sysopName, Escape::kXml, runs_);
   text += "</name>\n  </author>\n  <generator>qxlst</generator>\n";
   past.entries.reserve(kept.size());
   for (const Entry& entry : kept) {
