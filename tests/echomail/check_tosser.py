@@ -426,37 +426,31 @@ def config_value(text, key):
 
 
 def prefs_areas(prefs):
-    """Each AREA of crashmail.prefs: its JAM base and its EXPORT links."""
-    areas = {}
-    current = None
-    for line in prefs.splitlines():
-        words = line.split()
-        if words[:1] == ["AREA"]:
-            current = words[1].strip('"')
-            areas[current] = {"base": words[-1].strip('"'), "links": []}
-        elif words[:1] == ["EXPORT"] and current:
-            areas[current]["links"] += [w.lstrip("!%&") for w in words[1:]]
-    return areas
+    """The JAM base of each AREA of crashmail.prefs."""
+    return {words[1].strip('"'): words[-1].strip('"')
+            for words in (line.split() for line in prefs.splitlines()) if words[:1] == ["AREA"]}
+
+
+def word(data, at):
+    return struct.unpack_from("<H", data, at)[0]
 
 
 def packet_messages(data):
     """The destination of an FTS-0001 packet (type 2+) and its message texts."""
-    if len(data) < 60 or struct.unpack_from("<H", data, 18)[0] != 2:
+    if len(data) < 60 or word(data, 18) != 2:
         raise Broken("not a type 2 packet")
-    dest_node, = struct.unpack_from("<H", data, 2)
-    dest_net, = struct.unpack_from("<H", data, 22)
-    dest_zone, dest_point = struct.unpack_from("<HH", data, 48)[0], struct.unpack_from("<H", data, 52)[0]
+    destination = (word(data, 48), word(data, 22), word(data, 2), word(data, 52))
     texts = []
     at = 58
-    while struct.unpack_from("<H", data, at)[0] == 2:
-        at += 14 + 20          # the fixed fields, the date
+    while word(data, at) == 2:
+        at += 14 + 20          # the message's fixed fields, its date
         fields = []
         for _ in range(4):     # to, from, subject, text
             end = data.index(b"\0", at)
             fields.append(data[at:end])
             at = end + 1
         texts.append(fields[3].decode("cp437"))
-    return (dest_zone, dest_net, dest_node, dest_point), texts
+    return destination, texts
 
 
 def check_recipe(name, parts, args):
@@ -506,11 +500,11 @@ def check_recipe(name, parts, args):
         areas = prefs_areas(prefs)
         if tag not in areas or "BAD" not in areas:
             raise Broken(f"{where}: crashmail.prefs has no AREA for {tag} or BAD")
-        for message in read_jam(areas["BAD"]["base"], "BAD"):
+        for message in read_jam(areas["BAD"], "BAD"):
             reason = next((line[6:] for line in message["text"].splitlines()
                            if line.startswith("ERROR:")), "no reason given")
             differences.append(f"{where}: crashmail put {message['subject']!r} into BAD: {reason}")
-        messages = read_jam(areas[tag]["base"], tag)
+        messages = read_jam(areas[tag], tag)
         address = config_value(config, "ADDRESS")
         subject = f"New files on {config_value(config, 'BBS')}"
         announced = [m for m in messages if m["subject"] == subject
@@ -521,18 +515,23 @@ def check_recipe(name, parts, args):
                                f" ({len(messages)} messages there)")
         msgids = {m["msgid"] for m in announced}
 
-        outbound = [p for p in Path(root).rglob("*") if p.is_file() and p.suffix == ".pkt"
-                    and p.parent != Path(folder)]
+        outbounds = {Path(path) for line in prefs.splitlines()
+                     if line.split()[:1] in (["OUTBOUND"], ["PACKETDIR"])
+                     for path in PREFS_PATH.findall(line)}
         sent = {}
-        for packet in outbound:
+        for packet in (p for folder in outbounds for p in folder.rglob("*.pkt")):
             destination, texts = packet_messages(packet.read_bytes())
             for text in texts:
                 match = ECHOMAIL_TEXT.match(text)
                 if match and match.group(1) == tag:
                     sent.setdefault(destination, set()).add(match.group(2))
-        for link in areas[tag]["links"]:
-            if address_key(link) == address_key(address):
-                continue          # where the announcement comes from
+        # Every node the tosser knows, but the one the announcement comes
+        # from, is an uplink that must get it.
+        uplinks = [line.split()[1] for line in prefs.splitlines() if line.split()[:1] == ["NODE"]
+                   and address_key(line.split()[1]) != address_key(address)]
+        if not uplinks:
+            differences.append(f"{where}: crashmail.prefs has no NODE to send the echo to")
+        for link in uplinks:
             if not msgids or not msgids <= sent.get(address_key(link), set()):
                 differences.append(f"{where}: the announcement is not in a packet for {link}"
                                    f" in the outbound (packets for {sorted(sent)})")
