@@ -19,7 +19,7 @@ up each named recipe of DOC (its marked blocks: the qxlst configuration,
 crashmail.prefs and the nightly commands, with only their paths moved into
 a folder of the check's own), runs its commands and checks that the
 announcement is in the echo's area, not in BAD, and in the outbound for
-each other link of the echo.
+every other node that crashmail.prefs knows (the uplink).
 
 Exit 0 (silent) when the packets toss and every check holds, 1 when a check
 fails, 3 when the reader refused a packet or a message or tossed nothing
@@ -425,6 +425,12 @@ def config_value(text, key):
     return values[-1] if values else None
 
 
+def prefs_paths(prefs, keyword):
+    """The quoted paths of crashmail.prefs' KEYWORD lines."""
+    return [Path(path) for line in prefs.splitlines() if line.split()[:1] == [keyword]
+            for path in PREFS_PATH.findall(line)]
+
+
 def prefs_areas(prefs):
     """The JAM base of each AREA of crashmail.prefs."""
     return {words[1].strip('"'): words[-1].strip('"')
@@ -515,11 +521,9 @@ def check_recipe(name, parts, args):
                                f" ({len(messages)} messages there)")
         msgids = {m["msgid"] for m in announced}
 
-        outbounds = {Path(path) for line in prefs.splitlines()
-                     if line.split()[:1] in (["OUTBOUND"], ["PACKETDIR"])
-                     for path in PREFS_PATH.findall(line)}
+        outbounds = set(prefs_paths(prefs, "OUTBOUND") + prefs_paths(prefs, "PACKETDIR"))
         sent = {}
-        for packet in (p for folder in outbounds for p in folder.rglob("*.pkt")):
+        for packet in (p for outbound in outbounds for p in outbound.rglob("*.pkt")):
             destination, texts = packet_messages(packet.read_bytes())
             for text in texts:
                 match = ECHOMAIL_TEXT.match(text)
@@ -535,11 +539,10 @@ def check_recipe(name, parts, args):
             if not msgids or not msgids <= sent.get(address_key(link), set()):
                 differences.append(f"{where}: the announcement is not in a packet for {link}"
                                    f" in the outbound (packets for {sorted(sent)})")
-        log_file = next(iter(PREFS_PATH.findall(
-            next((l for l in prefs.splitlines() if l.startswith("LOGFILE")), ""))), None)
-        if differences and log_file and Path(log_file).exists():
-            differences += [f"{where}: crashmail's log: {line}" for line in
-                            LOGGED_PROBLEM.findall(Path(log_file).read_text(errors="replace"))]
+        for log in prefs_paths(prefs, "LOGFILE") if differences else []:
+            if log.exists():
+                differences += [f"{where}: crashmail's log: {line}" for line in
+                                LOGGED_PROBLEM.findall(log.read_text(errors="replace"))]
     return differences
 
 
