@@ -35,6 +35,8 @@ struct Settings {
   std::optional<FtnAddress> uplink;   // UPLINK=, likewise
   Text password;            // PASSWORD=: a secret, never shown
   bool passwordCut = false;
+  Text subject;             // SUBJECT=: the packets' subject, whole
+  Text origin;              // ORIGIN=: their origin line's text, whole
   unsigned keysGiven = 0;  // bits (1 << HeaderKeyId) of the keys given
   // Bits of the keys whose lines are there but whose values do not count.
   unsigned keysUnusable = 0;
@@ -68,7 +70,7 @@ enum class ValueKind { kNone, kName, kPath, kPattern, kTag, kAddress, kUrl,
 // upper case; each value is the rest of the line, untrimmed (but for a
 // pattern) and cut to its field's capacity.
 enum class HeaderKeyId { kSysop, kBoard, kInput, kHide, kUrl, kAddress,
-                         kUplink, kPassword };
+                         kUplink, kPassword, kSubject, kOrigin };
 
 struct HeaderKey {
   HeaderKeyId id;
@@ -207,3 +209,7 @@ std::optional<JobLine> CurrentJob(const ConfigFile& config);
 
 // Reads the next line; false, reading nothing, when the file is at its end.
 bool NextLine(ConfigFile& config);
+
+// The FILE= lines from the current line to the file's end, in order;
+// comments, empty lines and misspelt keys are skipped.
+std::vector<JobLine> ReadJobLines(ConfigFile& config);

@@ -566,7 +566,8 @@ def listing_lines(file):
     for number, line in enumerate(lines, 1):
         if "\r" in line or "\n" in line:
             raise Broken(f"{file} line {number}: a CR or LF on its own; the listing is CR LF")
-    return [COLOUR_CODE.sub("", line) for line in lines]
+    # A message line keeps no trailing blanks.
+    return [COLOUR_CODE.sub("", line).rstrip(" ") for line in lines]
 
 
 def message_parts(message):
@@ -641,11 +642,9 @@ def check_expect(messages, args):
                                    f" ({args.address})")
         if not listing:
             differences.append(f"{where}: no listing line")
-        got.extend((number, line.rstrip(" ")) for line in listing)
+        got.extend((number, line) for line in listing)
 
-    # Trailing blanks are no part of what a reader shows, and the message
-    # text may leave them out: lines are compared without them.
-    expected = [line.rstrip(" ") for line in listing_lines(args.listing)]
+    expected = listing_lines(args.listing)
     if [line for _, line in got] != expected:
         first = next((i for i, (a, b) in enumerate(zip(expected, got)) if a != b[1]),
                      min(len(expected), len(got)))
