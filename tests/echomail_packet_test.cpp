@@ -147,15 +147,6 @@ std::vector<std::string> ListingPartsOf(const std::string& packet) {
   return parts;
 }
 
-std::string WithCrLineEnds(std::string crlf) {
-  std::string text;
-  for (std::size_t i = 0; i < crlf.size(); ++i) {
-    text += crlf[i];
-    if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') ++i;
-  }
-  return text;
-}
-
 std::vector<std::string> PacketsIn(const std::string& folder) {
   return ListDir(folder);
 }
@@ -243,41 +234,85 @@ TEST(EchomailPacket, BundledExampleAnnouncementIsKnownToTheByte) {
                         ReadFile(dir / ("inbound/" + kFirstSerial + ".pkt"))));
 }
 
-std::string ManyFilesList(int count) {
-  Lines list = Join({Preamble(), AreaStart("Games")});
+Lines ManyFiles(const std::string& prefix, int count) {
+  Lines entries;
   for (int i = 0; i < count; ++i) {
-    list = Join({list, Entry("GAME" + std::to_string(i) + ".ZIP", "41,000",
-                             "A game of the night's many", "OLE BRUM")});
+    entries = Join({entries, Entry(prefix + std::to_string(i) + ".ZIP",
+                                   "41,000", "A game of the night's many",
+                                   "OLE BRUM")});
   }
-  return Crlf(list);
+  return entries;
 }
 
-TEST(EchomailPacket, LongAnnouncementIsSplitAtLineEnds) {
+std::string ManyFilesList(int count) {
+  return Crlf(Join({Preamble(), AreaStart("Games"), ManyFiles("GAME", count)}));
+}
+
+// The file lines of ManyFiles, first to last - 1: 45 columns and a CR.
+Lines ManyFileLines(const std::string& prefix, int first, int last) {
+  Lines lines;
+  for (int i = first; i < last; ++i) {
+    std::string name = prefix + std::to_string(i) + ".ZIP";
+    name.resize(12, ' ');
+    lines.push_back(PlainFile(name, " 41k", "A game of the night's many "));
+  }
+  return lines;
+}
+
+// A message that begins inside an area: its header again, " (continued)"
+// after the name, centred as the header is, without the blanks after it.
+Lines ContinuedBlock(const std::string& name) {
+  const std::string header = kPlainFront + name + " (continued)" + kPlainBack;
+  return {"", Blanks((80 - header.size()) / 2) + header, ""};
+}
+
+std::size_t BytesOf(const Lines& lines) {
+  std::size_t bytes = 0;
+  for (const std::string& line : lines) bytes += line.size() + 1;
+  return bytes;
+}
+
+// Three areas of 200, 400 and 300 files of 46 bytes, each header 83 bytes:
+// the banner and Games fill more than half of the first message, so Tools,
+// which does not fit after them, begins the second whole; it holds 346
+// files (83 + 346 * 46 = 15,999 bytes), and the third goes on with its
+// other 54 after Tools' continued header (56 bytes), 2,540 bytes, under
+// half: Utils is split after its first 290 files (2,540 + 83 + 290 * 46 =
+// 15,963), and the fourth message has the other 10 and the credit line.
+TEST(EchomailPacket, LongAnnouncementIsSplitIntoPartsThatStandAlone) {
   ScratchDir dir;
-  WriteBoard(dir, BoardHeader(),
-             {"FILE=NEW.TXT /MESS", "FILE=in /PKT=NORDLYS.FILES /MESS"},
-             ManyFilesList(800));
+  WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES /MESS"},
+             Crlf(Join({Preamble(), AreaStart("Games"), ManyFiles("G", 200),
+                        AreaStart("Tools"), ManyFiles("T", 400),
+                        AreaStart("Utils"), ManyFiles("U", 300)})));
   ASSERT_EQ(RunAtTheFixedClock(dir).status, 0);
+  ASSERT_LT(BytesOf(fixture::MessageBanner()) + 83 + 200 * 46, 16000u);
+  const std::vector<Lines> messages = {
+      Join({fixture::MessageBanner(), AreaBlock("Games"),
+            ManyFileLines("G", 0, 200)}),
+      Join({AreaBlock("Tools"), ManyFileLines("T", 0, 346)}),
+      Join({ContinuedBlock("Tools"), ManyFileLines("T", 346, 400),
+            AreaBlock("Utils"), ManyFileLines("U", 0, 290)}),
+      Join({ContinuedBlock("Utils"), ManyFileLines("U", 290, 300),
+            fixture::MessageCreditLine()}),
+  };
   const std::string packet = ReadFile(dir / ("in/" + kFirstSerial + ".pkt"));
   const std::vector<std::string> parts = ListingPartsOf(packet);
-  ASSERT_EQ(parts.size(), 3u);  // 800 lines of 46 bytes and the banner
-  std::string whole;
+  ASSERT_EQ(parts.size(), messages.size());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     SCOPED_TRACE(i);
+    std::string text;
+    for (const std::string& line : messages[i]) text += line + "\r";
+    EXPECT_TRUE(SameBytes(text, parts[i]));
     EXPECT_LE(parts[i].size(), 16000u);
-    EXPECT_EQ(parts[i].back(), '\r');
     const std::string subject = "New files on Nordlys BBS (" +
-                                std::to_string(i + 1) + "/3)";
+                                std::to_string(i + 1) + "/4)";
     EXPECT_NE(packet.find(std::string(1, '\0') + subject + '\0'),
               std::string::npos);
-    whole += parts[i];
-  }
-  EXPECT_TRUE(SameBytes(WithCrLineEnds(ReadFile(dir / "NEW.TXT")), whole));
-  // Each part has its own serial, counting up.
-  for (const char* serial : {"65977d00", "65977d01", "65977d02"}) {
-    EXPECT_NE(packet.find(std::string("MSGID: 2:250/100 ") + serial + "\r"),
-              std::string::npos)
-        << serial;
+    // Each part has its own serial, counting up.
+    const char* serials[] = {"65977d00", "65977d01", "65977d02", "65977d03"};
+    EXPECT_NE(packet.find(std::string("MSGID: 2:250/100 ") + serials[i] + "\r"),
+              std::string::npos);
   }
 }
 

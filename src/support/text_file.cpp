@@ -296,6 +296,7 @@ void TextWriter::Opened(int fd) {
   file_.Reset(fd);
   buffer_.resize(kWriterBlock + kWriterSlack);
   used_ = 0;
+  handedOn_ = 0;
   written_ = 0;
   writtenBack_ = 0;
 }
@@ -340,6 +341,7 @@ void TextWriter::OpenSink() {
   replacement_ = {};
   buffer_.resize(kWriterBlock + kWriterSlack);
   used_ = 0;
+  handedOn_ = 0;
   sink_ = true;
   filter_ = nullptr;
   nextName_ = nullptr;
@@ -354,6 +356,7 @@ void TextWriter::Flush() {
     filtered_.clear();
     filter_->Convert(bytes, filtered_);
   }
+  handedOn_ += used_;
   used_ = 0;
 }
 
@@ -435,6 +438,43 @@ void TextWriter::CloseAndDelete() {
     return;
   }
   RemoveListedFile(path_, replacement_);
+}
+
+int SpoolFile::Create(std::string_view folder) {
+  folder_ = std::string(folder);
+  size_ = 0;
+  if (!UsablePath(folder)) return ENOENT;
+  const int fd = QXLST_FAULTABLE(kCreate, folder_, CreateSpool(folder_));
+  if (fd < 0) return errno;
+  file_.Reset(fd);
+  return 0;
+}
+
+void SpoolFile::Append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const long n = QXLST_FAULTABLE(
+        kWrite, folder_, WriteBytes(file_.fd(), bytes.data(), bytes.size()));
+    if (n < 0) throw IoError(errno, "writing", folder_);
+    if (n == 0) throw IoError(EIO, "writing", folder_);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    size_ += static_cast<std::uint64_t>(n);
+  }
+}
+
+void SpoolFile::ReadAt(std::uint64_t offset, std::size_t size,
+                       std::string& out) {
+  out.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const long n = QXLST_FAULTABLE(
+        kRead, folder_,
+        ReadBytesAt(file_.fd(), out.data() + got, size - got,
+                    static_cast<std::int64_t>(offset + got)));
+    if (n < 0) throw IoError(errno, "reading", folder_);
+    // Less than was appended: the disk gave back less than it took.
+    if (n == 0) throw IoError(EIO, "reading", folder_);
+    got += static_cast<std::size_t>(n);
+  }
 }
 
 void DeleteFile(std::string_view path) {

@@ -345,6 +345,9 @@ class TextWriter {
     Write(bytes);
     EndLine();
   }
+  // How many bytes the writer has been given since it was opened: where
+  // the next one stands among those its filter sees.
+  std::uint64_t Position() const { return handedOn_ + used_; }
   // Opens a writer that keeps nothing it is given: for a walk that only
   // looks at the upload list. A filter set on it still sees every byte,
   // and Close finishes it, but what it makes goes nowhere.
@@ -381,8 +384,31 @@ class TextWriter {
   OutputFilter* filter_ = nullptr;
   std::string (*nextName_)(std::string_view) = nullptr;  // a new file's
   std::string filtered_;  // what the filter made of the last buffer
+  std::uint64_t handedOn_ = 0;  // bytes given, out of the buffer
   std::uint64_t written_ = 0;      // bytes written to the file
   std::uint64_t writtenBack_ = 0;  // of those, handed to the disk's queue
+};
+
+// Bytes put aside in a file of no name and read back where they lie: for
+// what a run makes that is too large to hold in memory. The system removes
+// the file when it is closed, however the run ends.
+class SpoolFile {
+ public:
+  // Makes the file in folder: 0, or the errno.
+  int Create(std::string_view folder);
+  // Adds bytes at the end; throws IoError when that fails.
+  void Append(std::string_view bytes);
+  // The size bytes from offset into out, in place of what it held; throws
+  // IoError when they cannot be read, or are not all there.
+  void ReadAt(std::uint64_t offset, std::size_t size, std::string& out);
+  // Closes the file, which frees its room on the disk.
+  void Close() { file_.Close(folder_); }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  FileHandle file_;
+  std::string folder_;  // for the reports
+  std::uint64_t size_ = 0;
 };
 
 // Deletes the file at path; throws IoError when that fails.

@@ -124,6 +124,29 @@ int CreateTarget(const std::string& path, Creation creation) {
   return fd;
 }
 
+int CreateSpool(const std::string& folder) {
+  int fd;
+#ifdef O_TMPFILE
+  do {
+    fd = open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  // A file system without nameless files: a name, given up at once.
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+    return fd;
+  }
+#endif
+  std::string name = folder + "/.qxlst-spool-XXXXXX";
+  fd = mkstemp(name.data());
+  if (fd < 0) return -1;
+  if (unlink(name.c_str()) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
 FileIdentity IdentityOfDescriptor(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) return {};
