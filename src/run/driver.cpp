@@ -519,10 +519,10 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
 // What the packet announced, recorded once it has its name: a run that
 // ends before this announces those files again, under new serials.
 void RememberAnnouncement(RunState& run, const ListingJob& job,
-                          const AnnouncementFilter& filter) {
+                          AnnouncementFilter& filter) {
   EchoMemory& echo =
       run.board.EchoOf(job.echoTag.View(), job.outputPath.View());
-  RememberAnnounced(echo, filter.listed(), NightOf(run.packetTime));
+  RememberAnnounced(echo, filter.TakeListed(), NightOf(run.packetTime));
   SaveBoardState(run.board);
 }
 
