@@ -441,10 +441,12 @@ void TextWriter::CloseAndDelete() {
 }
 
 int SpoolFile::Create(std::string_view folder) {
-  folder_ = std::string(folder);
+  // The file has no name of its own for the reports to give.
+  folder_ = "a spool file in " + std::string(folder);
   size_ = 0;
   if (!UsablePath(folder)) return ENOENT;
-  const int fd = QXLST_FAULTABLE(kCreate, folder_, CreateSpool(folder_));
+  const int fd = QXLST_FAULTABLE(kCreate, folder_,
+                                 CreateSpool(std::string(folder)));
   if (fd < 0) return errno;
   file_.Reset(fd);
   return 0;

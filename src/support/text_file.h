@@ -407,7 +407,7 @@ class SpoolFile {
 
  private:
   FileHandle file_;
-  std::string folder_;  // for the reports
+  std::string folder_;  // what the reports name
   std::uint64_t size_ = 0;
 };
 
