@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "support/fault_injection.h"
 #include "support/text_file.h"
@@ -124,7 +125,9 @@ int CreateTarget(const std::string& path, Creation creation) {
   return fd;
 }
 
-int CreateSpool(const std::string& folder) {
+namespace {
+
+int CreateSpoolIn(const std::string& folder) {
   int fd;
 #ifdef O_TMPFILE
   do {
@@ -139,12 +142,26 @@ int CreateSpool(const std::string& folder) {
   fd = mkstemp(name.data());
   if (fd < 0) return -1;
   if (unlink(name.c_str()) != 0) {
+    // A share that keeps an open file's name (SMB) is no place for it.
     const int error = errno;
     close(fd);
+    unlink(name.c_str());
     errno = error;
     return -1;
   }
   return fd;
+}
+
+}  // namespace
+
+int CreateSpool(const std::string& folder) {
+  const int fd = CreateSpoolIn(folder);
+  if (fd >= 0) return fd;
+  const int error = errno;
+  const char* temporary = std::getenv("TMPDIR");
+  const int second = CreateSpoolIn(temporary && *temporary ? temporary : "/tmp");
+  if (second < 0) errno = error;
+  return second;
 }
 
 FileIdentity IdentityOfDescriptor(int fd) {
