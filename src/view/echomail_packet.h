@@ -117,9 +117,10 @@ class AnnouncementText : public OutputFilter, public ListingMarks {
   std::function<void(std::string_view)> drain_;
 };
 
-// The number of messages a listing makes as a packet's announcement, as
-// the job's listing would be written through text: for a look at tonight's
-// announcement that writes no packet.
+// The number of messages a listing makes as a packet's announcement, once
+// the job's listing has been written through text, as the writer's filter
+// and as the walk's marks: for a look at tonight's announcement that
+// writes no packet (its text drained into nothing, so that none is kept).
 inline std::size_t MessageCountOf(const AnnouncementText& text) {
   return text.parts().size();
 }
