@@ -21,12 +21,15 @@ ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
                               const ListingJob& job, const BoardRules& rules,
                               UploaderTable& uploaders,
                               ProgressDisplay& display, FileFilter* filter,
+                              const JobSelection* selection,
                               ListingMarks* marks) {
   ListingResult result;
   WriteBanner(files.listing, job);
   CopyLines(board.header, files.listing);
   result.walk = ProcessUploadList(files, job, rules, display, nullptr,
-                                  {.filter = filter, .marks = marks});
+                                  {.filter = filter,
+                                   .selection = selection,
+                                   .marks = marks});
   if (job.totals && result.walk.anyFileListed) {
     WriteGrandTotal(files.listing, job, result.walk.totals);
   }

@@ -31,7 +31,8 @@ struct ListingResult {
 // with "/ACK" and when the walk credited someone: then the credit file is
 // rewound and left open for reading.
 // With a filter, only the files it lets through are listed, totalled and
-// thanked for. With marks, they are told where its areas and files stand.
+// thanked for; with a selection, its areas and files (ProcessUploadList).
+// With marks, they are told where its areas and files stand.
 // Requires: files as ProcessUploadList requires them; listing empty.
 // The header and footer are read to their end, and left open.
 ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
@@ -39,4 +40,5 @@ ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
                               UploaderTable& uploaders,
                               ProgressDisplay& display,
                               FileFilter* filter = nullptr,
+                              const JobSelection* selection = nullptr,
                               ListingMarks* marks = nullptr);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "listing/credit_file.h"
+#include "listing/job_selection.h"
 #include "listing/listing_job.h"
 #include "listing/progress_display.h"
 #include "listing/totals.h"
@@ -89,6 +90,9 @@ class FileFilter {
   virtual ~FileFilter() = default;
   // True when the walk lists this file; asked once per file, in order.
   virtual bool Lists(const UploadMark& file) = 0;
+  // The file last let through is not listed after all: it is past the
+  // job's "/MAX=" for its area.
+  virtual void PassedOver() {}
 };
 
 // Told where the listing's areas and entries stand, for a format that cuts
@@ -103,10 +107,10 @@ class ListingMarks {
   // begins inside the area repeats: the listing's lines (CR LF) of its
   // header, marked as continued.
   virtual void AreaBegins(std::uint64_t at, std::string_view continuedHeader) = 0;
-  // A file's lines begin at; the area's totals line, if any, goes with its
-  // last file.
+  // A file's lines begin at; the area's "more" and totals lines, if any,
+  // go with its last file.
   virtual void EntryBegins(std::uint64_t at) = 0;
-  // The area, its totals line included, ended just before at.
+  // The area, its "more" and totals lines included, ended just before at.
   virtual void AreaEnds(std::uint64_t at) = 0;
 };
 
@@ -115,6 +119,10 @@ struct WalkMode {
   EntrySink* sink = nullptr;  // null: the listing's own lines
   bool quiet = false;         // nothing shown: a walk before the real one
   FileFilter* filter = nullptr;  // null: every file of the areas shown
+  // The areas and the files per area the job lists, in place of rules'
+  // hidden areas; null: the areas HIDE= leaves (all with "/ALL"), every
+  // file of them.
+  const JobSelection* selection = nullptr;
   ListingMarks* marks = nullptr;  // for the listing's lines, not a sink's
 };
 
@@ -123,7 +131,10 @@ struct WalkMode {
 // line), and, with "/ACK", one credit-file line per credited upload,
 // showing its progress on display. An area that a pattern of rules hides adds nothing
 // to the listing, its totals or the credit file, unless the job has
-// "/ALL"; it is read all the same, and shown on display.
+// "/ALL"; it is read all the same, and shown on display. With a
+// selection, only its areas are listed, and of each area's files only its
+// first "/MAX=" many, then a line that says how many more it has; the
+// totals count them all, the credit file only those listed.
 // Requires: uploadList open at its start, listing open after the banner,
 // creditFile open for writing.
 WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,

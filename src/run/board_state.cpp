@@ -177,6 +177,9 @@ bool AnnouncementFilter::Lists(const UploadMark& file) {
   return true;
 }
 
+// Lists keeps the file it let through last at the end, however it trims.
+void AnnouncementFilter::PassedOver() { listed_.pop_back(); }
+
 void RememberAnnounced(EchoMemory& echo, std::vector<AnnouncedFile> files,
                        NightNumber tonight) {
   std::unordered_set<std::string> fresh;
