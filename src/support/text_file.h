@@ -345,6 +345,13 @@ class TextWriter {
     Write(bytes);
     EndLine();
   }
+  // Room for at most kWriterSlack bytes right in the buffer, for a writer
+  // that makes its output in place; Commit(n) then takes its first n.
+  char* Room() { return buffer_.data() + used_; }
+  void Commit(std::size_t length) {
+    used_ += length;
+    if (used_ >= kWriterBlock) WriteBlock();
+  }
   // How many bytes the writer has been given since it was opened: where
   // the next one stands among those its filter sees.
   std::uint64_t Position() const { return handedOn_ + used_; }
