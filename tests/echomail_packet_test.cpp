@@ -316,6 +316,50 @@ TEST(EchomailPacket, LongAnnouncementIsSplitIntoPartsThatStandAlone) {
   }
 }
 
+std::string Grouped(long long n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// An area's totals line (18 blanks, then the count) is the area's, and
+// goes with its last file, where the grand total stands alone: as many files as fit after the banner and the
+// header leave less room than the totals line takes, so the last file
+// goes on into the second message with it, under the continued header.
+TEST(EchomailPacket, AreasTotalsLineStaysWithItsLastFile) {
+  const std::size_t banner = BytesOf(fixture::MessageBanner());
+  const int files = static_cast<int>((16000 - banner - 83) / 46);
+  ScratchDir dir;
+  WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES /MESS /TOTALS"},
+             Crlf(Join({Preamble(), AreaStart("Games"),
+                        ManyFiles("G", files)})));
+  ASSERT_EQ(RunAtTheFixedClock(dir).status, 0);
+  const std::string count = std::to_string(files) + " files, " +
+                            Grouped(41000LL * files) + " bytes";
+  ASSERT_GT(banner + 83 + 46 * files + 18 + count.size() + 1, 16000u);
+  const std::vector<Lines> messages = {
+      Join({fixture::MessageBanner(), AreaBlock("Games"),
+            ManyFileLines("G", 0, files - 1)}),
+      Join({ContinuedBlock("Games"), ManyFileLines("G", files - 1, files),
+            {Blanks(18) + count, "",
+             Blanks(18) + "Total: " + std::to_string(files) +
+                 " files in 1 area, " + Grouped(41000LL * files) + " bytes"},
+            fixture::MessageCreditLine()}),
+  };
+  const std::vector<std::string> parts =
+      ListingPartsOf(ReadFile(dir / ("in/" + kFirstSerial + ".pkt")));
+  ASSERT_EQ(parts.size(), messages.size());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string text;
+    for (const std::string& line : messages[i]) text += line + "\r";
+    EXPECT_TRUE(SameBytes(text, parts[i]));
+  }
+}
+
 TEST(EchomailPacket, PacketsAreNeverReplacedAndANightWithoutFilesPostsNone) {
   ScratchDir dir;
   WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES"}, GamesList());
