@@ -942,8 +942,8 @@ void PrintLegend(const ListBench& list, const ListBench& wide, int runs) {
       "rounds; its\n"
       "targets hold the highest of every qxlst run on the largest list "
       "but /PKT=\n"
-      "(which holds its announcement), and of the 3 jobs on the wide "
-      "list.\n",
+      "(which holds its echo's announced files), and of the 3 jobs on the "
+      "wide list.\n",
       runs, runs == 1 ? "" : "s", static_cast<int>(kThreeJobsConfig.size()),
       kThreeJobsConfig.data(), list.hidePattern.c_str(),
       static_cast<int>(kTotalsConfig.size()), kTotalsConfig.data(),
