@@ -162,12 +162,16 @@ TEST(WebFormats, AtomFeedHasAnEntryPerFile) {
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
       "  <title>New files on Nordlys &amp; &lt;Friends&gt; BBS</title>\n"
+      // Without a page in its folder the feed leads to the folder.
       "  <id>" +
       site +
-      "</id>\n"
+      "NEWS.XML</id>\n"
       "  <link rel=\"self\" href=\"" +
       site +
       "NEWS.XML\"/>\n"
+      "  <link rel=\"alternate\" href=\"" +
+      site +
+      "\"/>\n"
       "  <updated>" +
       kRunTimeText +
       "</updated>\n"

@@ -285,6 +285,14 @@ void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
              "address, blank, quote, query or fragment); it does not count, "
              "so an /ATOM job is refused");
   }
+  if (key.value == ValueKind::kUrlPattern &&
+      (line.cut || !ParseDownloadAddress(value).has_value())) {
+    Warn(c, "url", line.number,
+         name + " value " + Shown(value) +
+             " is not an http or https address with {file} in its path "
+             "(and {area} or {file} nowhere else; no blank, quote, query or "
+             "fragment); it does not count, so a web file's job is refused");
+  }
   if (key.value == ValueKind::kAddress &&
       (line.cut || !ParseFtnAddress(value).has_value())) {
     Warn(c, "address", line.number,

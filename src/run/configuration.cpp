@@ -3,6 +3,7 @@
 #include <string>
 
 #include "run/refusals.h"
+#include "support/path_facts.h"
 #include "support/text_helpers.h"
 #include "view/data_feeds.h"
 
@@ -64,6 +65,17 @@ constexpr HeaderKey kHeaderKeys[] = {
            s.site = cut ? std::nullopt : ParseWebAddress(v);
          },
      .counts = [](const Settings& s) { return s.site.has_value(); }},
+    {.id = HeaderKeyId::kDownload,
+     .key = "DOWNLOAD=",
+     .value = ValueKind::kUrlPattern,
+     .valueName = "address",
+     .help = "optional: the web address of each file, with\n{area} and {file} "
+             "for its area and name, that\nweb files link to",
+     .store =
+         [](Settings& s, std::string_view v, bool cut) {
+           s.download = cut ? std::nullopt : ParseDownloadAddress(v);
+         },
+     .counts = [](const Settings& s) { return s.download.has_value(); }},
     {.id = HeaderKeyId::kAddress,
      .key = "ADDRESS=",
      .value = ValueKind::kAddress,
@@ -114,6 +126,7 @@ constexpr bool IsHeaderKey(HeaderKeyId id) {
     case HeaderKeyId::kInput:
     case HeaderKeyId::kHide:
     case HeaderKeyId::kUrl:
+    case HeaderKeyId::kDownload:
     case HeaderKeyId::kAddress:
     case HeaderKeyId::kUplink:
     case HeaderKeyId::kPassword:
@@ -172,6 +185,8 @@ static_assert(EveryKeyIsWhole(kHeaderKeys),
 // An echomail packet carries the listing as plain text.
 constexpr unsigned kPacketKeys = 1u << static_cast<int>(HeaderKeyId::kUplink) |
                                  1u << static_cast<int>(HeaderKeyId::kPassword);
+// The web files link each file to its address.
+constexpr unsigned kWebFileKeys = 1u << static_cast<int>(HeaderKeyId::kDownload);
 // A job writes one file, in one format.
 constexpr std::string_view kFormatGroup = "format";
 // The data files have no style, header, footer or thanks section.
@@ -257,14 +272,16 @@ constexpr OptionWord kOptionWords[] = {
      .switchesOn = "web page",
      .help = "the listing as a web page, as --html shows it",
      .format = ListingFormat::kHtml,
-     .group = kFormatGroup},
+     .group = kFormatGroup,
+     .usesKeys = kWebFileKeys},
     {.id = OptionId::kJson,
      .word = "/JSON",
      .match = OptionMatch::kWholeWord,
      .switchesOn = "JSON document",
      .help = "the night's files as JSON data, written every night",
      .format = ListingFormat::kJson,
-     .group = kFormatGroup},
+     .group = kFormatGroup,
+     .usesKeys = kWebFileKeys},
     {.id = OptionId::kAtom,
      .word = "/ATOM",
      .match = OptionMatch::kWholeWord,
@@ -272,7 +289,8 @@ constexpr OptionWord kOptionWords[] = {
      .help = "an Atom feed, written every night (needs URL=)",
      .format = ListingFormat::kAtom,
      .needsKey = HeaderKeyId::kUrl,
-     .group = kFormatGroup},
+     .group = kFormatGroup,
+     .usesKeys = kWebFileKeys},
     {.id = OptionId::kPacket,
      .word = "/PKT=",
      .match = OptionMatch::kWholeWord,
@@ -688,4 +706,40 @@ bool NextLine(ConfigFile& config) {
   if (config.reader.AtEnd()) return false;
   config.reader.ReadLine(config.line);
   return true;
+}
+
+std::vector<ListingJob> WebPageJobsOf(const Settings& settings) {
+  Settings header;
+  header.configPath = settings.configPath;
+  ConfigFile config;
+  // Read again from its start: a pipe would not be there twice.
+  if (!config.reader.Open(settings.configPath, FileKinds::kRegularOnly)
+           .opened()) {
+    return {};
+  }
+  std::string cause;
+  if (!ReadHeader(header, config, cause)) return {};
+  std::vector<ListingJob> pages;
+  do {
+    std::optional<JobLine> line = CurrentJob(config);
+    if (line && !line->cut && AsksFor(line->job, ListingFormat::kHtml) &&
+        !RefusalOfJob(line->job, settings)) {
+      pages.push_back(line->job);
+    }
+  } while (NextLine(config));
+  return pages;
+}
+
+const ListingJob* PageOfFeed(const ListingJob& feed,
+                             std::span<const ListingJob> pages) {
+  const std::string_view folder = FolderPrefixOf(feed.outputPath.View());
+  const ListingJob* page = nullptr;
+  for (const ListingJob& candidate : pages) {
+    if (FolderPrefixOf(candidate.outputPath.View()) != folder) continue;
+    // A public feed never leads its readers to the hidden areas.
+    if (candidate.listHidden && !feed.listHidden) continue;
+    if (candidate.listHidden == feed.listHidden) return &candidate;
+    if (!page) page = &candidate;
+  }
+  return page;
 }

@@ -29,6 +29,7 @@ struct Settings {
   bool inputPathCut = false;  // the INPUT= line that counts was too long
   std::vector<Text> hiddenAreas;  // the HIDE= patterns
   std::optional<WebAddress> site;  // URL=, when it is a usable address
+  std::optional<DownloadAddress> download;  // DOWNLOAD=, likewise
   std::optional<FtnAddress> address;  // ADDRESS=, when it is an address
   std::optional<FtnAddress> uplink;   // UPLINK=, likewise
   Text password;            // PASSWORD=: a secret, never shown
@@ -60,13 +61,13 @@ struct JobLine {
 
 // What the value of a key or an option word is.
 enum class ValueKind { kNone, kName, kPath, kPattern, kTag, kAddress, kUrl,
-                       kSecret, kNumber };
+                       kUrlPattern, kSecret, kNumber };
 
 // The header's keys. They count only at the very start of a line, in
 // upper case; each value is the rest of the line, untrimmed (but for a
 // pattern) and cut to its field's capacity.
-enum class HeaderKeyId { kSysop, kBoard, kInput, kHide, kUrl, kAddress,
-                         kUplink, kPassword };
+enum class HeaderKeyId { kSysop, kBoard, kInput, kHide, kUrl, kDownload,
+                         kAddress, kUplink, kPassword };
 
 struct HeaderKey {
   HeaderKeyId id;
@@ -193,3 +194,14 @@ std::optional<JobLine> CurrentJob(const ConfigFile& config);
 
 // Reads the next line; false, reading nothing, when the file is at its end.
 bool NextLine(ConfigFile& config);
+
+// The /HTML jobs of the configuration that the run would not refuse, read
+// again from its start; none when it is no regular file or cannot be
+// read.
+std::vector<ListingJob> WebPageJobsOf(const Settings& settings);
+
+// The board's page that a feed links to: of the pages writing into the
+// feed's folder, the first that lists the areas it lists (/ALL or not),
+// else, for an /ALL feed, the first public one; null when there is none.
+const ListingJob* PageOfFeed(const ListingJob& feed,
+                             std::span<const ListingJob> pages);

@@ -63,6 +63,8 @@ struct RunState {
   bool boardRead = false;
   bool boardDamaged = false;  // a state was there but could not be taken
   Announce announce = Announce::kNewFiles;
+  // The configuration's web pages, read at the first feed.
+  std::optional<std::vector<ListingJob>> webPages;
 };
 
 namespace {
@@ -424,15 +426,29 @@ Outcome WriteAtom(RunState& run, const ListingJob& job, const FeedContext& conte
 // Whether a data job's writer changed what the board remembers.
 enum class StateUse { kNone, kChanged };
 
+// The address of the board's page that a feed links to; empty when none
+// of the configuration's pages is in its folder.
+std::string PageAddressOf(RunState& run, const ListingJob& job) {
+  if (!AsksFor(job, ListingFormat::kAtom) || !run.settings.site) return "";
+  if (!run.webPages) run.webPages = WebPageJobsOf(run.settings);
+  const ListingJob* page = PageOfFeed(job, *run.webPages);
+  if (!page) return "";
+  return AddressInFolder(*run.settings.site, page->outputPath.View());
+}
+
 // A JSON document or an Atom feed. Written on every night, with no files
 // too, so that a page reading it or a feed reader following it finds it.
 Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write,
                    StateUse state) {
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
+  const std::string pageAddress = PageAddressOf(run, job);
   FeedContext context{run.settings.boardName.View(),
-                      run.settings.sysopName.View(), run.startTime,
+                      run.settings.sysopName.View(),
+                      run.startTime,
                       run.settings.site ? &*run.settings.site : nullptr,
-                      job.outputPath.View()};
+                      job.outputPath.View(),
+                      run.settings.download ? &*run.settings.download : nullptr,
+                      pageAddress};
   BoardRules rules{run.settings.sysopName, run.settings.hiddenAreas};
   try {
     if (Outcome failure = write(run, job, context, rules)) return failure;

@@ -8,7 +8,6 @@
 
 #include "listing/board_codes.h"
 #include "support/cp437.h"
-#include "support/path_facts.h"
 #include "support/text_helpers.h"
 
 namespace {
@@ -78,25 +77,6 @@ std::string_view WithoutCodes(std::string_view text, std::string& scratch,
   return TrimmedView(scratch);
 }
 
-// Every UTF-8 byte but the unreserved characters of RFC 3986 as %XX, so
-// that any name can stand in a URI.
-void AppendPercentEncoded(std::string& out, std::string_view utf8) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  for (char c : utf8) {
-    unsigned char b = static_cast<unsigned char>(c);
-    bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-                      (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-                      b == '_' || b == '~';
-    if (unreserved) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  }
-}
-
 // UTF-8 of CP437 text, unescaped, for a URI or a key.
 std::string PlainUtf8(std::string_view cp437) {
   std::string out;
@@ -104,10 +84,6 @@ std::string PlainUtf8(std::string_view cp437) {
     AppendUtf8(out, Cp437ToUnicode(static_cast<unsigned char>(c)));
   }
   return out;
-}
-
-std::string_view LastName(std::string_view path) {
-  return path.substr(FolderPrefixOf(path).size());
 }
 
 void AppendNumber(std::string& out, std::uint64_t n) {
@@ -155,7 +131,9 @@ void AppendEscaped(std::string& out, char32_t c, Escape escape) {
 // ---------------------------------------------------------------------------
 
 JsonListing::JsonListing(TextWriter& out, const FeedContext& context)
-    : out_(out), buffer_(kFlushSize + kEntryRoom) {
+    : out_(out),
+      buffer_(kFlushSize + kEntryRoom),
+      download_(context.download) {
   std::string head = "{\n  \"board\": \"";
   AppendFieldText(head, context.boardName, Escape::kJson, runs_);
   head += "\",\n  \"sysop\": \"";
@@ -201,6 +179,10 @@ void JsonListing::Area(std::string_view name) {
   AppendFieldText(text, name, Escape::kJson, runs_);
   text += "\",\n      \"files\": [";
   Put(text);
+  if (download_) {
+    std::string scratch;
+    areaName_ = std::string(WithoutCodes(name, scratch, runs_));
+  }
   inArea_ = true;
   anyArea_ = true;
 }
@@ -267,17 +249,34 @@ struct ObjectBuilder {
 // The fields of a file are at most 60 bytes (the joined description).
 constexpr std::size_t kMostFieldBytes = 60;
 
+// The file's "url" member, before the rest: its address holds no
+// character that JSON escapes.
+std::string UrlMember(const DownloadAddress& download, std::string_view area,
+                      std::string_view fileName, std::vector<ListingRun>& runs) {
+  std::string scratch;
+  std::string text = "\",\n          \"url\": \"";
+  AppendFileAddress(text, download, area, WithoutCodes(fileName, scratch, runs));
+  return text;
+}
+
 }  // namespace
 
 void JsonListing::File(const ListedFile& file) {
   using namespace std::literals;
   static_assert(kEntryRoom >= 512 + 4 * kMostFieldBytes * kMostBytesPerByte);
-  if (buffer_.size() - used_ < kEntryRoom) Flush();
+  const std::string url =
+      download_ ? UrlMember(*download_, areaName_, file.fileName, runs_) : "";
+  // A pattern that names a long area many times needs more room.
+  if (buffer_.size() < kFlushSize + kEntryRoom + url.size()) {
+    buffer_.resize(kFlushSize + kEntryRoom + url.size());
+  }
+  if (buffer_.size() - used_ < kEntryRoom + url.size()) Flush();
   ObjectBuilder object{buffer_.data() + used_, runs_};
   object.Put(area_.files == 0 ? "\n        {\n          \"name\": \""sv
                               : ",\n        {\n          \"name\": \""sv);
   CountFile(area_, file.bytes);
   object.PutField(file.fileName);
+  object.Put(url);
   object.Put("\",\n          \"bytes\": "sv);
   object.PutNumber(static_cast<std::uint64_t>(std::max(file.bytes, 0)));
   object.Put(",\n          \"size\": \""sv);
@@ -337,8 +336,9 @@ using Entry = AtomFeed::Entry;
 
 std::int64_t DayOf(const UploadDate& date) { return MidnightOf(date) / 86400; }
 
-// The fields of an entry in the board's state, in this order.
-constexpr std::size_t kEntryFields = 13;
+// The fields of an entry in the board's state, in this order; an entry
+// kept before the file's bytes were has one fewer.
+constexpr std::size_t kEntryFields = 14;
 
 std::vector<std::string> FieldsOf(const Entry& e) {
   return {e.key,
@@ -353,7 +353,8 @@ std::vector<std::string> FieldsOf(const Entry& e) {
           e.size,
           e.description,
           e.uploader,
-          e.credited ? "1" : "0"};
+          e.credited ? "1" : "0",
+          e.bytes ? std::to_string(*e.bytes) : ""};
 }
 
 template <typename Int>
@@ -366,6 +367,7 @@ bool ReadNumber(const std::string& text, Int& value) {
 // None for fields that are not an entry's as Finish gives them.
 std::optional<Entry> EntryOf(std::vector<std::string> f) {
   Entry e;
+  if (f.size() == kEntryFields - 1) f.emplace_back();
   if (f.size() != kEntryFields || f[0].empty() || f[1].empty() ||
       !ReadNumber(f[2], e.published) || !ReadNumber(f[3], e.updated) ||
       !ReadNumber(f[4], e.lastNight) || !ReadNumber(f[5], e.day) ||
@@ -380,6 +382,7 @@ std::optional<Entry> EntryOf(std::vector<std::string> f) {
   e.description = std::move(f[10]);
   e.uploader = std::move(f[11]);
   e.credited = f[12] == "1";
+  if (std::uint64_t bytes = 0; ReadNumber(f[13], bytes)) e.bytes = bytes;
   return e;
 }
 
@@ -487,6 +490,7 @@ void AtomFeed::File(const ListedFile& file) {
   entry.description = CodeFree(file.description, runs_);
   entry.uploader = CodeFree(file.uploader, runs_);
   entry.credited = file.credited;
+  entry.bytes = static_cast<std::uint64_t>(std::max(file.bytes, 0));
   if (full) {
     std::pop_heap(newest_.begin(), newest_.end(), Newer);
     newest_.back() = std::move(entry);
@@ -502,9 +506,9 @@ void AtomFeed::WriteEntry(std::string& text, const Entry& e) const {
   text += " (";
   AppendCp437(text, e.size, Escape::kXml);
   text += ")</title>\n    <id>tag:" + context_.site->host + ",2000:" + e.id +
-          "</id>\n    <link rel=\"alternate\" href=\"";
-  AppendCp437(text, context_.site->folder, Escape::kXml);
-  text += "\"/>\n    <published>" + Rfc3339(e.published) +
+          "</id>\n";
+  AppendEntryLinks(text, e);
+  text += "    <published>" + Rfc3339(e.published) +
           "</published>\n    <updated>" + Rfc3339(e.updated) +
           "</updated>\n    <summary>";
   AppendCp437(text, e.description, Escape::kXml);
@@ -518,6 +522,42 @@ void AtomFeed::WriteEntry(std::string& text, const Entry& e) const {
   text += "    <category term=\"";
   AppendCp437(text, e.area, Escape::kXml);
   text += "\"/>\n  </entry>\n";
+}
+
+namespace {
+
+void AppendLink(std::string& text, std::string_view rel,
+                std::string_view address) {
+  text += "    <link rel=\"";
+  text += rel;
+  text += "\" href=\"";
+  AppendCp437(text, address, Escape::kXml);
+  text += '"';
+}
+
+}  // namespace
+
+// With DOWNLOAD= an entry is its file, which a reader may fetch; without
+// it, the board's page, or the folder where there is none.
+void AtomFeed::AppendEntryLinks(std::string& text, const Entry& e) const {
+  if (!context_.download) {
+    AppendLink(text, "alternate", context_.pageAddress.empty()
+                                      ? std::string_view(context_.site->folder)
+                                      : context_.pageAddress);
+    text += "/>\n";
+    return;
+  }
+  std::string address;
+  AppendFileAddress(address, *context_.download, e.area, e.name);
+  AppendLink(text, "alternate", address);
+  text += "/>\n";
+  AppendLink(text, "enclosure", address);
+  if (e.bytes) {
+    text += " length=\"";
+    AppendNumber(text, *e.bytes);
+    text += '"';
+  }
+  text += "/>\n";
 }
 
 FeedPast AtomFeed::Finish(TextWriter& out) {
@@ -571,11 +611,17 @@ FeedPast AtomFeed::Finish(TextWriter& out) {
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n  <title>New files on ";
   AppendFieldText(text, context_.boardName, Escape::kXml, runs_);
+  // Its own address is its id, so that two feeds of one folder differ.
+  const std::string self = AddressInFolder(*context_.site, context_.listingPath);
   text += "</title>\n  <id>";
-  AppendCp437(text, context_.site->folder, Escape::kXml);
+  AppendCp437(text, self, Escape::kXml);
   text += "</id>\n  <link rel=\"self\" href=\"";
-  AppendCp437(text, context_.site->folder, Escape::kXml);
-  AppendPercentEncoded(text, PlainUtf8(LastName(context_.listingPath)));
+  AppendCp437(text, self, Escape::kXml);
+  text += "\"/>\n  <link rel=\"alternate\" href=\"";
+  AppendCp437(text, context_.pageAddress.empty()
+                        ? std::string_view(context_.site->folder)
+                        : context_.pageAddress,
+              Escape::kXml);
   text += "\"/>\n  <updated>" + Rfc3339(past.updated) +
           "</updated>\n  <author>\n    <name>";
   AppendFieldText(text, context_.sysopName, Escape::kXml, runs_);

@@ -26,6 +26,11 @@ struct FeedContext {
   UtcSeconds now = 0;              // the run's time
   const WebAddress* site = nullptr;  // Atom only
   std::string_view listingPath;    // Atom's own address ends with its name
+  // DOWNLOAD=: each file's own address; null without it.
+  const DownloadAddress* download = nullptr;
+  // The board's page that a feed links to: the address of the /HTML job
+  // writing into its folder; empty when there is none.
+  std::string_view pageAddress;
 };
 
 // Appends text, CP437 with colour codes, as UTF-8 without the codes, each
@@ -60,6 +65,8 @@ class JsonListing : public EntrySink {
   std::vector<char> buffer_;  // what is not yet handed to the writer
   std::size_t used_ = 0;
   std::vector<ListingRun> runs_;
+  const DownloadAddress* download_;
+  std::string areaName_;  // CP437 without codes, for its files' addresses
   bool inArea_ = false;
   bool anyArea_ = false;
   AreaTotals area_ = {};
@@ -121,11 +128,15 @@ class AtomFeed : public EntrySink {
     std::uint64_t place = 0;     // where that night's list had it
     std::string area, name, size, description, uploader;
     bool credited = false;
+    // The file's bytes; none for an entry kept by a qxlst that did not
+    // remember them.
+    std::optional<std::uint64_t> bytes;
   };
 
  private:
   void MarkListed(const std::string& base);
   void WriteEntry(std::string& text, const Entry& entry) const;
+  void AppendEntryLinks(std::string& text, const Entry& entry) const;
 
   const FeedContext& context_;
   FeedWindow window_;

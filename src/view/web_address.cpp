@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "support/cp437.h"
+#include "support/path_facts.h"
+
 namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -45,6 +48,24 @@ bool IsDnsName(std::string_view host) {
   return !std::all_of(lastLabel.begin(), lastLabel.end(), IsDigit);
 }
 
+// Four numbers up to 255, without leading zeros, which some resolvers
+// read as octal.
+bool IsIpv4Address(std::string_view host) {
+  for (int part = 0; part < 4; ++part) {
+    std::size_t dot = host.find('.');
+    if ((part < 3) == (dot == std::string_view::npos)) return false;
+    std::string_view number = host.substr(0, dot);
+    if (number.empty() || number.size() > 3 ||
+        !std::all_of(number.begin(), number.end(), IsDigit) ||
+        (number.size() > 1 && number.front() == '0') ||
+        std::stoi(std::string(number)) > 255) {
+      return false;
+    }
+    host.remove_prefix(part < 3 ? dot + 1 : host.size());
+  }
+  return true;
+}
+
 // The path may hold what an IRI's path holds in ASCII; a "%" starts an
 // escape of two hexadecimal digits.
 bool IsPlainPath(std::string_view path) {
@@ -64,7 +85,8 @@ bool IsPlainPath(std::string_view path) {
 
 }  // namespace
 
-std::optional<WebAddress> ParseWebAddress(std::string_view value) {
+std::optional<WebAddress> ParseWebAddress(std::string_view value,
+                                          HostRule rule) {
   std::size_t schemeEnd = 0;
   if (StartsWithNoCase(value, "https://")) {
     schemeEnd = 8;
@@ -86,12 +108,86 @@ std::optional<WebAddress> ParseWebAddress(std::string_view value) {
     }
     host = authority.substr(0, colon);
   }
-  if (!IsDnsName(host) || !IsPlainPath(path)) return std::nullopt;
+  const bool hostAllowed =
+      IsDnsName(host) || (rule == HostRule::kDnsNameOrIp && IsIpv4Address(host));
+  if (!hostAllowed || !IsPlainPath(path)) return std::nullopt;
 
   WebAddress address;
   address.folder.assign(value);
   if (path.empty() || path.back() != '/') address.folder += '/';
   if (host.back() == '.') host.remove_suffix(1);
   for (char c : host) address.host += Lower(c);
+  return address;
+}
+
+std::optional<DownloadAddress> ParseDownloadAddress(std::string_view value) {
+  // A field in the host would let a file's name choose the server.
+  const std::size_t hostStart = value.find("://");
+  if (hostStart == std::string_view::npos ||
+      value.find('{') < value.find('/', hostStart + 3)) {
+    return std::nullopt;
+  }
+  std::string sample;
+  bool namesTheFile = false;
+  for (std::size_t i = 0; i < value.size();) {
+    std::string_view rest = value.substr(i);
+    if (rest.starts_with(kAreaField)) {
+      sample += 'a';
+      i += kAreaField.size();
+    } else if (rest.starts_with(kFileField)) {
+      sample += 'f';
+      i += kFileField.size();
+      namesTheFile = true;
+    } else {
+      sample += value[i++];
+    }
+  }
+  if (!namesTheFile || !ParseWebAddress(sample, HostRule::kDnsNameOrIp)) {
+    return std::nullopt;
+  }
+  return DownloadAddress{std::string(value)};
+}
+
+void AppendFileAddress(std::string& out, const DownloadAddress& download,
+                       std::string_view areaCp437, std::string_view fileCp437) {
+  auto appendName = [&out](std::string_view cp437) {
+    std::string utf8;
+    for (char c : cp437) {
+      AppendUtf8(utf8, Cp437ToUnicode(static_cast<unsigned char>(c)));
+    }
+    AppendPercentEncoded(out, utf8);
+  };
+  std::string_view pattern = download.pattern;
+  for (std::size_t brace; (brace = pattern.find('{')) != std::string_view::npos;) {
+    out.append(pattern.substr(0, brace));
+    pattern.remove_prefix(brace);
+    // The pattern was parsed: a brace there begins a field.
+    const bool area = pattern.starts_with(kAreaField);
+    appendName(area ? areaCp437 : fileCp437);
+    pattern.remove_prefix(area ? kAreaField.size() : kFileField.size());
+  }
+  out.append(pattern);
+}
+
+void AppendPercentEncoded(std::string& out, std::string_view bytes) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (char c : bytes) {
+    unsigned char b = static_cast<unsigned char>(c);
+    bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                      (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+                      b == '_' || b == '~';
+    if (unreserved) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+}
+
+std::string AddressInFolder(const WebAddress& site, std::string_view path) {
+  std::string address = site.folder;
+  AppendPercentEncoded(address, path.substr(FolderPrefixOf(path).size()));
   return address;
 }
