@@ -3,6 +3,7 @@
 // their refusals, and the clients that read them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -312,6 +313,169 @@ TEST(WebFormats, PageIsTheViewersPageOfTheListing) {
     EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));
     EXPECT_NE(page.find("<title>" + name + "</title>"), std::string::npos);
   }
+}
+
+// A file in a CP437 area, with what an address must encode in both names.
+std::string SongList() {
+  return Crlf(Join({Preamble(), AreaStart("M\x81sic & Co"),
+                    DatedEntry("\x8FR.ZIP", "1,234", "2026-12-20", "Songs",
+                               "OLE BRUM")}));
+}
+
+const std::string kSite = "https://BBS.Example.org:8443/files/";
+const std::string kDownloadLine =
+    "DOWNLOAD=http://192.168.1.10:8080/dl/{area}/{file}";
+const std::string kSongAddress =
+    "http://192.168.1.10:8080/dl/M%C3%BCsic%20%26%20Co/%C3%85R.ZIP";
+
+std::string FeedHead(std::string_view name, std::string_view alternate,
+                     std::string_view updated) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+         "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
+         "  <title>New files on Nordlys &amp; &lt;Friends&gt; BBS</title>\n"
+         "  <id>" + kSite + std::string(name) + "</id>\n"
+         "  <link rel=\"self\" href=\"" + kSite + std::string(name) + "\"/>\n"
+         "  <link rel=\"alternate\" href=\"" + std::string(alternate) +
+         "\"/>\n"
+         "  <updated>" + std::string(updated) + "</updated>\n"
+         "  <author>\n    <name>Lars Tvedt</name>\n  </author>\n"
+         "  <generator>qxlst</generator>\n";
+}
+
+// A feed's state as a qxlst before DOWNLOAD= kept it: an entry of
+// thirteen fields, without the file's bytes, from last night.
+const std::string kStateWithoutBytes =
+    "qxlst board state, version 1: written by qxlst under its lock; do not "
+    "edit\n"
+    "feed web/NEWS.XML 1798007400\n"
+    "entry 2026-12-19/Games/DOOM.ZIP 2026-12-19/Games/DOOM.ZIP 1798007400 "
+    "1798007400 20810 20806 1 Games DOOM.ZIP 2M Doom OLE%20BRUM 1\n"
+    "end\n";
+
+TEST(WebFormats, DownloadLinksEachFileToItsAddress) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "web"));
+  WriteFile(dir / ".qxlst.state", kStateWithoutBytes);
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({Header(), {kDownloadLine, "FILE=web/NEW.JSN /JSON",
+                                  "FILE=web/NEWS.XML /ATOM"}})));
+  WriteFile(dir / "UPLOADS.LST", SongList());
+  RunResult run = RunQxlst(dir.path(), {}, {kRunTime, "TZ=UTC"});
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  const std::string doom = "http://192.168.1.10:8080/dl/Games/DOOM.ZIP";
+  const std::string expectedFeed =
+      FeedHead("NEWS.XML", kSite, kRunTimeText) +
+      "  <entry>\n    <title>\xC3\x85R.ZIP (1k)</title>\n"
+      "    <id>tag:bbs.example.org,2000:2026-12-20/M%C3%BCsic%20%26%20Co/"
+      "%C3%85R.ZIP</id>\n"
+      "    <link rel=\"alternate\" href=\"" + kSongAddress + "\"/>\n"
+      "    <link rel=\"enclosure\" href=\"" + kSongAddress +
+      "\" length=\"1234\"/>\n"
+      "    <published>" + kRunTimeText + "</published>\n"
+      "    <updated>" + kRunTimeText + "</updated>\n"
+      "    <summary>Songs</summary>\n"
+      "    <author>\n      <name>Ole Brum</name>\n    </author>\n"
+      "    <category term=\"M\xC3\xBCsic &amp; Co\"/>\n  </entry>\n"
+      // Last night's entry was kept without its bytes: no length.
+      "  <entry>\n    <title>DOOM.ZIP (2M)</title>\n"
+      "    <id>tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP</id>\n"
+      "    <link rel=\"alternate\" href=\"" + doom + "\"/>\n"
+      "    <link rel=\"enclosure\" href=\"" + doom + "\"/>\n"
+      "    <published>2026-12-23T06:30:00Z</published>\n"
+      "    <updated>2026-12-23T06:30:00Z</updated>\n"
+      "    <summary>Doom</summary>\n"
+      "    <author>\n      <name>Ole Brum</name>\n    </author>\n"
+      "    <category term=\"Games\"/>\n  </entry>\n"
+      "</feed>\n";
+  EXPECT_TRUE(SameBytes(expectedFeed, ReadFile(dir / "web/NEWS.XML")));
+
+  std::string file = JsonFile("\xC3\x85R.ZIP", "1234", "1k", "\"2026-12-20\"",
+                              "Songs", "OLE BRUM", true);
+  const std::string name = "\"name\": \"\xC3\x85R.ZIP\",\n";
+  file.insert(file.find(name) + name.size(),
+              "          \"url\": \"" + kSongAddress + "\",\n");
+  EXPECT_TRUE(SameBytes(
+      kJsonHead +
+          "\n    {\n      \"name\": \"M\xC3\xBCsic & Co\",\n      \"files\": "
+          "[\n" + file + "\n      ],\n      " + Totals("      ", "1", "1234") +
+          "\n    }\n  ],\n  " + Totals("  ", "1", "1234") + "\n}\n",
+      ReadFile(dir / "web/NEW.JSN")));
+
+  // The state remembers the bytes for the nights after the file's.
+  WriteFile(dir / "UPLOADS.LST", Crlf(Join({Preamble(), AreaStart("Games")})));
+  ASSERT_EQ(RunQxlst(dir.path(), {}, {"SOURCE_DATE_EPOCH=1798180200", "TZ=UTC"})
+                .status,
+            0);
+  EXPECT_NE(ReadFile(dir / "web/NEWS.XML")
+                .find("    <link rel=\"enclosure\" href=\"" + kSongAddress +
+                      "\" length=\"1234\"/>\n"),
+            std::string::npos);
+}
+
+// The alternate links of a feed and of its entries.
+std::vector<std::string> AlternateLinks(const std::string& feed) {
+  std::vector<std::string> links;
+  const std::string open = "<link rel=\"alternate\" href=\"";
+  for (std::size_t at = feed.find(open); at != std::string::npos;
+       at = feed.find(open, at + 1)) {
+    const std::size_t start = at + open.size();
+    links.push_back(feed.substr(start, feed.find('"', start) - start));
+  }
+  return links;
+}
+
+struct FeedLinkCase {
+  const char* feed;
+  const char* page;  // the alternate links' address, after the site's
+};
+
+TEST(WebFormats, FeedsOfOneFolderHaveTheirOwnIdsAndLeadToTheirPage) {
+  SKIP_ON_WINDOWS("a name of bytes that are not UTF-8 is the ANSI code "
+                  "page's there");
+  ScratchDir dir;
+  for (const char* folder : {"web", "priv"}) {
+    ASSERT_TRUE(MakeDirectory(dir / folder));
+  }
+  const FeedLinkCase cases[] = {
+      {"web/new.xml", "new%2Bold.html"},
+      {"web/all.xml", "all.html"},
+      // A name as its bytes are on disk.
+      {"web/\x8FR.xml", "new%2Bold.html"},
+      // A public feed never leads to the hidden areas' page.
+      {"priv/new.xml", ""},
+      {"priv/all.xml", "all.html"},
+  };
+  Lines jobs = {"FILE=web/new+old.html /HTML", "FILE=web/all.html /HTML /ALL",
+                "FILE=priv/all.html /HTML /ALL"};
+  for (const FeedLinkCase& c : cases) {
+    jobs.push_back("FILE=" + std::string(c.feed) + " /ATOM" +
+                   (std::string(c.feed).ends_with("all.xml") ? " /ALL" : ""));
+  }
+  // A page written after the feeds is theirs too.
+  std::rotate(jobs.begin(), jobs.begin() + 1, jobs.end());
+  WriteFile(dir / "QXLST.CFG", Crlf(Join({Header(), jobs})));
+  WriteFile(dir / "UPLOADS.LST", BoardList());
+  RunResult run = RunQxlst(dir.path(), {}, {kRunTime, "TZ=UTC"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::set<std::string> ids;
+  for (const FeedLinkCase& c : cases) {
+    SCOPED_TRACE(c.feed);
+    const std::string feed = ReadFile(dir / c.feed);
+    const std::string name = std::string(c.feed).substr(
+        std::string(c.feed).find('/') + 1);
+    const std::string self =
+        kSite + (name[0] == '\x8F' ? "%8F" + name.substr(1) : name);
+    EXPECT_NE(feed.find("  <id>" + self + "</id>\n  <link rel=\"self\" href=\"" +
+                        self + "\"/>\n"),
+              std::string::npos)
+        << feed;
+    if (std::string(c.feed).starts_with("web/")) ids.insert(self);
+    const std::vector<std::string> links = AlternateLinks(feed);
+    ASSERT_GT(links.size(), 1u);
+    for (const std::string& link : links) EXPECT_EQ(link, kSite + c.page);
+  }
+  EXPECT_EQ(ids.size(), 3u);  // the three feeds of web/
 }
 
 struct RefusalCase {
