@@ -558,6 +558,59 @@ TEST(WebFormats, CheckForeseesTheRefusalsAndTheIgnoredOptions) {
   EXPECT_EQ(check.status, 2);
 }
 
+TEST(WebFormats, CheckShowsWhereTheFilesLead) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "web"));
+  WriteFile(dir / "UPLOADS.LST", SongList());
+  const Lines header = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS",
+                        "INPUT=UPLOADS.LST", "URL=https://bbs.example.org/"};
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({header, {kDownloadLine, "FILE=web/NEW.JSN /JSON",
+                                "FILE=web/NEWS.XML /ATOM"}})));
+  RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
+  EXPECT_EQ(check.output,
+            "QXLST.CFG:6: note: web/NEW.JSN: JSON document, files linked to "
+            "their DOWNLOAD= addresses, the first " + kSongAddress + "\n"
+            "QXLST.CFG:7: note: web/NEWS.XML: Atom feed, files linked to "
+            "their DOWNLOAD= addresses, the first " + kSongAddress + "\n"
+            "0 errors, 0 warnings\n");
+  EXPECT_EQ(check.status, 0);
+
+  // Without it a feed leads to its folder's page, or to the folder.
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({header, {"FILE=NEWS.XML /ATOM", "FILE=web/NEWS.XML /ATOM",
+                                "FILE=web/NEW.HTM /HTML"}})));
+  check = RunQxlst(dir.path(), {"--check", "-v"});
+  EXPECT_EQ(check.output,
+            "QXLST.CFG:5: note: NEWS.XML: Atom feed, entries lead to the "
+            "folder https://bbs.example.org/ (DOWNLOAD= would lead each to "
+            "its file)\n"
+            "QXLST.CFG:6: note: web/NEWS.XML: Atom feed, entries lead to the "
+            "page https://bbs.example.org/NEW.HTM (DOWNLOAD= would lead each "
+            "to its file)\n"
+            "QXLST.CFG:7: note: web/NEW.HTM: plain style, web page\n"
+            "0 errors, 0 warnings\n");
+
+  // One it cannot use is said, and refuses the jobs that would use it.
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({header, {"DOWNLOAD=https://bbs.example.org/{area}/",
+                                "FILE=NEW.JSN /JSON"}})));
+  check = RunQxlst(dir.path(), {"--check"});
+  EXPECT_EQ(check.output,
+            "QXLST.CFG:5: warning: DOWNLOAD= value "
+            "\"https://bbs.example.org/{area}/\" is not an http or https "
+            "address with {file} in its path (and {area} or {file} nowhere "
+            "else; no blank, quote, query or fragment); it does not count, so "
+            "a web file's job is refused\n"
+            "QXLST.CFG:6: error: the job is refused; a run ends with status 2 "
+            "(\"ERROR: /JSON cannot use DOWNLOAD= as given\")\n"
+            "1 error, 1 warning\n");
+  RunResult run = RunQxlst(dir.path(), {});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("ERROR: /JSON cannot use DOWNLOAD= as given"),
+            std::string::npos);
+}
+
 TEST(WebFormats, EveryEntryOfTheExampleHasItsDate) {
   ScratchDir dir;
   const std::string examples = QXLST_EXAMPLES;

@@ -724,31 +724,83 @@ class FileCount : public EntrySink {
   std::size_t files = 0;
 };
 
-// How many files the job's walk lists tonight, through filter when there
-// is one; none when the list cannot be read, which the list's own
-// findings say.
-std::optional<std::size_t> FilesListedBy(const Checker& c,
-                                         const ListingJob& job,
-                                         FileFilter* filter = nullptr) {
+// Walks the list as the job's walk does, handing its areas and files to
+// sink, through filter when there is one; false when the list cannot be
+// read, which the list's own findings say.
+bool WalkAsTheJob(const Checker& c, const ListingJob& job, EntrySink& sink,
+                  FileFilter* filter = nullptr) {
   TextReader list;
   if (!list.Open(c.settings.inputPath, FileKinds::kRereadable).opened()) {
-    return std::nullopt;
+    return false;
   }
   TextWriter nowhere;
   nowhere.OpenSink();
   CreditFile credits{""};
   credits.OpenSink();
   ProgressDisplay display;
-  FileCount count;
   try {
     ProcessUploadList({list, nowhere, credits}, job,
                       {c.settings.sysopName, c.settings.hiddenAreas}, display,
                       nullptr,
-                      {.sink = &count, .quiet = true, .filter = filter});
+                      {.sink = &sink, .quiet = true, .filter = filter});
   } catch (const IoError&) {
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+// How many files the job's walk lists tonight, through filter when there
+// is one; none when the list cannot be read.
+std::optional<std::size_t> FilesListedBy(const Checker& c,
+                                         const ListingJob& job,
+                                         FileFilter* filter = nullptr) {
+  FileCount count;
+  if (!WalkAsTheJob(c, job, count, filter)) return std::nullopt;
   return count.files;
+}
+
+// The first file a walk lists, and its area.
+class FirstFile : public EntrySink {
+ public:
+  void Area(std::string_view name) override {
+    if (!found) area = name;
+  }
+  void File(const ListedFile& file) override {
+    if (found) return;
+    name = file.fileName;
+    found = true;
+  }
+  std::string area, name;
+  bool found = false;
+};
+
+// Where a web file's job leads its readers: with DOWNLOAD=, the first
+// file's address; a feed without it, to the page or the folder, with
+// DOWNLOAD= suggested. Empty when there is nothing to say.
+std::string WebLinksItem(const Checker& c, const ListingJob& job) {
+  const ListingFormat format = FormatOf(job);
+  if (format != ListingFormat::kHtml && format != ListingFormat::kJson &&
+      format != ListingFormat::kAtom) {
+    return "";
+  }
+  const std::string download(KeyOf(HeaderKeyId::kDownload).key);
+  if (c.settings.download) {
+    FirstFile first;
+    if (!c.listWalked || !WalkAsTheJob(c, job, first) || !first.found) {
+      return "";
+    }
+    return "files linked to their " + download + " addresses, the first " +
+           ListedFileAddress(*c.settings.download, first.area, first.name);
+  }
+  if (format != ListingFormat::kAtom || !c.settings.site) return "";
+  const std::vector<ListingJob> pages = WebPageJobsOf(c.settings);
+  const ListingJob* page = PageOfFeed(job, pages);
+  const std::string to =
+      page ? "the page " + AddressInFolder(*c.settings.site,
+                                           page->outputPath.View())
+           : "the folder " + c.settings.site->folder;
+  return "entries lead to " + to + " (" + download +
+         " would lead each to its file)";
 }
 
 // What a packet job would announce tonight and what its echo has had
@@ -801,6 +853,9 @@ void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
   if (KindOf(job) == JobKind::kPacket) what += AnnouncementCounts(c, job);
   if (std::string window = FeedWindowItem(c, job); !window.empty()) {
     what += separator + window;
+  }
+  if (std::string links = WebLinksItem(c, job); !links.empty()) {
+    what += separator + links;
   }
   Add(c, "note", c.configPath, line.number, Severity::kNote, what);
 }

@@ -105,6 +105,16 @@ void AppendFieldText(std::string& out, std::string_view text, Escape escape,
   AppendCp437(out, WithoutCodes(text, scratch, runs), escape);
 }
 
+std::string ListedFileAddress(const DownloadAddress& download,
+                              std::string_view area, std::string_view fileName) {
+  std::vector<ListingRun> runs;
+  std::string areaScratch, nameScratch;
+  std::string address;
+  AppendFileAddress(address, download, WithoutCodes(area, areaScratch, runs),
+                    WithoutCodes(fileName, nameScratch, runs));
+  return address;
+}
+
 void AppendEscaped(std::string& out, char32_t c, Escape escape) {
   if (escape == Escape::kJson) {
     if (c == '"' || c == '\\') {

@@ -39,6 +39,11 @@ enum class Escape { kJson, kXml };
 void AppendFieldText(std::string& out, std::string_view text, Escape escape,
                      std::vector<ListingRun>& runs);
 
+// The address that DOWNLOAD= gives a file of the area, both names as the
+// listing has them (CP437 with colour codes), as the web files write it.
+std::string ListedFileAddress(const DownloadAddress& download,
+                              std::string_view area, std::string_view fileName);
+
 // Appends one character as UTF-8, escaped as escape says: for JSON '"',
 // '\\' and every one below U+0020 (as \u00XX, which CP437 text never
 // needs), for XML '&', '<', '>' and '"'.
