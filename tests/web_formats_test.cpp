@@ -1,7 +1,11 @@
 // The board's web site from the nightly run: "/HTML" (the listing as the
 // viewer's page of it), "/JSON" and "/ATOM" (the night's files as data),
 // their refusals, and the clients that read them.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -671,6 +675,91 @@ TEST(WebFormats, RealClientsAcceptTheFiles) {
     RunResult result = RunShell(dir.path(), command + " 2>&1");
     if (result.status == 77) GTEST_SKIP() << result.output;
     EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+  }
+}
+
+// A port of 127.0.0.1 that nothing listens on now, for the checker's
+// server; 0 when there is none.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  const bool bound =
+      bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+  close(fd);
+  return bound ? ntohs(address.sin_port) : 0;
+}
+
+// The board's web site served from its folder on 127.0.0.1, the files at
+// their DOWNLOAD= addresses: the clients take every document, and every
+// link leads to what it names.
+TEST(WebFormats, RealClientsFollowEveryLinkOnALocalServer) {
+  SKIP_ON_WINDOWS("the clients and the server run on the Linux build");
+  const int port = FreePort();
+  ASSERT_NE(port, 0);
+  const std::string origin = "://127.0.0.1:" + std::to_string(port);
+  const std::string list = Crlf(Join(
+      {Preamble(), AreaStart("M\x81sic & Co"),
+       DatedEntry("\x8FR.ZIP", "1,234", "2026-12-20", "Songs", "OLE BRUM"),
+       DatedEntry("OLD.ZIP", "2,048", "12-15-96", "Old songs", "OLE BRUM"),
+       AreaStart("Sysop only"),
+       DatedEntry("SECRET.ZIP", "10", "2026-12-21", "Hidden", "LARS TVEDT")}));
+  const Lines jobs = {"FILE=web/index.html /HTML",
+                      "FILE=web/all.html /HTML /ALL",
+                      "FILE=web/new.xml /ATOM",
+                      "FILE=web/all.xml /ATOM /ALL",
+                      "FILE=web/\x8FR.xml /ATOM",
+                      "FILE=web/new.json /JSON"};
+  const std::string checker = "/usr/bin/python3 '" +
+                              std::string(QXLST_SOURCE_DIR) +
+                              "/tests/web/check_clients.py' ";
+  const std::string jar = std::string(QXLST_BUILD_DIR) +
+                          "/web-tools/node_modules/vnu-jar/build/dist/vnu.jar";
+  const std::string vnu =
+      std::getenv("VNU_JAR") == nullptr && FileExists(jar)
+          ? "VNU_JAR='" + jar + "' "
+          : "";
+  for (const bool withDownload : {true, false}) {
+    SCOPED_TRACE(withDownload ? "DOWNLOAD=" : "no DOWNLOAD=");
+    ScratchDir dir;
+    for (const char* folder : {"web", "files", "files/M\xC3\xBCsic & Co",
+                               "files/Sysop only"}) {
+      ASSERT_TRUE(MakeDirectory(dir / folder));
+    }
+    WriteFile(dir / "files/M\xC3\xBCsic & Co/\xC3\x85R.ZIP",
+              std::string(1234, 'x'));
+    WriteFile(dir / "files/M\xC3\xBCsic & Co/OLD.ZIP", std::string(2048, 'x'));
+    WriteFile(dir / "files/Sysop only/SECRET.ZIP", std::string(10, 'x'));
+    Lines header = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS",
+                    "INPUT=UPLOADS.LST", "HIDE=Sysop*",
+                    "URL=http://localhost:" + std::to_string(port) + "/web/"};
+    if (withDownload) {
+      header.push_back("DOWNLOAD=http" + origin + "/files/{area}/{file}");
+    }
+    WriteFile(dir / "QXLST.CFG", Crlf(Join({header, jobs})));
+    WriteFile(dir / "UPLOADS.LST", list);
+    RunResult run = RunQxlst(dir.path(), {}, {kRunTime, "TZ=UTC"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string feeds = "web/new.xml web/all.xml 'web/\x8FR.xml'";
+    std::vector<std::string> commands = {
+        vnu + checker + "html web/index.html web/all.html",
+        checker + "atom web/new.xml --count 2",
+        checker + "atom web/all.xml --count 3",
+        checker + "atom 'web/\x8FR.xml' --count 2",
+        checker + "json web/new.json",
+        checker + "links . " + std::to_string(port) +
+            " web/index.html web/all.html " + feeds +
+            (withDownload ? " web/new.json" : ""),
+    };
+    for (const std::string& command : commands) {
+      RunResult result = RunShell(dir.path(), command + " 2>&1");
+      if (result.status == 77) GTEST_SKIP() << result.output;
+      EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+    }
   }
 }
 
