@@ -592,8 +592,12 @@ TEST(WebFormats, CheckShowsWhereTheFilesLead) {
             "QXLST.CFG:6: note: web/NEWS.XML: Atom feed, entries lead to the "
             "page https://bbs.example.org/NEW.HTM (DOWNLOAD= would lead each "
             "to its file)\n"
+            // Feeds of one name in two folders have one address.
+            "QXLST.CFG:6: warning: feed \"web/NEWS.XML\" has the address "
+            "https://bbs.example.org/NEWS.XML of the feed on line 5, its id: "
+            "feed readers take the two for one feed (URL= names one folder)\n"
             "QXLST.CFG:7: note: web/NEW.HTM: plain style, web page\n"
-            "0 errors, 0 warnings\n");
+            "0 errors, 1 warning\n");
 
   // One it cannot use is said, and refuses the jobs that would use it.
   WriteFile(dir / "QXLST.CFG",

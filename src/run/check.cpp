@@ -96,6 +96,8 @@ struct Checker {
   bool notes = false;  // a note for each job (`--check -v`)
   UtcSeconds now = 0;  // tonight, for what packets would announce
   std::optional<LoadedState> board;  // read at the first packet job's note
+  // Each feed's address, its id, and the line of its first feed.
+  std::unordered_map<std::string, std::size_t> feedAddresses;
 };
 
 void Add(Checker& c, std::string_view kind, const std::string& path,
@@ -860,6 +862,20 @@ void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
   Add(c, "note", c.configPath, line.number, Severity::kNote, what);
 }
 
+// A feed's id is its address in the URL= folder, which feeds of one name
+// in two folders share.
+void CheckFeedAddress(Checker& c, const ConfigLine& line,
+                      std::string_view path) {
+  const std::string address = AddressInFolder(*c.settings.site, path);
+  auto [first, isNew] = c.feedAddresses.try_emplace(address, line.number);
+  if (isNew) return;
+  Warn(c, "feed-id", line.number,
+       "feed " + Shown(path) + " has the address " + address +
+           " of the feed on line " + std::to_string(first->second) +
+           ", its id: feed readers take the two for one feed (URL= names "
+           "one folder)");
+}
+
 // One FILE= line, its refusals in the order the run meets them: the cut
 // line, the header and footer files, then the listing.
 void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList,
@@ -920,6 +936,8 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
          "listing " + Shown(path) + " is also named on line " +
              std::to_string(first->second) +
              "; the later listing replaces the earlier");
+  } else if (AsksFor(job, ListingFormat::kAtom) && c.settings.site) {
+    CheckFeedAddress(c, line, path);
   }
   if (usable) CheckListingPath(c, line, path, uploadList);
 }
