@@ -160,7 +160,9 @@ TEST(DownloadAddress, TakesAnAddressWithTheFileInItsPath) {
     SCOPED_TRACE(c.value);
     std::optional<DownloadAddress> download = ParseDownloadAddress(c.value);
     EXPECT_EQ(download.has_value(), c.usable);
-    if (download) EXPECT_EQ(download->pattern, c.value);
+    if (download) {
+      EXPECT_EQ(download->pattern, c.value);
+    }
   }
 }
 
@@ -179,7 +181,8 @@ TEST(DownloadAddress, EncodesTheNamesFromTheirUtf8) {
        "http://127.0.0.1/f/M%C3%BCsic/%C3%85R.ZIP/x/%C3%85R.ZIP"},
       // What would end or split a path, a query or an escape.
       {"New files", "A/B%C?D#E.ZIP",
-       "http://127.0.0.1/f/New%20files/A%2FB%25C%3FD%23E.ZIP/x/A%2FB%25C%3FD%23E.ZIP"},
+       "http://127.0.0.1/f/New%20files/A%2FB%25C%3FD%23E.ZIP/x/"
+       "A%2FB%25C%3FD%23E.ZIP"},
       {"&<\"'>", "~_-.", "http://127.0.0.1/f/%26%3C%22%27%3E/~_-./x/~_-."},
   };
   for (const FileAddressCase& c : cases) {

@@ -321,9 +321,9 @@ TEST(WebFormats, PageIsTheViewersPageOfTheListing) {
 
 // A file in a CP437 area, with what an address must encode in both names.
 std::string SongList() {
-  return Crlf(Join({Preamble(), AreaStart("M\x81sic & Co"),
-                    DatedEntry("\x8FR.ZIP", "1,234", "2026-12-20", "Songs",
-                               "OLE BRUM")}));
+  return Crlf(Join(
+      {Preamble(), AreaStart("M\x81sic & Co"),
+       DatedEntry("\x8FR.ZIP", "1,234", "2026-12-20", "Songs", "OLE BRUM")}));
 }
 
 const std::string kSite = "https://BBS.Example.org:8443/files/";
@@ -337,11 +337,18 @@ std::string FeedHead(std::string_view name, std::string_view alternate,
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
          "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
          "  <title>New files on Nordlys &amp; &lt;Friends&gt; BBS</title>\n"
-         "  <id>" + kSite + std::string(name) + "</id>\n"
-         "  <link rel=\"self\" href=\"" + kSite + std::string(name) + "\"/>\n"
-         "  <link rel=\"alternate\" href=\"" + std::string(alternate) +
+         "  <id>" +
+         kSite + std::string(name) +
+         "</id>\n"
+         "  <link rel=\"self\" href=\"" +
+         kSite + std::string(name) +
          "\"/>\n"
-         "  <updated>" + std::string(updated) + "</updated>\n"
+         "  <link rel=\"alternate\" href=\"" +
+         std::string(alternate) +
+         "\"/>\n"
+         "  <updated>" +
+         std::string(updated) +
+         "</updated>\n"
          "  <author>\n    <name>Lars Tvedt</name>\n  </author>\n"
          "  <generator>qxlst</generator>\n";
 }
@@ -361,8 +368,9 @@ TEST(WebFormats, DownloadLinksEachFileToItsAddress) {
   ASSERT_TRUE(MakeDirectory(dir / "web"));
   WriteFile(dir / ".qxlst.state", kStateWithoutBytes);
   WriteFile(dir / "QXLST.CFG",
-            Crlf(Join({Header(), {kDownloadLine, "FILE=web/NEW.JSN /JSON",
-                                  "FILE=web/NEWS.XML /ATOM"}})));
+            Crlf(Join({Header(),
+                       {kDownloadLine, "FILE=web/NEW.JSN /JSON",
+                        "FILE=web/NEWS.XML /ATOM"}})));
   WriteFile(dir / "UPLOADS.LST", SongList());
   RunResult run = RunQxlst(dir.path(), {}, {kRunTime, "TZ=UTC"});
   ASSERT_EQ(run.status, 0) << run.output;
@@ -373,19 +381,30 @@ TEST(WebFormats, DownloadLinksEachFileToItsAddress) {
       "  <entry>\n    <title>\xC3\x85R.ZIP (1k)</title>\n"
       "    <id>tag:bbs.example.org,2000:2026-12-20/M%C3%BCsic%20%26%20Co/"
       "%C3%85R.ZIP</id>\n"
-      "    <link rel=\"alternate\" href=\"" + kSongAddress + "\"/>\n"
-      "    <link rel=\"enclosure\" href=\"" + kSongAddress +
+      "    <link rel=\"alternate\" href=\"" +
+      kSongAddress +
+      "\"/>\n"
+      "    <link rel=\"enclosure\" href=\"" +
+      kSongAddress +
       "\" length=\"1234\"/>\n"
-      "    <published>" + kRunTimeText + "</published>\n"
-      "    <updated>" + kRunTimeText + "</updated>\n"
+      "    <published>" +
+      kRunTimeText +
+      "</published>\n"
+      "    <updated>" +
+      kRunTimeText +
+      "</updated>\n"
       "    <summary>Songs</summary>\n"
       "    <author>\n      <name>Ole Brum</name>\n    </author>\n"
       "    <category term=\"M\xC3\xBCsic &amp; Co\"/>\n  </entry>\n"
       // Last night's entry was kept without its bytes: no length.
       "  <entry>\n    <title>DOOM.ZIP (2M)</title>\n"
       "    <id>tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP</id>\n"
-      "    <link rel=\"alternate\" href=\"" + doom + "\"/>\n"
-      "    <link rel=\"enclosure\" href=\"" + doom + "\"/>\n"
+      "    <link rel=\"alternate\" href=\"" +
+      doom +
+      "\"/>\n"
+      "    <link rel=\"enclosure\" href=\"" +
+      doom +
+      "\"/>\n"
       "    <published>2026-12-23T06:30:00Z</published>\n"
       "    <updated>2026-12-23T06:30:00Z</updated>\n"
       "    <summary>Doom</summary>\n"
@@ -402,7 +421,8 @@ TEST(WebFormats, DownloadLinksEachFileToItsAddress) {
   EXPECT_TRUE(SameBytes(
       kJsonHead +
           "\n    {\n      \"name\": \"M\xC3\xBCsic & Co\",\n      \"files\": "
-          "[\n" + file + "\n      ],\n      " + Totals("      ", "1", "1234") +
+          "[\n" +
+          file + "\n      ],\n      " + Totals("      ", "1", "1234") +
           "\n    }\n  ],\n  " + Totals("  ", "1", "1234") + "\n}\n",
       ReadFile(dir / "web/NEW.JSN")));
 
@@ -435,8 +455,9 @@ struct FeedLinkCase {
 };
 
 TEST(WebFormats, FeedsOfOneFolderHaveTheirOwnIdsAndLeadToTheirPage) {
-  SKIP_ON_WINDOWS("a name of bytes that are not UTF-8 is the ANSI code "
-                  "page's there");
+  SKIP_ON_WINDOWS(
+      "a name of bytes that are not UTF-8 is the ANSI code "
+      "page's there");
   ScratchDir dir;
   for (const char* folder : {"web", "priv"}) {
     ASSERT_TRUE(MakeDirectory(dir / folder));
@@ -466,13 +487,14 @@ TEST(WebFormats, FeedsOfOneFolderHaveTheirOwnIdsAndLeadToTheirPage) {
   for (const FeedLinkCase& c : cases) {
     SCOPED_TRACE(c.feed);
     const std::string feed = ReadFile(dir / c.feed);
-    const std::string name = std::string(c.feed).substr(
-        std::string(c.feed).find('/') + 1);
+    const std::string name =
+        std::string(c.feed).substr(std::string(c.feed).find('/') + 1);
     const std::string self =
         kSite + (name[0] == '\x8F' ? "%8F" + name.substr(1) : name);
-    EXPECT_NE(feed.find("  <id>" + self + "</id>\n  <link rel=\"self\" href=\"" +
-                        self + "\"/>\n"),
-              std::string::npos)
+    EXPECT_NE(
+        feed.find("  <id>" + self + "</id>\n  <link rel=\"self\" href=\"" +
+                  self + "\"/>\n"),
+        std::string::npos)
         << feed;
     if (std::string(c.feed).starts_with("web/")) ids.insert(self);
     const std::vector<std::string> links = AlternateLinks(feed);
@@ -569,21 +591,27 @@ TEST(WebFormats, CheckShowsWhereTheFilesLead) {
   const Lines header = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS",
                         "INPUT=UPLOADS.LST", "URL=https://bbs.example.org/"};
   WriteFile(dir / "QXLST.CFG",
-            Crlf(Join({header, {kDownloadLine, "FILE=web/NEW.JSN /JSON",
-                                "FILE=web/NEWS.XML /ATOM"}})));
+            Crlf(Join({header,
+                       {kDownloadLine, "FILE=web/NEW.JSN /JSON",
+                        "FILE=web/NEWS.XML /ATOM"}})));
   RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
   EXPECT_EQ(check.output,
             "QXLST.CFG:6: note: web/NEW.JSN: JSON document, files linked to "
-            "their DOWNLOAD= addresses, the first " + kSongAddress + "\n"
-            "QXLST.CFG:7: note: web/NEWS.XML: Atom feed, files linked to "
-            "their DOWNLOAD= addresses, the first " + kSongAddress + "\n"
-            "0 errors, 0 warnings\n");
+            "their DOWNLOAD= addresses, the first " +
+                kSongAddress +
+                "\n"
+                "QXLST.CFG:7: note: web/NEWS.XML: Atom feed, files linked to "
+                "their DOWNLOAD= addresses, the first " +
+                kSongAddress +
+                "\n"
+                "0 errors, 0 warnings\n");
   EXPECT_EQ(check.status, 0);
 
   // Without it a feed leads to its folder's page, or to the folder.
   WriteFile(dir / "QXLST.CFG",
-            Crlf(Join({header, {"FILE=NEWS.XML /ATOM", "FILE=web/NEWS.XML /ATOM",
-                                "FILE=web/NEW.HTM /HTML"}})));
+            Crlf(Join({header,
+                       {"FILE=NEWS.XML /ATOM", "FILE=web/NEWS.XML /ATOM",
+                        "FILE=web/NEW.HTM /HTML"}})));
   check = RunQxlst(dir.path(), {"--check", "-v"});
   EXPECT_EQ(check.output,
             "QXLST.CFG:5: note: NEWS.XML: Atom feed, entries lead to the "
@@ -601,8 +629,9 @@ TEST(WebFormats, CheckShowsWhereTheFilesLead) {
 
   // One it cannot use is said, and refuses the jobs that would use it.
   WriteFile(dir / "QXLST.CFG",
-            Crlf(Join({header, {"DOWNLOAD=https://bbs.example.org/{area}/",
-                                "FILE=NEW.JSN /JSON"}})));
+            Crlf(Join({header,
+                       {"DOWNLOAD=https://bbs.example.org/{area}/",
+                        "FILE=NEW.JSN /JSON"}})));
   check = RunQxlst(dir.path(), {"--check"});
   EXPECT_EQ(check.output,
             "QXLST.CFG:5: warning: DOWNLOAD= value "
@@ -712,34 +741,31 @@ TEST(WebFormats, RealClientsFollowEveryLinkOnALocalServer) {
        DatedEntry("OLD.ZIP", "2,048", "12-15-96", "Old songs", "OLE BRUM"),
        AreaStart("Sysop only"),
        DatedEntry("SECRET.ZIP", "10", "2026-12-21", "Hidden", "LARS TVEDT")}));
-  const Lines jobs = {"FILE=web/index.html /HTML",
-                      "FILE=web/all.html /HTML /ALL",
-                      "FILE=web/new.xml /ATOM",
-                      "FILE=web/all.xml /ATOM /ALL",
-                      "FILE=web/\x8FR.xml /ATOM",
-                      "FILE=web/new.json /JSON"};
+  const Lines jobs = {
+      "FILE=web/index.html /HTML", "FILE=web/all.html /HTML /ALL",
+      "FILE=web/new.xml /ATOM",    "FILE=web/all.xml /ATOM /ALL",
+      "FILE=web/\x8FR.xml /ATOM",  "FILE=web/new.json /JSON"};
   const std::string checker = "/usr/bin/python3 '" +
                               std::string(QXLST_SOURCE_DIR) +
                               "/tests/web/check_clients.py' ";
   const std::string jar = std::string(QXLST_BUILD_DIR) +
                           "/web-tools/node_modules/vnu-jar/build/dist/vnu.jar";
-  const std::string vnu =
-      std::getenv("VNU_JAR") == nullptr && FileExists(jar)
-          ? "VNU_JAR='" + jar + "' "
-          : "";
+  const std::string vnu = std::getenv("VNU_JAR") == nullptr && FileExists(jar)
+                              ? "VNU_JAR='" + jar + "' "
+                              : "";
   for (const bool withDownload : {true, false}) {
     SCOPED_TRACE(withDownload ? "DOWNLOAD=" : "no DOWNLOAD=");
     ScratchDir dir;
-    for (const char* folder : {"web", "files", "files/M\xC3\xBCsic & Co",
-                               "files/Sysop only"}) {
+    for (const char* folder :
+         {"web", "files", "files/M\xC3\xBCsic & Co", "files/Sysop only"}) {
       ASSERT_TRUE(MakeDirectory(dir / folder));
     }
     WriteFile(dir / "files/M\xC3\xBCsic & Co/\xC3\x85R.ZIP",
               std::string(1234, 'x'));
     WriteFile(dir / "files/M\xC3\xBCsic & Co/OLD.ZIP", std::string(2048, 'x'));
     WriteFile(dir / "files/Sysop only/SECRET.ZIP", std::string(10, 'x'));
-    Lines header = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS",
-                    "INPUT=UPLOADS.LST", "HIDE=Sysop*",
+    Lines header = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
+                    "HIDE=Sysop*",
                     "URL=http://localhost:" + std::to_string(port) + "/web/"};
     if (withDownload) {
       header.push_back("DOWNLOAD=http" + origin + "/files/{area}/{file}");

@@ -764,8 +764,8 @@ std::optional<std::size_t> FilesListedBy(const Checker& c,
 // The first file a walk lists, and its area.
 class FirstFile : public EntrySink {
  public:
-  void Area(std::string_view name) override {
-    if (!found) area = name;
+  void Area(std::string_view areaName) override {
+    if (!found) area = areaName;
   }
   void File(const ListedFile& file) override {
     if (found) return;
@@ -798,8 +798,8 @@ std::string WebLinksItem(const Checker& c, const ListingJob& job) {
   const std::vector<ListingJob> pages = WebPageJobsOf(c.settings);
   const ListingJob* page = PageOfFeed(job, pages);
   const std::string to =
-      page ? "the page " + AddressInFolder(*c.settings.site,
-                                           page->outputPath.View())
+      page ? "the page " +
+                 AddressInFolder(*c.settings.site, page->outputPath.View())
            : "the folder " + c.settings.site->folder;
   return "entries lead to " + to + " (" + download +
          " would lead each to its file)";

@@ -186,7 +186,8 @@ static_assert(EveryKeyIsWhole(kHeaderKeys),
 constexpr unsigned kPacketKeys = 1u << static_cast<int>(HeaderKeyId::kUplink) |
                                  1u << static_cast<int>(HeaderKeyId::kPassword);
 // The web files link each file to its address.
-constexpr unsigned kWebFileKeys = 1u << static_cast<int>(HeaderKeyId::kDownload);
+constexpr unsigned kWebFileKeys = 1u
+                                  << static_cast<int>(HeaderKeyId::kDownload);
 // A job writes one file, in one format.
 constexpr std::string_view kFormatGroup = "format";
 // The data files have no style, header, footer or thanks section.

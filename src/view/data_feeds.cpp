@@ -106,7 +106,8 @@ void AppendFieldText(std::string& out, std::string_view text, Escape escape,
 }
 
 std::string ListedFileAddress(const DownloadAddress& download,
-                              std::string_view area, std::string_view fileName) {
+                              std::string_view area,
+                              std::string_view fileName) {
   std::vector<ListingRun> runs;
   std::string areaScratch, nameScratch;
   std::string address;
@@ -141,9 +142,7 @@ void AppendEscaped(std::string& out, char32_t c, Escape escape) {
 // ---------------------------------------------------------------------------
 
 JsonListing::JsonListing(TextWriter& out, const FeedContext& context)
-    : out_(out),
-      buffer_(kFlushSize + kEntryRoom),
-      download_(context.download) {
+    : out_(out), buffer_(kFlushSize + kEntryRoom), download_(context.download) {
   std::string head = "{\n  \"board\": \"";
   AppendFieldText(head, context.boardName, Escape::kJson, runs_);
   head += "\",\n  \"sysop\": \"";
@@ -262,10 +261,12 @@ constexpr std::size_t kMostFieldBytes = 60;
 // The file's "url" member, before the rest: its address holds no
 // character that JSON escapes.
 std::string UrlMember(const DownloadAddress& download, std::string_view area,
-                      std::string_view fileName, std::vector<ListingRun>& runs) {
+                      std::string_view fileName,
+                      std::vector<ListingRun>& runs) {
   std::string scratch;
   std::string text = "\",\n          \"url\": \"";
-  AppendFileAddress(text, download, area, WithoutCodes(fileName, scratch, runs));
+  AppendFileAddress(text, download, area,
+                    WithoutCodes(fileName, scratch, runs));
   return text;
 }
 
@@ -551,9 +552,10 @@ void AppendLink(std::string& text, std::string_view rel,
 // it, the board's page, or the folder where there is none.
 void AtomFeed::AppendEntryLinks(std::string& text, const Entry& e) const {
   if (!context_.download) {
-    AppendLink(text, "alternate", context_.pageAddress.empty()
-                                      ? std::string_view(context_.site->folder)
-                                      : context_.pageAddress);
+    AppendLink(text, "alternate",
+               context_.pageAddress.empty()
+                   ? std::string_view(context_.site->folder)
+                   : context_.pageAddress);
     text += "/>\n";
     return;
   }
@@ -622,15 +624,17 @@ FeedPast AtomFeed::Finish(TextWriter& out) {
       "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n  <title>New files on ";
   AppendFieldText(text, context_.boardName, Escape::kXml, runs_);
   // Its own address is its id, so that two feeds of one folder differ.
-  const std::string self = AddressInFolder(*context_.site, context_.listingPath);
+  const std::string self =
+      AddressInFolder(*context_.site, context_.listingPath);
   text += "</title>\n  <id>";
   AppendCp437(text, self, Escape::kXml);
   text += "</id>\n  <link rel=\"self\" href=\"";
   AppendCp437(text, self, Escape::kXml);
   text += "\"/>\n  <link rel=\"alternate\" href=\"";
-  AppendCp437(text, context_.pageAddress.empty()
-                        ? std::string_view(context_.site->folder)
-                        : context_.pageAddress,
+  AppendCp437(text,
+              context_.pageAddress.empty()
+                  ? std::string_view(context_.site->folder)
+                  : context_.pageAddress,
               Escape::kXml);
   text += "\"/>\n  <updated>" + Rfc3339(past.updated) +
           "</updated>\n  <author>\n    <name>";

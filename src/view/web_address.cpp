@@ -108,8 +108,8 @@ std::optional<WebAddress> ParseWebAddress(std::string_view value,
     }
     host = authority.substr(0, colon);
   }
-  const bool hostAllowed =
-      IsDnsName(host) || (rule == HostRule::kDnsNameOrIp && IsIpv4Address(host));
+  const bool hostAllowed = IsDnsName(host) || (rule == HostRule::kDnsNameOrIp &&
+                                               IsIpv4Address(host));
   if (!hostAllowed || !IsPlainPath(path)) return std::nullopt;
 
   WebAddress address;
@@ -158,7 +158,8 @@ void AppendFileAddress(std::string& out, const DownloadAddress& download,
     AppendPercentEncoded(out, utf8);
   };
   std::string_view pattern = download.pattern;
-  for (std::size_t brace; (brace = pattern.find('{')) != std::string_view::npos;) {
+  for (std::size_t brace;
+       (brace = pattern.find('{')) != std::string_view::npos;) {
     out.append(pattern.substr(0, brace));
     pattern.remove_prefix(brace);
     // The pattern was parsed: a brace there begins a field.
