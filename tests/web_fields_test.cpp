@@ -139,6 +139,9 @@ TEST(DownloadAddress, TakesAnAddressWithTheFileInItsPath) {
       {"http://1.2.3.4.5/{file}", false},
       {"https://bbs.example.org/{area}/{file}.zip", true},
       {"https://bbs.example.org/%7Esysop/{file}", true},
+      // An escape that a name would finish.
+      {"https://bbs.example.org/%2{file}", false},
+      {"https://bbs.example.org/%{area}/{file}", false},
       // Without the file every entry would lead to the same place.
       {"https://bbs.example.org/files/{area}/", false},
       {"https://bbs.example.org/files/", false},

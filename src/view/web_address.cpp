@@ -131,11 +131,12 @@ std::optional<DownloadAddress> ParseDownloadAddress(std::string_view value) {
   bool namesTheFile = false;
   for (std::size_t i = 0; i < value.size();) {
     std::string_view rest = value.substr(i);
+    // No hexadecimal digit: a "%" must have its own two.
     if (rest.starts_with(kAreaField)) {
-      sample += 'a';
+      sample += '-';
       i += kAreaField.size();
     } else if (rest.starts_with(kFileField)) {
-      sample += 'f';
+      sample += '-';
       i += kFileField.size();
       namesTheFile = true;
     } else {
