@@ -117,8 +117,8 @@ std::string TagValue(fuzz::InputFields& in) {
 // Counts in and out of the words' ranges, and what is no whole number.
 std::string NumberValue(fuzz::InputFields& in) {
   static constexpr std::string_view kNumbers[] = {
-      "1", "14", "366", "367", "1000", "10000", "10001", "0", "-1", "+5",
-      " 5", "05", "1e3", "99999999999999999999"};
+      "1",  "14", "366", "367", "1000", "9999", "10000", "10001",
+      "0",  "-1", "+5",  " 5",  "05",   "1e3",  "99999999999999999999"};
   const std::uint8_t v = in.Byte();
   if (v < 200) return std::string(kNumbers[v % std::size(kNumbers)]);
   return Mapped(in.Counted(12), "0123456789+- .x");

@@ -237,8 +237,19 @@ void ExpectDataAgrees(Output output, const std::string& content,
   }
 }
 
+// What the board's knowledge says of one job: a job whose /AREAS= chooses
+// none of tonight's areas lists no file, whatever the night has.
+BoardKnowledge KnowledgeOfJob(const JobNote& note, BoardKnowledge knowledge) {
+  if (Says(note, "none of tonight's areas listed") &&
+      knowledge.night != BoardKnowledge::Night::kUnknown) {
+    knowledge.night = BoardKnowledge::Night::kNoFiles;
+  }
+  return knowledge;
+}
+
 void ExpectFileAgrees(const std::string& dir, const JobNote& note,
-                      const BoardKnowledge& knowledge) {
+                      const BoardKnowledge& boardKnowledge) {
+  const BoardKnowledge knowledge = KnowledgeOfJob(note, boardKnowledge);
   SCOPED_TRACE("the note of line " + std::to_string(note.line) + ": " +
                note.listing + ": " + note.what);
   const Output output = OutputOf(note);

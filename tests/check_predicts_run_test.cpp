@@ -107,6 +107,7 @@ class BoardMaker {
   std::string Name(std::size_t capacity);
   std::string Path(const std::string& ownFile);
   std::string Pattern();
+  std::string AreaPatterns();
   std::string Tag(const OptionWord* option);
   std::string Address();
   std::string Url();
@@ -148,7 +149,7 @@ std::string BoardMaker::Value(ValueKind kind, std::size_t capacity,
     case ValueKind::kPath:
       return Path(ownFile);
     case ValueKind::kPattern:
-      return Pattern();
+      return option ? AreaPatterns() : Pattern();
     case ValueKind::kTag:
       return Tag(option);
     case ValueKind::kAddress:
@@ -212,6 +213,39 @@ std::string BoardMaker::Pattern() {
       return "Zz*";
     default:
       return "";
+  }
+}
+
+// A job's list of patterns: mostly one that keeps the board's first area,
+// whatever else it chooses or leaves out, so that the job lists a file;
+// now and then one that chooses none of the board's areas, or one that the
+// run refuses. A blank would end the word: "?" stands for it.
+std::string BoardMaker::AreaPatterns() {
+  auto asPattern = [&](std::string name) {
+    std::replace(name.begin(), name.end(), ' ', '?');
+    return Chance(0.5) ? name : AsciiUpper(name);
+  };
+  Lines others = kAreaNames;
+  others.erase(std::find(others.begin(), others.end(), areas_[0]));
+  const std::string first = asPattern(areas_[0]);
+  const std::string other = asPattern(OneOf(others));
+  switch (Between(0, 7)) {
+    case 0:
+      return first;
+    case 1:
+      return other + "," + first;
+    case 2:
+      return first + ",!" + other;
+    case 3:
+      return "!" + other;
+    case 4:
+      return first.substr(0, 2) + "*";
+    case 5:
+      return "Zz*";  // none of the board's areas
+    case 6:
+      return first + ",,";
+    default:
+      return "!";
   }
 }
 

@@ -507,6 +507,59 @@ TEST(EchomailPacket, EachFileIsAnnouncedOnceToItsEcho) {
   EXPECT_EQ(MsgidsOfPackets(dir / "in").size(), 3u);
 }
 
+// Each echo gets its own areas (/AREAS=) and a short post (/MAX=): the
+// files past the cap are counted in their area, not remembered as
+// announced, and so announced the next night; --check tells what each job
+// lists and of a pattern that matches no area.
+TEST(EchomailPacket, EachEchoItsAreasAndAShortPost) {
+  ScratchDir dir;
+  WriteBoard(dir, BoardHeader(),
+             {"FILE=in /PKT=NORDLYS.GAMES /MESS /AREAS=Games /MAX=1",
+              "FILE=in /PKT=NORDLYS.TOOLS /MESS /AREAS=t*,Zz* /MAX=5"},
+             NextNightsList());
+  RunResult check = RunAt(dir, 0, {"--check", "-v"});
+  EXPECT_EQ(check.output,
+            "QXLST.CFG:7: note: in: message style, echomail packet for "
+            "NORDLYS.GAMES, areas Games, files per area up to 1, 1 file to "
+            "announce, 0 already announced, tonight's areas listed: Games\n"
+            "QXLST.CFG:8: note: in: message style, echomail packet for "
+            "NORDLYS.TOOLS, areas t*,Zz*, files per area up to 5, 1 file to "
+            "announce, 0 already announced, tonight's areas listed: Tools\n"
+            "QXLST.CFG:8: warning: /AREAS= pattern \"Zz*\" matches no area "
+            "of the upload list\n"
+            "0 errors, 1 warning\n");
+  EXPECT_EQ(check.status, 1);
+
+  ASSERT_EQ(RunAt(dir, 0).status, 0);
+  std::vector<std::string> packets = PacketsIn(dir / "in");
+  ASSERT_EQ(packets.size(), 2u);
+  const Lines games = Join(
+      {fixture::MessageBanner(), AreaBlock("Games"),
+       {PlainFile("CHESS.COM   ", "987b", "Tiny chess board for two players "),
+        Blanks(18) + "... and 1 more file"},
+       fixture::MessageCreditLine()});
+  const Lines tools = Join(
+      {fixture::MessageBanner(), AreaBlock("Tools"),
+       {PlainFile("ZIPFIX.ZIP  ", " 12k", "Mends broken archives ")},
+       fixture::MessageCreditLine()});
+  EXPECT_EQ(ListingPartsOf(ReadFile(dir / ("in/" + packets[0]))),
+            std::vector<std::string>{Part(games)});
+  EXPECT_EQ(ListingPartsOf(ReadFile(dir / ("in/" + packets[1]))),
+            std::vector<std::string>{Part(tools)});
+
+  // The next night the games echo gets the file past last night's cap, and
+  // the tools echo, all announced, nothing.
+  ASSERT_EQ(RunAt(dir, kNight).status, 0);
+  packets = PacketsIn(dir / "in");
+  ASSERT_EQ(packets.size(), 3u);
+  const std::vector<std::string> next =
+      ListingPartsOf(ReadFile(dir / ("in/" + packets[2])));
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_NE(next[0].find("\rTETRIS.ZIP "), std::string::npos) << next[0];
+  EXPECT_EQ(next[0].find("CHESS.COM"), std::string::npos) << next[0];
+  EXPECT_EQ(next[0].find("more file"), std::string::npos) << next[0];
+}
+
 // An announced file is left out for 60 nights, counted from the night it
 // was announced (a local calendar day), and announced again after; a clock
 // set back keeps it left out, and a new file then takes serials past the

@@ -422,6 +422,7 @@ std::vector<TableRefusal> TableRefusals() {
     if (word.back() == '=') {
       words.push_back(word + "A");
       words.push_back(word + "#");
+      words.push_back(word + ",");  // an empty pattern of a list
     } else {
       words.push_back(word);
     }

@@ -532,3 +532,126 @@ TEST(OptionWords, InsideThePathCountNothing) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// A job's own areas ("/AREAS=") and its cap per area ("/MAX=").
+
+namespace {
+
+// Alpha with four files by three uploaders, Omega with one.
+Lines FourAndOne() {
+  return Join({fixture::Preamble(),
+               fixture::AreaStart("Alpha"),
+               Entry("A.ZIP", "100", "First file", "OLE BRUM"),
+               Entry("B.ZIP", "2,000", "Second file", "OLE BRUM"),
+               Entry("C.ZIP", "300", "Third file", "KARI NORDMANN"),
+               Entry("D.ZIP", "400", "Fourth file", "INGRID LIEN"),
+               fixture::AreaStart("Omega"),
+               Entry("E.ZIP", "1,234,567", "Fifth file", "KARI NORDMANN")});
+}
+
+}  // namespace
+
+// The files past the cap are counted on a line of their own, 18 blanks in
+// like the totals and before them; the totals still count every file, and
+// the thanks name only the uploaders of the files listed (not Ingrid Lien,
+// whose one file is past the cap).
+TEST(MostFiles, CountsTheOthersInEveryStyle) {
+  const std::string a = PlainFile("A.ZIP       ", "100b", "First file ");
+  const std::string b = PlainFile("B.ZIP       ", "  2k", "Second file ");
+  const std::string c = PlainFile("C.ZIP       ", "300b", "Third file ");
+  const std::string e = PlainFile("E.ZIP       ", "  1M", "Fifth file ");
+  const std::string plain = PlainListing(Join(
+      {Area(PlainHeader("Alpha", 32)),
+       {a, b, AreaTotal("... and 2 more files"),
+        AreaTotal("4 files, 2,800 bytes")},
+       Area(PlainHeader("Omega", 32)),
+       {e, AreaTotal("1 file, 1,234,567 bytes")},
+       GrandTotal("Total: 5 files in 2 areas, 1,237,367 bytes")}));
+  // Three of Alpha's: one more, singular.
+  const std::string message = Crlf(Join(
+      {fixture::MessageBanner(), Area(PlainHeader("Alpha", 32)),
+       {a, b, c, AreaTotal("... and 1 more file")},
+       Area(PlainHeader("Omega", 32)), {e},
+       fixture::PlainThanks({"  Ole Brum  Kari Nordmann  "}),
+       fixture::MessageCreditLine()}));
+  const std::string colour = Crlf(Join(
+      {fixture::ColourBanner(), Area(ColourHeader("Alpha", 22)),
+       {ColourFile("A.ZIP       ", "100b", "First file "),
+        ColourFile("B.ZIP       ", "  2k", "Second file "),
+        AreaTotal("@0E@... and 2 more files"),
+        AreaTotal("@0A@4 files, 2,800 bytes")},
+       Area(ColourHeader("Omega", 22)),
+       {ColourFile("E.ZIP       ", "  1M", "Fifth file "),
+        AreaTotal("@0A@1 file, 1,234,567 bytes")},
+       GrandTotal("@0F@Total: 5 files in 2 areas, 1,237,367 bytes"),
+       fixture::ColourThanks({"  Ole Brum  Kari Nordmann  "}),
+       fixture::ColourCreditLine()}));
+  // A cap the areas stay under changes nothing.
+  const std::string uncapped = PlainListing(Join(
+      {Area(PlainHeader("Alpha", 32)),
+       {a, b, c, PlainFile("D.ZIP       ", "400b", "Fourth file ")},
+       Area(PlainHeader("Omega", 32)), {e}}));
+  fixture::ExpectJobListings(
+      Crlf(FourAndOne()),
+      {
+          {"PLAIN.TXT", "FILE=PLAIN.TXT /TOTALS /MAX=2", plain},
+          {"MESS.TXT", "FILE=MESS.TXT /MESS /ACK /MAX=3", message},
+          {"COLOUR.TXT", "FILE=COLOUR.TXT /MAX=2 /TOTALS /COLOUR /ACK",
+           colour},
+          {"ALL.TXT", "FILE=ALL.TXT /MAX=4", uncapped},
+      });
+}
+
+// "/AREAS=" lists the areas that match a pattern without "!" and none with
+// one, on top of HIDE=; every area is still read and shown on the console.
+TEST(JobAreas, ListOnlyTheAreasTheirPatternsChoose) {
+  const Lines list = Join(
+      {fixture::Preamble(), fixture::AreaStart("Games"),
+       Entry("CHESS.COM", "987", "Chess", "OLE BRUM"),
+       fixture::AreaStart("Games Old"),
+       Entry("PONG.COM", "512", "Pong", "OLE BRUM"),
+       fixture::AreaStart("DOS Tools"),
+       Entry("LIST.ZIP", "2,000", "Viewer", "OLE BRUM"),
+       fixture::AreaStart("Sysop Tools"),
+       Entry("SECRET.ZIP", "100", "Sysop's own", "OLE BRUM")});
+  const std::string chess = PlainFile("CHESS.COM   ", "987b", "Chess ");
+  const std::string viewer = PlainFile("LIST.ZIP    ", "  2k", "Viewer ");
+  const std::string secret = PlainFile("SECRET.ZIP  ", "100b", "Sysop's own ");
+  // "Games" makes a 15-character header, "DOS Tools" 19, "Sysop Tools" 21.
+  const std::string chosen = PlainListing(
+      Join({Area(PlainHeader("Games", 32)), {chess},
+            Area(PlainHeader("DOS Tools", 30)), {viewer}}));
+  const std::string withHidden = PlainListing(
+      Join({Area(PlainHeader("DOS Tools", 30)), {viewer},
+            Area(PlainHeader("Sysop Tools", 29)), {secret}}));
+  ScratchDir dir;
+  std::string log;
+  ASSERT_TRUE(fixture::RunJobs(
+      dir, Crlf(list),
+      {"HIDE=Sysop*", "FILE=CHOSEN.TXT /AREAS=games*,!GAMES?OLD,Dos?Tools",
+       "FILE=HIDDEN.TXT /AREAS=*Tools /ALL", "FILE=NONE.TXT /AREAS=Utilities"},
+      {"CHOSEN.TXT", "HIDDEN.TXT"}, &log));
+  EXPECT_TRUE(SameBytes(chosen, ReadFile(dir / "CHOSEN.TXT")));
+  EXPECT_TRUE(SameBytes(withHidden, ReadFile(dir / "HIDDEN.TXT")));
+  const Lines areas = {"Games", "Games Old", "DOS Tools", "Sysop Tools"};
+  EXPECT_EQ(AreasLogged(log), Join({areas, areas, areas}));
+}
+
+// The JSON document lists the areas of "/AREAS=" alone, every file of
+// them: data files ignore "/MAX=".
+TEST(JobAreas, ChooseTheJsonDocumentsAreasWhichIgnoresTheCap) {
+  ScratchDir dir;
+  ASSERT_TRUE(fixture::RunJobs(dir, Crlf(FourAndOne()),
+                               {"FILE=NEW.JSN /JSON /AREAS=alpha /MAX=1"},
+                               {"NEW.JSN"}));
+  const std::string json = ReadFile(dir / "NEW.JSN");
+  for (const char* name :
+       {"\"Alpha\"", "\"A.ZIP\"", "\"B.ZIP\"", "\"C.ZIP\"", "\"D.ZIP\""}) {
+    EXPECT_NE(json.find(std::string("\"name\": ") + name), std::string::npos)
+        << name;
+  }
+  EXPECT_EQ(json.find("Omega"), std::string::npos);
+  EXPECT_EQ(json.find("E.ZIP"), std::string::npos);
+  EXPECT_EQ(json.find("more"), std::string::npos);
+}

@@ -204,3 +204,37 @@ TEST(OptionRules, TheHeaderRecordsTheKeysGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a job lists, asked without a walk, as the run's walk takes it: the
+// cap where the job's kind uses it, HIDE= unless /ALL, and /AREAS=.
+TEST(OptionRules, JobListsFileAsTheRunsWalkDoes) {
+  Settings settings;
+  settings.hiddenAreas = {Text("Sysop*")};
+  const struct {
+    const char* line;
+    const char* area;
+    std::uint64_t position;
+    bool listed;
+  } cases[] = {
+      {"FILE=A.TXT", "Games", 5000, true},
+      {"FILE=A.TXT /MAX=2", "Games", 2, true},
+      {"FILE=A.TXT /MAX=2", "Games", 3, false},
+      {"FILE=A.HTM /HTML /MAX=2", "Games", 3, false},
+      {"FILE=in /PKT=X /MAX=2", "Games", 3, false},
+      {"FILE=A.JSN /JSON /MAX=2", "Games", 3, true},
+      {"FILE=A.XML /ATOM /MAX=2", "Games", 3, true},
+      {"FILE=A.TXT /AREAS=Util*", "Games", 1, false},
+      {"FILE=A.JSN /JSON /AREAS=!Games", "Games", 1, false},
+      {"FILE=A.TXT", "Sysop Only", 1, false},
+      {"FILE=A.TXT /ALL /AREAS=Sysop?Only", "Sysop Only", 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(JobListsFile(DecodeJob(c.line), settings, c.area, c.position),
+              c.listed);
+  }
+}
+
+}  // namespace

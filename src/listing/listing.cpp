@@ -20,12 +20,13 @@ void CopyLines(TextReader* from, TextWriter& listing) {
 ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
                               const ListingJob& job, const BoardRules& rules,
                               UploaderTable& uploaders,
-                              ProgressDisplay& display, FileFilter* filter) {
+                              ProgressDisplay& display, FileFilter* filter,
+                              const JobSelection* selection) {
   ListingResult result;
   WriteBanner(files.listing, job);
   CopyLines(board.header, files.listing);
   result.walk = ProcessUploadList(files, job, rules, display, nullptr,
-                                  {.filter = filter});
+                                  {.filter = filter, .selection = selection});
   if (job.totals && result.walk.anyFileListed) {
     WriteGrandTotal(files.listing, job, result.walk.totals);
   }

@@ -31,11 +31,12 @@ struct ListingResult {
 // with "/ACK" and when the walk credited someone: then the credit file is
 // rewound and left open for reading.
 // With a filter, only the files it lets through are listed, totalled and
-// thanked for.
+// thanked for; with a selection, its areas and files (ProcessUploadList).
 // Requires: files as ProcessUploadList requires them; listing empty.
 // The header and footer are read to their end, and left open.
 ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
                               const ListingJob& job, const BoardRules& rules,
                               UploaderTable& uploaders,
                               ProgressDisplay& display,
-                              FileFilter* filter = nullptr);
+                              FileFilter* filter = nullptr,
+                              const JobSelection* selection = nullptr);

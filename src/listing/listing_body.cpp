@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "listing/area_header.h"
-#include "listing/area_pattern.h"
 #include "listing/board_codes.h"
 #include "listing/size_abbreviation.h"
 #include "listing/upload_list_layout.h"
@@ -102,7 +102,9 @@ struct Walk {
   const ListingJob& job;
   BoundedText<23> sysopSlot;  // the operator as the upload list writes him
   ProgressDisplay& display;
-  std::span<const Text> hiddenAreas;  // none with "/ALL"
+  const JobSelection& selection;
+  // The most files listed of an area; past them a file is only counted.
+  std::uint64_t mostPerArea = 0;
   // The current line of the upload list: a view good until the next read.
   std::string_view line = {};
   bool atStart = true;        // until the first entry has been read
@@ -174,7 +176,7 @@ Text WriteAreaHeader(Walk& walk) {
   Text areaName = Trim(walk.line);
   if (AtEnd(walk)) return Text();
 
-  walk.areaHidden = MatchesAnyAreaPattern(walk.hiddenAreas, areaName);
+  walk.areaHidden = !walk.selection.ListsArea(areaName);
   Text colourHeader = ColourAreaHeader(areaName);
   if (!walk.areaHidden) {
     if (walk.mode.filter) {
@@ -321,13 +323,27 @@ void ListFile(Walk& walk, const FileEntry& entry) {
   return true;
 }
 
-// Ends the area being read: one that listed a file counts, and has its
-// totals line with "/TOTALS".
+// A file past the job's cap: its area's totals and "more" line count it,
+// but it has no line, no sink entry and no credit. Out of line: a walk
+// without "/MAX=" never comes here.
+[[gnu::noinline]] void PassFileOver(Walk& walk, const FileEntry& entry) {
+  CountFile(walk.area, entry.bytes);
+  if (walk.mode.filter) walk.mode.filter->PassedOver();
+}
+
+// Ends the area being read: one that listed a file counts, and has the
+// count of the files past the cap and, with "/TOTALS", its totals line.
 void CloseArea(Walk& walk) {
   if (walk.area.files == 0) return;
   AddArea(walk.result.totals, walk.area);
-  if (walk.job.totals && !walk.mode.sink) {
-    WriteAreaTotals(walk.files.listing, walk.job, walk.area);
+  if (!walk.mode.sink) {
+    if (walk.area.files > walk.mostPerArea) {
+      WriteMoreFiles(walk.files.listing, walk.job,
+                     walk.area.files - walk.mostPerArea);
+    }
+    if (walk.job.totals) {
+      WriteAreaTotals(walk.files.listing, walk.job, walk.area);
+    }
   }
   walk.area = {};
 }
@@ -350,7 +366,12 @@ void WalkUploadList(Walk& walk) {
       } else {
         DecodeFileEntry(walk, entry);
         if (!walk.mode.filter || FilterLists(walk, entry)) {
-          ListFile(walk, entry);
+          // The area's count so far is its files let through before this.
+          if (walk.area.files < walk.mostPerArea) {
+            ListFile(walk, entry);
+          } else {
+            PassFileOver(walk, entry);
+          }
         }
       }
       if (!walk.mode.quiet) StepSpinner(walk.display, SpinnerTurn::kForward);
@@ -372,9 +393,13 @@ WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,
                              const BoardRules& rules, ProgressDisplay& display,
                              const WalkObserver* observer, WalkMode mode) {
   if (!mode.quiet) ShowJob(display, job.outputPath);
+  const JobSelection everyFile(job.listHidden ? std::span<const Text>()
+                                              : rules.hiddenAreas);
+  const JobSelection& selection = mode.selection ? *mode.selection : everyFile;
   Walk walk{files, job, PadRight(UpperCase(rules.sysopName), kUploaderWidth),
-            display,
-            job.listHidden ? std::span<const Text>() : rules.hiddenAreas};
+            display, selection,
+            selection.mostPerArea() == 0 ? UINT64_MAX
+                                         : selection.mostPerArea()};
   walk.observer = observer;
   walk.mode = mode;
   WalkUploadList(walk);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "listing/credit_file.h"
+#include "listing/job_selection.h"
 #include "listing/listing_job.h"
 #include "listing/progress_display.h"
 #include "listing/totals.h"
@@ -89,6 +90,9 @@ class FileFilter {
   virtual ~FileFilter() = default;
   // True when the walk lists this file; asked once per file, in order.
   virtual bool Lists(const UploadMark& file) = 0;
+  // The file last let through is not listed after all: it is past the
+  // job's "/MAX=" for its area.
+  virtual void PassedOver() {}
 };
 
 // How a walk goes about its work.
@@ -96,6 +100,10 @@ struct WalkMode {
   EntrySink* sink = nullptr;  // null: the listing's own lines
   bool quiet = false;         // nothing shown: a walk before the real one
   FileFilter* filter = nullptr;  // null: every file of the areas shown
+  // The areas and the files per area the job lists, in place of rules'
+  // hidden areas; null: the areas HIDE= leaves (all with "/ALL"), every
+  // file of them.
+  const JobSelection* selection = nullptr;
 };
 
 // Writes every area header and file line of the upload list into the
@@ -103,7 +111,10 @@ struct WalkMode {
 // line), and, with "/ACK", one credit-file line per credited upload,
 // showing its progress on display. An area that a pattern of rules hides adds nothing
 // to the listing, its totals or the credit file, unless the job has
-// "/ALL"; it is read all the same, and shown on display.
+// "/ALL"; it is read all the same, and shown on display. With a
+// selection, only its areas are listed, and of each area's files only its
+// first "/MAX=" many, then a line that says how many more it has; the
+// totals count them all, the credit file only those listed.
 // Requires: uploadList open at its start, listing open after the banner,
 // creditFile open for writing.
 WalkResult ProcessUploadList(ListingFiles files, const ListingJob& job,

@@ -27,6 +27,8 @@ struct ListingJob {
   Text echoTag;               // "/PKT=TAG"; the path names a folder then
   Text feedEntries;           // "/ENTRIES=N"; empty without one
   Text feedNights;            // "/NIGHTS=N"; likewise
+  Text areaPatterns;          // "/AREAS=PATTERNS"; empty: every area
+  Text mostFiles;             // "/MAX=N", files per area; empty: no cap
   // Each format word sets its bit; a job with more than one is refused.
   unsigned formats = 0;       // bits (1 << ListingFormat)
 };

@@ -55,6 +55,12 @@ void WriteAreaTotals(TextWriter& listing, const ListingJob& job,
                       Counted(area.bytes, "byte", "bytes"));
 }
 
+void WriteMoreFiles(TextWriter& listing, const ListingJob& job,
+                    std::uint64_t more) {
+  WriteTotalsLine(listing, board_code::kYellow, job,
+                  "... and " + Counted(more, "more file", "more files"));
+}
+
 void WriteGrandTotal(TextWriter& listing, const ListingJob& job,
                      const ListingTotals& totals) {
   listing.EndLine();

@@ -32,6 +32,10 @@ std::string GroupedDecimal(std::uint64_t n);
 // "N files, B bytes" after 18 blanks (light green before it in colour style).
 void WriteAreaTotals(TextWriter& listing, const ListingJob& job,
                      const AreaTotals& area);
+// "... and N more files" ("1 more file") after 18 blanks (yellow before it
+// in colour style): the files of an area past the job's "/MAX=".
+void WriteMoreFiles(TextWriter& listing, const ListingJob& job,
+                    std::uint64_t more);
 // An empty line, then "Total: N files in A areas, B bytes" after 18 blanks
 // (white before it in colour style).
 void WriteGrandTotal(TextWriter& listing, const ListingJob& job,

@@ -175,6 +175,9 @@ bool AnnouncementFilter::Lists(const UploadMark& file) {
   return true;
 }
 
+// Lists keeps the file it let through last at the end, however it trims.
+void AnnouncementFilter::PassedOver() { listed_.pop_back(); }
+
 void RememberAnnounced(EchoMemory& echo,
                        const std::vector<AnnouncedFile>& files,
                        NightNumber tonight) {

@@ -85,6 +85,8 @@ class AnnouncementFilter : public FileFilter {
   AnnouncementFilter(const EchoMemory& echo, NightNumber tonight,
                      Announce announce);
   bool Lists(const UploadMark& file) override;
+  // Not announced, so not remembered: the next night may list it.
+  void PassedOver() override;
 
   // The files let through, the newest kFilesRememberedPerEcho of them at
   // least.

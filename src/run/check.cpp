@@ -740,11 +740,15 @@ bool WalkAsTheJob(const Checker& c, const ListingJob& job, EntrySink& sink,
   CreditFile credits{""};
   credits.OpenSink();
   ProgressDisplay display;
+  const JobSelection selection = SelectionOf(job, c.settings);
   try {
     ProcessUploadList({list, nowhere, credits}, job,
                       {c.settings.sysopName, c.settings.hiddenAreas}, display,
                       nullptr,
-                      {.sink = &sink, .quiet = true, .filter = filter});
+                      {.sink = &sink,
+                       .quiet = true,
+                       .filter = filter,
+                       .selection = &selection});
   } catch (const IoError&) {
     return false;
   }
@@ -835,6 +839,52 @@ std::string FeedWindowItem(const Checker& c, const ListingJob& job) {
          std::to_string(files) + " files left out (the oldest by date)";
 }
 
+// Which of tonight's areas a job with "/AREAS=" lists, as an item of its
+// note; empty without the word. Names are joined by "; ", as the note's
+// items are by ", ".
+std::string AreasListedItem(const Checker& c, const ListingJob& job) {
+  if (job.areaPatterns.Empty() || !c.listWalked) return "";
+  const JobSelection selection = SelectionOf(job, c.settings);
+  std::vector<std::string_view> listed;
+  for (const std::string& name : c.areaNames) {
+    if (selection.ListsArea(name) &&
+        std::find(listed.begin(), listed.end(), name) == listed.end()) {
+      listed.push_back(name);
+    }
+  }
+  if (listed.empty()) return "none of tonight's areas listed";
+  std::string item = "tonight's areas listed: ";
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    item += (i == 0 ? "" : "; ") + Plain(listed[i]);
+  }
+  return item;
+}
+
+// An "/AREAS=" pattern that matches no area of tonight's list, as a HIDE=
+// pattern that hides none is warned of.
+void CheckAreaChoices(Checker& c, const ConfigLine& line,
+                      const ListingJob& job) {
+  if (job.areaPatterns.Empty() || !c.listWalked || c.areaNames.empty()) {
+    return;
+  }
+  const std::string word(OptionOf(OptionId::kAreas).word);
+  for (const AreaChoice& choice : AreaChoicesOf(job.areaPatterns.View())) {
+    // The job's refusal tells of an empty one.
+    if (choice.pattern.Empty()) continue;
+    const bool matches =
+        std::any_of(c.areaNames.begin(), c.areaNames.end(),
+                    [&](const std::string& name) {
+                      return MatchesAreaPattern(choice.pattern, name);
+                    });
+    if (matches) continue;
+    const std::string pattern =
+        (choice.leavesOut ? "!" : "") + std::string(choice.pattern.View());
+    Warn(c, "areas", line.number,
+         word + " pattern " + Shown(pattern) +
+             " matches no area of the upload list");
+  }
+}
+
 // What a job will write: "NEW.TXT: colour style, thanks section, header
 // LOGO.ANS".
 void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
@@ -853,6 +903,9 @@ void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
     separator = ", ";
   }
   if (KindOf(job) == JobKind::kPacket) what += AnnouncementCounts(c, job);
+  if (std::string areas = AreasListedItem(c, job); !areas.empty()) {
+    what += separator + areas;
+  }
   if (std::string window = FeedWindowItem(c, job); !window.empty()) {
     what += separator + window;
   }
@@ -910,6 +963,7 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
              std::string(format->word) + "; it is ignored");
   }
   CheckOptionsInPath(c, line, path, "path", words);
+  CheckAreaChoices(c, line, job);
   for (const OptionWord& option : OptionWords()) {
     // A format without header and footer never opens them.
     if (!option.unreadable || !ChecksOf(KindOf(job)).styled) continue;

@@ -150,6 +150,8 @@ constexpr bool IsOption(OptionId id) {
     case OptionId::kPacket:
     case OptionId::kEntries:
     case OptionId::kNights:
+    case OptionId::kAreas:
+    case OptionId::kMax:
       return true;
   }
   return false;
@@ -336,7 +338,37 @@ constexpr OptionWord kOptionWords[] = {
      .valueOf = [](const ListingJob& j) { return &j.feedNights; },
      .valueIsUsable = IsFeedNightCount,
      .valueForm = "a whole number from 1 to 366"},
+    {.id = OptionId::kAreas,
+     .word = "/AREAS=",
+     .match = OptionMatch::kWholeWord,
+     .value = ValueKind::kPattern,
+     .valueName = "patterns",
+     .switchesOn = "areas",
+     .help = "only the areas that match a pattern (HIDE='s\nform, \"?\" "
+             "for a blank too) and none with\n\"!\" in front; several "
+             "separated by commas",
+     .apply = [](ListingJob& j, std::string_view p) { j.areaPatterns = p; },
+     .isOn = [](const ListingJob& j) { return !j.areaPatterns.Empty(); },
+     .valueOf = [](const ListingJob& j) { return &j.areaPatterns; },
+     .valueIsUsable = IsAreaPatternList,
+     .valueForm = "patterns separated by commas, none of them empty"},
+    {.id = OptionId::kMax,
+     .word = "/MAX=",
+     .match = OptionMatch::kWholeWord,
+     .value = ValueKind::kNumber,
+     .valueName = "count",
+     .switchesOn = "files per area up to",
+     .help = "at most this many files per area (1 to 9999),\nthen a line "
+             "that counts the area's others",
+     .ignoredBy = kDataFile,
+     .apply = [](ListingJob& j, std::string_view n) { j.mostFiles = n; },
+     .isOn = [](const ListingJob& j) { return !j.mostFiles.Empty(); },
+     .valueOf = [](const ListingJob& j) { return &j.mostFiles; },
+     .valueIsUsable = IsMostFilesCount,
+     .valueForm = "a whole number from 1 to 9999"},
 };
+static_assert(kMostFilesPerArea == 9999,
+              "the help and the form of /MAX= name it");
 static_assert(kMostFeedEntries == 10000 && kDefaultFeedEntries == 1000 &&
                   kMostFeedNights == 366 && kDefaultFeedNights == 14,
               "the help and the forms of /ENTRIES= and /NIGHTS= name these");
@@ -679,6 +711,21 @@ std::vector<std::pair<const OptionWord*, const OptionWord*>> UnusedOptionsOf(
     }
   }
   return unused;
+}
+
+JobSelection SelectionOf(const ListingJob& job, const Settings& settings) {
+  const std::span<const Text> hidden =
+      job.listHidden ? std::span<const Text>() : settings.hiddenAreas;
+  const OptionWord& most = OptionOf(OptionId::kMax);
+  const bool capped = IsOn(most, job) && !(most.ignoredBy & KindBit(KindOf(job)));
+  return JobSelection(
+      hidden, AreaChoicesOf(job.areaPatterns.View()),
+      capped ? MostFilesOf(job.mostFiles.View()).value_or(0) : 0);
+}
+
+bool JobListsFile(const ListingJob& job, const Settings& settings,
+                  std::string_view areaName, std::uint64_t position) {
+  return SelectionOf(job, settings).ListsFile(areaName, position);
 }
 
 std::optional<RunFailure> ReadConfiguration(Settings& settings,

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "listing/job_selection.h"
 #include "listing/listing_job.h"
 #include "run/exit_screen.h"
 #include "run/formats.h"
@@ -101,7 +103,7 @@ inline constexpr std::string_view kJobKey = "FILE=";
 // character after its "="; given twice, the last one counts.
 enum class OptionId { kColour, kMessage, kAcknowledge, kTotals, kAll, kHead,
                       kFoot, kHtml, kJson, kAtom, kPacket, kEntries,
-                      kNights };
+                      kNights, kAreas, kMax };
 // No match is 0, so that a row that leaves it out does not build.
 enum class OptionMatch { kAnywhere = 1, kWholeWord };
 
@@ -185,6 +187,18 @@ std::vector<std::pair<const OptionWord*, const OptionWord*>> IgnoredOptionsOf(
 // word of the first format that does.
 std::vector<std::pair<const OptionWord*, const OptionWord*>> UnusedOptionsOf(
     const ListingJob& job, std::span<const OptionWord> options = OptionWords());
+
+// The areas and files that job lists tonight, as the run's walk takes
+// them: HIDE= (none with /ALL), /AREAS= and, unless the job's kind ignores
+// it, /MAX=. The selection holds a view of settings' patterns.
+JobSelection SelectionOf(const ListingJob& job, const Settings& settings);
+
+// Whether job lists the position-th file (from 1) of the area named
+// areaName, without a walk: for a job that refers to another's files (a
+// feed to the web page's). position counts the area's files that the
+// job's filter, if any, lets through.
+bool JobListsFile(const ListingJob& job, const Settings& settings,
+                  std::string_view areaName, std::uint64_t position);
 
 // The words after a FILE= line's path, split at blanks, empty ones left out.
 std::vector<std::string_view> WordsAfterPath(std::string_view jobLine);

@@ -392,8 +392,10 @@ using DataWriter = Outcome (*)(RunState& run, const ListingJob& job,
 Outcome WriteJson(RunState& run, const ListingJob& job, const FeedContext& context,
                const BoardRules& rules) {
   JsonListing json(run.listing, context);
+  const JobSelection selection = SelectionOf(job, run.settings);
   ProcessUploadList({run.uploadList, run.listing, run.creditFile}, job, rules,
-                    run.display, nullptr, {&json});
+                    run.display, nullptr,
+                    {.sink = &json, .selection = &selection});
   json.Finish();
   return std::nullopt;
 }
@@ -415,8 +417,10 @@ Outcome WriteAtom(RunState& run, const ListingJob& job, const FeedContext& conte
   FeedMemory& memory = BoardStateOf(run).FeedOf(job.outputPath.View());
   AtomFeed feed(context, WindowOf(job, run.startTime),
                 {memory.updated, memory.entries});
+  const JobSelection selection = SelectionOf(job, run.settings);
   ProcessUploadList({run.uploadList, run.listing, run.creditFile}, job, rules,
-                    run.display, nullptr, {&feed});
+                    run.display, nullptr,
+                    {.sink = &feed, .selection = &selection});
   FeedPast past = feed.Finish(run.listing);
   memory.updated = past.updated;
   memory.entries = std::move(past.entries);
@@ -468,11 +472,12 @@ Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write,
 // The job's listing, as a listing job writes it, into run.listing.
 ListingResult WriteJobListing(RunState& run, const ListingJob& job,
                               FileFilter* filter = nullptr) {
+  const JobSelection selection = SelectionOf(job, run.settings);
   try {
     return GenerateListing({run.uploadList, run.listing, run.creditFile},
                            HeaderAndFooterOf(run, job), job,
                            {run.settings.sysopName, run.settings.hiddenAreas},
-                           run.uploaders, run.display, filter);
+                           run.uploaders, run.display, filter, &selection);
   } catch (const std::bad_alloc&) {
     // A thanks section too large for the memory there is: the names go
     // first, so that the report and the clean-up have room.

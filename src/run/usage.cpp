@@ -74,7 +74,7 @@ Checking a configuration and its upload list (writes no file):
                       the job will write (style, thanks section, totals,
                       header, footer; for a /PKT= job, how many files it
                       would announce and how many its echo has had
-                      announced)
+                      announced; for an /AREAS= job, the areas it lists)
 
 Viewing a listing (exit status 0, or 1 when FILE cannot be read):
   --show FILE         draws FILE as the board's callers see it: colours on
