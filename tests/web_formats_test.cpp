@@ -451,6 +451,7 @@ std::vector<std::string> AlternateLinks(const std::string& feed) {
 
 struct FeedLinkCase {
   const char* feed;
+  const char* options;
   const char* page;  // the alternate links' address, after the site's
 };
 
@@ -463,19 +464,22 @@ TEST(WebFormats, FeedsOfOneFolderHaveTheirOwnIdsAndLeadToTheirPage) {
     ASSERT_TRUE(MakeDirectory(dir / folder));
   }
   const FeedLinkCase cases[] = {
-      {"web/new.xml", "new%2Bold.html"},
-      {"web/all.xml", "all.html"},
+      {"web/new.xml", "", "new%2Bold.html"},
+      {"web/all.xml", "/ALL", "all.html"},
       // A name as its bytes are on disk.
-      {"web/\x8FR.xml", "new%2Bold.html"},
+      {"web/\x8FR.xml", "", "new%2Bold.html"},
+      // The page of its own areas, before the first public one.
+      {"web/music.xml", "/AREAS=M*", "music.html"},
+      {"web/tools.xml", "/AREAS=U*", "new%2Bold.html"},
       // A public feed never leads to the hidden areas' page.
-      {"priv/new.xml", ""},
-      {"priv/all.xml", "all.html"},
+      {"priv/new.xml", "", ""},
+      {"priv/all.xml", "/ALL", "all.html"},
   };
   Lines jobs = {"FILE=web/new+old.html /HTML", "FILE=web/all.html /HTML /ALL",
-                "FILE=priv/all.html /HTML /ALL"};
+                "FILE=priv/all.html /HTML /ALL",
+                "FILE=web/music.html /HTML /AREAS=M*"};
   for (const FeedLinkCase& c : cases) {
-    jobs.push_back("FILE=" + std::string(c.feed) + " /ATOM" +
-                   (std::string(c.feed).ends_with("all.xml") ? " /ALL" : ""));
+    jobs.push_back("FILE=" + std::string(c.feed) + " /ATOM " + c.options);
   }
   // A page written after the feeds is theirs too.
   std::rotate(jobs.begin(), jobs.begin() + 1, jobs.end());
@@ -501,7 +505,7 @@ TEST(WebFormats, FeedsOfOneFolderHaveTheirOwnIdsAndLeadToTheirPage) {
     ASSERT_GT(links.size(), 1u);
     for (const std::string& link : links) EXPECT_EQ(link, kSite + c.page);
   }
-  EXPECT_EQ(ids.size(), 3u);  // the three feeds of web/
+  EXPECT_EQ(ids.size(), 5u);  // the five feeds of web/
 }
 
 struct RefusalCase {

@@ -781,13 +781,22 @@ std::vector<ListingJob> WebPageJobsOf(const Settings& settings) {
 const ListingJob* PageOfFeed(const ListingJob& feed,
                              std::span<const ListingJob> pages) {
   const std::string_view folder = FolderPrefixOf(feed.outputPath.View());
+  // The better the page fits, the lower: the same areas, the same /ALL,
+  // a public page of an /ALL feed.
   const ListingJob* page = nullptr;
+  int fit = 3;
   for (const ListingJob& candidate : pages) {
     if (FolderPrefixOf(candidate.outputPath.View()) != folder) continue;
     // A public feed never leads its readers to the hidden areas.
     if (candidate.listHidden && !feed.listHidden) continue;
-    if (candidate.listHidden == feed.listHidden) return &candidate;
-    if (!page) page = &candidate;
+    const int candidateFit =
+        candidate.listHidden != feed.listHidden ? 2
+        : candidate.areaPatterns.View() != feed.areaPatterns.View() ? 1
+                                                                    : 0;
+    if (candidateFit < fit) {
+      page = &candidate;
+      fit = candidateFit;
+    }
   }
   return page;
 }

@@ -215,7 +215,8 @@ bool NextLine(ConfigFile& config);
 std::vector<ListingJob> WebPageJobsOf(const Settings& settings);
 
 // The board's page that a feed links to: of the pages writing into the
-// feed's folder, the first that lists the areas it lists (/ALL or not),
-// else, for an /ALL feed, the first public one; null when there is none.
+// feed's folder, the first that lists the areas it lists (/ALL and
+// /AREAS= alike), else the first of the same /ALL, else, for an /ALL
+// feed, the first public one; null when there is none.
 const ListingJob* PageOfFeed(const ListingJob& feed,
                              std::span<const ListingJob> pages);
