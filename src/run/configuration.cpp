@@ -781,18 +781,18 @@ std::vector<ListingJob> WebPageJobsOf(const Settings& settings) {
 const ListingJob* PageOfFeed(const ListingJob& feed,
                              std::span<const ListingJob> pages) {
   const std::string_view folder = FolderPrefixOf(feed.outputPath.View());
-  // The better the page fits, the lower: the same areas, the same /ALL,
-  // a public page of an /ALL feed.
+  // The better the page fits, the lower: the same /ALL before a public
+  // page of an /ALL feed; then the same /AREAS=, every area, other areas.
   const ListingJob* page = nullptr;
-  int fit = 3;
+  int fit = 6;
   for (const ListingJob& candidate : pages) {
     if (FolderPrefixOf(candidate.outputPath.View()) != folder) continue;
     // A public feed never leads its readers to the hidden areas.
     if (candidate.listHidden && !feed.listHidden) continue;
+    const std::string_view areas = candidate.areaPatterns.View();
     const int candidateFit =
-        candidate.listHidden != feed.listHidden ? 2
-        : candidate.areaPatterns.View() != feed.areaPatterns.View() ? 1
-                                                                    : 0;
+        (candidate.listHidden != feed.listHidden ? 3 : 0) +
+        (areas == feed.areaPatterns.View() ? 0 : areas.empty() ? 1 : 2);
     if (candidateFit < fit) {
       page = &candidate;
       fit = candidateFit;

@@ -215,8 +215,8 @@ bool NextLine(ConfigFile& config);
 std::vector<ListingJob> WebPageJobsOf(const Settings& settings);
 
 // The board's page that a feed links to: of the pages writing into the
-// feed's folder, the first that lists the areas it lists (/ALL and
-// /AREAS= alike), else the first of the same /ALL, else, for an /ALL
-// feed, the first public one; null when there is none.
+// feed's folder, those of the same /ALL before, for an /ALL feed, the
+// public ones; of those, the first with the feed's /AREAS=, else the
+// first of every area, else the first; null when there is none.
 const ListingJob* PageOfFeed(const ListingJob& feed,
                              std::span<const ListingJob> pages);
