@@ -37,6 +37,7 @@ constexpr int kCatCopies = 3;  // one per job of the three-job run
 constexpr std::string_view kThreeJobsConfig = "QXLST.CFG";
 constexpr std::string_view kTotalsConfig = "TOTALS.CFG";
 constexpr std::string_view kOneJobConfig = "ONEJOB.CFG";
+constexpr std::string_view kHtmlJobConfig = "HTMLJOB.CFG";
 constexpr std::string_view kJsonJobConfig = "JSONJOB.CFG";
 constexpr std::string_view kAtomJobConfig = "ATOMJOB.CFG";
 constexpr std::string_view kPacketJobConfig = "PKTJOB.CFG";
@@ -50,6 +51,8 @@ constexpr std::string_view kTotalsJobs =
     "FILE=NEWMSG.TXT /MESS /ACK /TOTALS\r\n"
     "FILE=NEWANSI.TXT /COLOUR /ACK /TOTALS\r\n";
 constexpr std::string_view kOneJob = "FILE=NEWFILES.TXT\r\n";
+// The board's web page: the plain listing's bytes as HTML.
+constexpr std::string_view kHtmlJob = "FILE=NEWFILES.HTM /HTML\r\n";
 // The web site's data: the walk's files through a sink, not file lines.
 constexpr std::string_view kJsonJob = "FILE=NEWFILES.JSN /JSON\r\n";
 // The feed, which holds its window of the newest entries, however long
@@ -124,8 +127,11 @@ struct ListBench {
   double listMB = 0;
   // The floor program's jobs: the three-job run's files at their sizes.
   std::vector<FloorJob> floorJobs;
-  Samples cat, catFlushed, floor, plain, terminal, totals, oneJob, jsonJob,
-      atomJob, check;
+  Samples cat, catFlushed, floor, plain, terminal, totals, oneJob, htmlJob,
+      jsonJob, atomJob, check;
+  // Each web file's job against `cat` copying the list and that job's
+  // output into one file, flushed: the bytes it reads and writes.
+  Samples htmlCat, jsonCat, atomCat;
   // `script` starting a shell that does nothing: the terminal run's own
   // start, which is not qxlst's.
   Samples harness;
@@ -373,6 +379,28 @@ ChildRun RunCatCopies(const std::string& dir, CopyFlush flush) {
   return total;
 }
 
+void RemoveIfThere(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    Die(path, std::strerror(errno));
+  }
+}
+
+// `cat` copying the list and a job's output into a new file that is then
+// flushed to the disk, as the job flushes its file before the rename.
+ChildRun RunCatWithOutput(const std::string& dir, std::string_view output) {
+  constexpr std::string_view kCopy = "WEBCOPY.OUT";
+  RemoveIfThere(dir + "/" + std::string(kCopy));
+  sync();
+  ChildRun run =
+      RunChild({"sh", "-c",
+                "cat UPLOADS.LST " + std::string(output) + " > " +
+                    std::string(kCopy) + " && sync -d " + std::string(kCopy)},
+               dir, "/dev/null");
+  if (run.status != 0) Die("cat", "failed");
+  RemoveIfThere(dir + "/" + std::string(kCopy));
+  return run;
+}
+
 // The floor program over the list, doing the three-job run's file work.
 ChildRun RunFloor(const ListBench& list) {
   std::vector<std::string> argv = {QXLST_FLOOR_RUN, "UPLOADS.LST"};
@@ -386,6 +414,23 @@ ChildRun RunFloor(const ListBench& list) {
                          "; see " + output);
   }
   return run;
+}
+
+// Each web file's job, then `cat` of the list and what the job wrote.
+void RunWebJobs(const Target& target, ListBench& list) {
+  const std::string& dir = list.dir;
+  sync();
+  list.htmlJob.Add(RunQxlst(target, dir, PlainCommand(target, kHtmlJobConfig),
+                            "HTMLJOB.OUT"));
+  list.htmlCat.Add(RunCatWithOutput(dir, "NEWFILES.HTM"));
+  sync();
+  list.jsonJob.Add(RunQxlst(target, dir, PlainCommand(target, kJsonJobConfig),
+                            "JSONJOB.OUT"));
+  list.jsonCat.Add(RunCatWithOutput(dir, "NEWFILES.JSN"));
+  sync();
+  list.atomJob.Add(RunQxlst(target, dir, PlainCommand(target, kAtomJobConfig),
+                            "ATOMJOB.OUT"));
+  list.atomCat.Add(RunCatWithOutput(dir, "NEWFILES.XML"));
 }
 
 // One round over one list: `cat`, the floor, then every qxlst run, back to
@@ -417,21 +462,18 @@ void RunRound(const Target& target, ListBench& list) {
   sync();
   list.oneJob.Add(
       RunQxlst(target, dir, PlainCommand(target, kOneJobConfig), "ONEJOB.OUT"));
-  sync();
-  list.jsonJob.Add(RunQxlst(target, dir, PlainCommand(target, kJsonJobConfig),
-                            "JSONJOB.OUT"));
-  sync();
-  list.atomJob.Add(RunQxlst(target, dir, PlainCommand(target, kAtomJobConfig),
-                            "ATOMJOB.OUT"));
+  RunWebJobs(target, list);
   sync();
   list.check.Add(RunCheck(target, dir, list.findings));
 }
 
-// The feed list's round: the feed alone, for its memory.
+// The feed list's round: each web file's job alone, for its memory. The
+// page and the document of a list this long run to gigabytes, which go
+// once measured.
 void RunFeedRound(const Target& target, ListBench& list) {
-  sync();
-  list.atomJob.Add(RunQxlst(
-      target, list.dir, PlainCommand(target, kAtomJobConfig), "ATOMJOB.OUT"));
+  RunWebJobs(target, list);
+  RemoveIfThere(list.dir + "/NEWFILES.HTM");
+  RemoveIfThere(list.dir + "/NEWFILES.JSN");
 }
 
 // The wide list's round: the three-job run alone, for its memory.
@@ -641,6 +683,8 @@ ListBench PrepareList(const ListShape& shape, const std::string& dir) {
       header + "HIDE=" + list.hidePattern + "\r\n" + std::string(kTotalsJobs));
   WriteWholeFile(dir + "/" + std::string(kOneJobConfig),
                  header + std::string(kOneJob));
+  WriteWholeFile(dir + "/" + std::string(kHtmlJobConfig),
+                 header + std::string(kHtmlJob));
   WriteWholeFile(dir + "/" + std::string(kJsonJobConfig),
                  header + std::string(kJsonJob));
   WriteWholeFile(dir + "/" + std::string(kAtomJobConfig),
@@ -729,6 +773,30 @@ void PrintFloorWork(const ListBench& list) {
               listings.c_str(), credits.empty() ? "  none" : credits.c_str());
 }
 
+// A web file's job, what it costs over the bytes it reads and writes.
+struct WebRun {
+  std::string_view name;
+  const Samples* job;
+  const Samples* cat;
+};
+
+std::vector<WebRun> WebRunsOf(const ListBench& list) {
+  return {{"/HTML", &list.htmlJob, &list.htmlCat},
+          {"/JSON", &list.jsonJob, &list.jsonCat},
+          {"/ATOM", &list.atomJob, &list.atomCat}};
+}
+
+// Each web file's job beside `cat` of the list and its output, flushed.
+void PrintWebRows(const ListBench& list) {
+  for (const WebRun& web : WebRunsOf(list)) {
+    const std::vector<double> ratio =
+        PerRound(web.job->seconds, web.cat->seconds);
+    PrintRow("1 job, " + std::string(web.name), *web.job, &ratio, "cat+o",
+             list.listMB);
+    PrintRow("  cat+o", *web.cat, nullptr, "", list.listMB);
+  }
+}
+
 std::string Posting(const Posted& posted) {
   if (posted.packets == 0) return "nothing";
   return Text("%d packet%s, %s bytes (%.1f MB)", posted.packets,
@@ -797,6 +865,7 @@ void PrintList(const ListBench& list) {
   std::vector<double> atomToOneJob =
       PerRound(list.atomJob.seconds, list.oneJob.seconds);
   PrintRow("1 job, /ATOM", list.atomJob, &atomToOneJob, "1 job", list.listMB);
+  PrintWebRows(list);
   PrintRow("--check", list.check, &checkToOneJob, "1 job", list.listMB);
   PrintPacketJobs(list);
   const CheckFindings& f = list.findings;
@@ -808,7 +877,7 @@ void PrintList(const ListBench& list) {
 
 void PrintFeedList(const ListBench& feed) {
   PrintListHeading(feed);
-  PrintRow("1 job, /ATOM", feed.atomJob, nullptr, "", feed.listMB);
+  PrintWebRows(feed);
 }
 
 void PrintWideList(const ListBench& wide) {
@@ -846,11 +915,16 @@ void PrintLegend(const ListBench& list, const ListBench& wide, int runs) {
       "             which \"less script\" takes off the terminal run\n"
       "  totals     /TOTALS on each job, HIDE=%s (%.*s)\n"
       "  1 job      FILE=NEWFILES.TXT alone (%.*s)\n"
+      "  /HTML      FILE=NEWFILES.HTM /HTML alone (%.*s)\n"
       "  /JSON      FILE=NEWFILES.JSN /JSON alone (%.*s)\n"
       "  /ATOM      FILE=NEWFILES.XML /ATOM alone (%.*s), its window of\n"
       "             1,000 entries from the board's state after the first "
       "round;\n"
-      "             alone too on the feed list, of %llu times the entries\n"
+      "             alone too on the feed list, of %llu times the entries,\n"
+      "             with /HTML and /JSON, whose files then go\n"
+      "  cat+o      after each web file's job: cat of the list and the "
+      "job's file\n"
+      "             into one new file, flushed (sync -d)\n"
       "  /PKT=      ADDRESS=2:250/100, FILE=IN /PKT=BENCH.FILES alone\n"
       "             (%.*s), once after the rounds on a first night for its\n"
       "             echo (no state), then its re-run of the same night, whose\n"
@@ -873,6 +947,7 @@ void PrintLegend(const ListBench& list, const ListBench& wide, int runs) {
       kThreeJobsConfig.data(), list.hidePattern.c_str(),
       static_cast<int>(kTotalsConfig.size()), kTotalsConfig.data(),
       static_cast<int>(kOneJobConfig.size()), kOneJobConfig.data(),
+      static_cast<int>(kHtmlJobConfig.size()), kHtmlJobConfig.data(),
       static_cast<int>(kJsonJobConfig.size()), kJsonJobConfig.data(),
       static_cast<int>(kAtomJobConfig.size()), kAtomJobConfig.data(),
       static_cast<unsigned long long>(kFeedListTimes),
@@ -949,18 +1024,31 @@ void PrintTargets(const ListBench& large, const ListBench* small,
       vsPlain, vsPlain.median <= kMostTimesPlain);
 
   // Every qxlst run on the list, under the pseudo-terminal included.
-  PrintRssTarget(kMostRssMiB, large,
-                 {&large.plain, &large.terminal, &large.totals, &large.oneJob,
-                  &large.jsonJob, &large.atomJob, &large.check});
+  PrintRssTarget(
+      kMostRssMiB, large,
+      {&large.plain, &large.terminal, &large.totals, &large.oneJob,
+       &large.htmlJob, &large.jsonJob, &large.atomJob, &large.check});
   PrintRssTarget(kMostWideRssMiB, wide, {&wide.plain});
-  // The feed holds its window, not the list.
+  // Each web file costs as much as its bytes, and holds a window or a
+  // buffer, not the list.
+  constexpr double kMostTimesCatWithOutput = 1.5;
+  for (const WebRun& web : WebRunsOf(large)) {
+    Spread ratio = SpreadOf(PerRound(web.job->seconds, web.cat->seconds));
+    PrintRatioTarget(Text("1 job %.*s <= %.1f x cat+o, flushed",
+                          static_cast<int>(web.name.size()), web.name.data(),
+                          kMostTimesCatWithOutput),
+                     ratio, ratio.median <= kMostTimesCatWithOutput);
+  }
   for (const ListBench* list : {&large, &feed}) {
-    Spread rss = SpreadOf(list->atomJob.peakRssMiB);
-    PrintTarget(
-        Text("1 job /ATOM RSS <= %.0f MiB at %s", kMostRssMiB,
-             Grouped(list->shape.entries).c_str()),
-        Text("%.1f MiB  %.1f-%.1f", rss.highest, rss.lowest, rss.highest),
-        rss.highest <= kMostRssMiB);
+    for (const WebRun& web : WebRunsOf(*list)) {
+      Spread rss = SpreadOf(web.job->peakRssMiB);
+      PrintTarget(
+          Text("1 job %.*s RSS <= %.0f MiB at %s",
+               static_cast<int>(web.name.size()), web.name.data(), kMostRssMiB,
+               Grouped(list->shape.entries).c_str()),
+          Text("%.1f MiB  %.1f-%.1f", rss.highest, rss.lowest, rss.highest),
+          rss.highest <= kMostRssMiB);
+    }
   }
 
   if (small) {

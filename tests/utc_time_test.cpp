@@ -21,6 +21,10 @@ TEST(Rfc3339, SpellsEveryFieldInFixedWidthUtc) {
       {(30 * 365 + 7 + 60) * 86400LL - 1, "2000-02-29T23:59:59Z"},
       // The last second of 2024: 55 years with 14 leap days, less one.
       {(55 * 365 + 14) * 86400LL - 1, "2024-12-31T23:59:59Z"},
+      // The second before 1970, and the first of a year of five digits
+      // (8030 years of 365 days and 1947 leap days).
+      {-1, "1969-12-31T23:59:59Z"},
+      {(8030 * 365 + 1947) * 86400LL, "10000-01-01T00:00:00Z"},
   };
   for (const TimeCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,5 +1,7 @@
 #include "support/cp437.h"
 
+#include <cstring>
+
 namespace {
 
 // Bytes 0x00-0x1F as the glyphs a DOS screen draws for them.
@@ -57,10 +59,46 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-void AppendCp437AsUtf8(std::string& out, std::string_view text) {
-  for (char c : text) {
-    AppendUtf8(out, Cp437ToUnicode(static_cast<unsigned char>(c)));
+Cp437Table::Cp437Table(ByteRule rule) {
+  std::string made;
+  for (int b = 0; b < 256; ++b) {
+    made.clear();
+    rule(made, static_cast<unsigned char>(b));
+    if (made.size() > kMostBytes) made.resize(kMostBytes);
+    std::memcpy(bytes_[b].data(), made.data(), made.size());
+    length_[b] = static_cast<std::uint8_t>(made.size());
+    same_[b] = made.size() == 1 && made[0] == static_cast<char>(b);
   }
+}
+
+void Cp437Table::Append(std::string& out, std::string_view text) const {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at != end) {
+    const char* run = at;
+    while (at != end && same_[static_cast<unsigned char>(*at)]) ++at;
+    if (at != run) out.append(run, static_cast<std::size_t>(at - run));
+    if (at == end) break;
+    const unsigned char b = static_cast<unsigned char>(*at++);
+    out.append(bytes_[b].data(), length_[b]);
+  }
+}
+
+char* Cp437Table::Put(char* out, std::string_view text) const {
+  // A whole slot stored whatever the length: one move, no branch.
+  for (char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    std::memcpy(out, bytes_[b].data(), kSlot);
+    out += length_[b];
+  }
+  return out;
+}
+
+void AppendCp437AsUtf8(std::string& out, std::string_view text) {
+  static const Cp437Table kUtf8([](std::string& made, unsigned char b) {
+    AppendUtf8(made, Cp437ToUnicode(b));
+  });
+  kUtf8.Append(out, text);
 }
 
 bool LooksLikeUtf8(std::string_view text) {

@@ -1,6 +1,9 @@
 // Code page 437, the character set of the board's files, as Unicode.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +17,35 @@ void AppendUtf8(std::string& out, char32_t c);
 
 // Appends text, read as CP437, to out as UTF-8.
 void AppendCp437AsUtf8(std::string& out, std::string_view text);
+
+// What each CP437 byte becomes in one output format, its UTF-8 form or
+// the format's escape for it, worked out once from the format's rule for
+// one byte. Text then goes through it a run at a time: the bytes that
+// stand for themselves are copied in one append.
+class Cp437Table {
+ public:
+  // Appends what byte b becomes; at most kMostBytes bytes (a UTF-8 form
+  // percent-encoded takes nine).
+  using ByteRule = void (*)(std::string& out, unsigned char b);
+  static constexpr std::size_t kMostBytes = 12;
+
+  explicit Cp437Table(ByteRule rule);
+  // Appends text, read as CP437, as the rule makes each byte.
+  void Append(std::string& out, std::string_view text) const;
+  // The same at out, which has room for kMostBytes per byte of text and
+  // four more; returns the end of what was written.
+  char* Put(char* out, std::string_view text) const;
+  std::string_view Of(unsigned char b) const {
+    return {bytes_[b].data(), length_[b]};
+  }
+
+ private:
+  static constexpr std::size_t kSlot = 16;
+  static_assert(kSlot - kMostBytes == 4);
+  std::array<std::array<char, kSlot>, 256> bytes_{};
+  std::array<std::uint8_t, 256> length_{};
+  std::array<bool, 256> same_{};  // the byte is its own output
+};
 
 // True when text is well-formed UTF-8 that holds at least one byte above
 // 0x7F, so that it was plainly written as UTF-8 rather than CP437.

@@ -345,6 +345,13 @@ class TextWriter {
     Write(bytes);
     EndLine();
   }
+  // Room for at most kWriterSlack bytes right in the buffer, for a writer
+  // that makes its output in place; Commit(n) then takes its first n.
+  char* Room() { return buffer_.data() + used_; }
+  void Commit(std::size_t length) {
+    used_ += length;
+    if (used_ >= kWriterBlock) WriteBlock();
+  }
   // Opens a writer that keeps nothing it is given: for a walk that only
   // looks at the upload list. A filter set on it still sees every byte,
   // and Close finishes it, but what it makes goes nowhere.

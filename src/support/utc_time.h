@@ -10,3 +10,4 @@ using UtcSeconds = std::int64_t;
 
 // "YYYY-MM-DDTHH:MM:SSZ".
 std::string Rfc3339(UtcSeconds time);
+void AppendRfc3339(std::string& out, UtcSeconds time);

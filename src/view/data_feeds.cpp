@@ -23,47 +23,20 @@ UtcSeconds MidnightOf(const UploadDate& date) {
 
 // What each CP437 byte becomes in a format, worked out once: this runs
 // for every byte of every field of a list of a million files.
-struct ByteOutput {
-  std::array<char, 8> bytes{};  // the UTF-8 or the escape, at most 6
-  std::uint8_t length = 0;
-};
-using OutputTable = std::array<ByteOutput, 256>;
-
-OutputTable MakeTable(Escape escape) {
-  OutputTable table;
-  for (int b = 0; b < 256; ++b) {
-    std::string text;
-    AppendEscaped(text, Cp437ToUnicode(static_cast<unsigned char>(b)), escape);
-    std::copy(text.begin(), text.end(), table[b].bytes.begin());
-    table[b].length = static_cast<std::uint8_t>(text.size());
-  }
-  return table;
-}
-
-const OutputTable& TableOf(Escape escape) {
-  static const OutputTable json = MakeTable(Escape::kJson);
-  static const OutputTable xml = MakeTable(Escape::kXml);
+const Cp437Table& TableOf(Escape escape) {
+  static const Cp437Table json([](std::string& made, unsigned char b) {
+    AppendEscaped(made, Cp437ToUnicode(b), Escape::kJson);
+  });
+  static const Cp437Table xml([](std::string& made, unsigned char b) {
+    AppendEscaped(made, Cp437ToUnicode(b), Escape::kXml);
+  });
   return escape == Escape::kJson ? json : xml;
 }
 
-// Writes text's bytes at out, which has room for kMostBytesPerByte bytes
-// per byte of text and two more, and returns the end.
-constexpr std::size_t kMostBytesPerByte = 6;
-char* PutCp437(char* out, std::string_view text, const OutputTable& table) {
-  for (char c : text) {
-    const ByteOutput& output = table[static_cast<unsigned char>(c)];
-    std::memcpy(out, output.bytes.data(), 8);
-    out += output.length;
-  }
-  return out;
-}
+constexpr std::size_t kMostBytesPerByte = Cp437Table::kMostBytes;
 
 void AppendCp437(std::string& out, std::string_view text, Escape escape) {
-  const OutputTable& table = TableOf(escape);
-  for (char c : text) {
-    const ByteOutput& output = table[static_cast<unsigned char>(c)];
-    out.append(output.bytes.data(), output.length);
-  }
+  TableOf(escape).Append(out, text);
 }
 
 // The text without its colour codes and then trimmed, still CP437.
@@ -77,12 +50,21 @@ std::string_view WithoutCodes(std::string_view text, std::string& scratch,
   return TrimmedView(scratch);
 }
 
+// The percent-encoding of CP437 text's UTF-8 form, in one step: a file's
+// name, for its key, which every file of the list makes.
+void AppendCp437PercentEncoded(std::string& out, std::string_view cp437) {
+  static const Cp437Table kPercent([](std::string& made, unsigned char b) {
+    std::string utf8;
+    AppendUtf8(utf8, Cp437ToUnicode(b));
+    AppendPercentEncoded(made, utf8);
+  });
+  kPercent.Append(out, cp437);
+}
+
 // UTF-8 of CP437 text, unescaped, for a URI or a key.
 std::string PlainUtf8(std::string_view cp437) {
   std::string out;
-  for (char c : cp437) {
-    AppendUtf8(out, Cp437ToUnicode(static_cast<unsigned char>(c)));
-  }
+  AppendCp437AsUtf8(out, cp437);
   return out;
 }
 
@@ -142,7 +124,7 @@ void AppendEscaped(std::string& out, char32_t c, Escape escape) {
 // ---------------------------------------------------------------------------
 
 JsonListing::JsonListing(TextWriter& out, const FeedContext& context)
-    : out_(out), buffer_(kFlushSize + kEntryRoom), download_(context.download) {
+    : out_(out), download_(context.download) {
   std::string head = "{\n  \"board\": \"";
   AppendFieldText(head, context.boardName, Escape::kJson, runs_);
   head += "\",\n  \"sysop\": \"";
@@ -152,20 +134,7 @@ JsonListing::JsonListing(TextWriter& out, const FeedContext& context)
   Put(head);
 }
 
-void JsonListing::Put(std::string_view text) {
-  if (buffer_.size() - used_ < text.size()) Flush();
-  if (buffer_.size() < text.size()) {
-    out_.Write(text);
-    return;
-  }
-  std::memcpy(buffer_.data() + used_, text.data(), text.size());
-  used_ += text.size();
-}
-
-void JsonListing::Flush() {
-  out_.Write(std::string_view(buffer_.data(), used_));
-  used_ = 0;
-}
+void JsonListing::Put(std::string_view text) { out_.Write(text); }
 
 void JsonListing::EndArea() {
   if (!inArea_) return;
@@ -216,7 +185,7 @@ bool PlainJsonWord(std::uint64_t w) {
 struct ObjectBuilder {
   char* at;
   std::vector<ListingRun>& runs;
-  const OutputTable& table = TableOf(Escape::kJson);
+  const Cp437Table& table = TableOf(Escape::kJson);
   void Put(std::string_view literal) {
     std::memcpy(at, literal.data(), literal.size());
     at += literal.size();
@@ -237,7 +206,7 @@ struct ObjectBuilder {
       std::memcpy(at, &w, 8);
       at += 8;
     }
-    at = PutCp437(at, field.substr(i), table);
+    at = table.Put(at, field.substr(i));
   }
   void PutNumber(std::uint64_t n) { at = std::to_chars(at, at + 24, n).ptr; }
   void PutDate(const UploadDate& date) {
@@ -275,19 +244,19 @@ std::string UrlMember(const DownloadAddress& download, std::string_view area,
 void JsonListing::File(const ListedFile& file) {
   using namespace std::literals;
   static_assert(kEntryRoom >= 512 + 4 * kMostFieldBytes * kMostBytesPerByte);
-  const std::string url =
-      download_ ? UrlMember(*download_, areaName_, file.fileName, runs_) : "";
-  // A pattern that names a long area many times needs more room.
-  if (buffer_.size() < kFlushSize + kEntryRoom + url.size()) {
-    buffer_.resize(kFlushSize + kEntryRoom + url.size());
-  }
-  if (buffer_.size() - used_ < kEntryRoom + url.size()) Flush();
-  ObjectBuilder object{buffer_.data() + used_, runs_};
+  // The object is made right in the writer's buffer.
+  char* start = out_.Room();
+  ObjectBuilder object{start, runs_};
   object.Put(area_.files == 0 ? "\n        {\n          \"name\": \""sv
                               : ",\n        {\n          \"name\": \""sv);
   CountFile(area_, file.bytes);
   object.PutField(file.fileName);
-  object.Put(url);
+  if (download_) {
+    // An address may be longer than the room: it goes on its own.
+    out_.Commit(static_cast<std::size_t>(object.at - start));
+    out_.Write(UrlMember(*download_, areaName_, file.fileName, runs_));
+    start = object.at = out_.Room();
+  }
   object.Put("\",\n          \"bytes\": "sv);
   object.PutNumber(static_cast<std::uint64_t>(std::max(file.bytes, 0)));
   object.Put(",\n          \"size\": \""sv);
@@ -306,7 +275,7 @@ void JsonListing::File(const ListedFile& file) {
   object.PutField(file.uploader.substr(0, kMostFieldBytes));
   object.Put(file.credited ? "\",\n          \"credited\": true\n        }"sv
                            : "\",\n          \"credited\": false\n        }"sv);
-  used_ = static_cast<std::size_t>(object.at - buffer_.data());
+  out_.Commit(static_cast<std::size_t>(object.at - start));
 }
 
 void JsonListing::Finish() {
@@ -318,7 +287,6 @@ void JsonListing::Finish() {
   AppendNumber(text, totals_.bytes);
   text += "\n  }\n}\n";
   Put(text);
-  Flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -438,11 +406,6 @@ bool SameSource(const Entry& a, const Entry& b) {
          a.area == b.area && a.size == b.size;
 }
 
-std::string CodeFree(std::string_view text, std::vector<ListingRun>& runs) {
-  std::string scratch;
-  return std::string(WithoutCodes(text, scratch, runs));
-}
-
 }  // namespace
 
 AtomFeed::AtomFeed(const FeedContext& context, const FeedWindow& window,
@@ -453,11 +416,14 @@ AtomFeed::AtomFeed(const FeedContext& context, const FeedWindow& window,
     // One that a later qxlst wrote, or that is garbled, is left out.
     if (!entry || earlierByKey_.contains(entry->key)) continue;
     earlierByKey_.emplace(entry->key, earlier_.size());
-    listedBases_.emplace(BaseOf(entry->key), 0);
+    const std::string_view base = BaseOf(entry->key);
+    listedBases_.emplace(base, 0);
+    earlierNames_.emplace(base.substr(base.rfind('/') + 1));
     earlier_.push_back(std::move(*entry));
   }
   listed_.assign(earlier_.size(), false);
   newest_.reserve(std::min(window_.entries, std::size_t{4096}));
+  heap_.reserve(newest_.capacity());
 }
 
 void AtomFeed::Area(std::string_view name) {
@@ -487,28 +453,54 @@ void AtomFeed::File(const ListedFile& file) {
   // The heap's front is its oldest; a file no newer is left out at once,
   // so that the walk holds no more than the window.
   const bool full = newest_.size() >= window_.entries;
-  const bool kept = !full || Newer(entry, newest_.front());
+  const bool kept = !full || Newer(entry, newest_[heap_.front()]);
   if (!kept && earlier_.empty()) return;
-  entry.name = CodeFree(file.fileName, runs_);
-  std::string base = date ? IsoDate(*date) : std::string(kUndated);
-  base += '/' + areaEncoded_ + '/';
-  AppendPercentEncoded(base, PlainUtf8(entry.name));
-  if (!earlier_.empty()) MarkListed(base);
-  if (!kept) return;
-  entry.key = std::move(base);
-  entry.area = area_;
-  entry.size = CodeFree(file.sizeText, runs_);
-  entry.description = CodeFree(file.description, runs_);
-  entry.uploader = CodeFree(file.uploader, runs_);
-  entry.credited = file.credited;
-  entry.bytes = static_cast<std::uint64_t>(std::max(file.bytes, 0));
-  if (full) {
-    std::pop_heap(newest_.begin(), newest_.end(), Newer);
-    newest_.back() = std::move(entry);
+  // The key is made in buffers of the feed's own, and the kept entry's
+  // fields in the strings of the one it pushes out, so that a file costs
+  // no allocation once the window is full.
+  const std::string_view name = WithoutCodes(file.fileName, scratch_, runs_);
+  nameEncoded_.clear();
+  AppendCp437PercentEncoded(nameEncoded_, name);
+  // Only a name of an earlier entry can make one of their keys.
+  if (!kept && !earlierNames_.contains(nameEncoded_)) return;
+  base_.clear();
+  if (date) {
+    AppendIsoDate(base_, *date);
   } else {
-    newest_.push_back(std::move(entry));
+    base_.append(kUndated);
   }
-  std::push_heap(newest_.begin(), newest_.end(), Newer);
+  base_.append("/").append(areaEncoded_).append("/").append(nameEncoded_);
+  if (!earlier_.empty()) MarkListed(base_);
+  if (!kept) return;
+  // The heap holds places in newest_, so that it moves numbers, not
+  // entries.
+  auto older = [this](std::uint32_t a, std::uint32_t b) {
+    return Newer(newest_[a], newest_[b]);
+  };
+  std::uint32_t at;
+  if (full) {
+    std::pop_heap(heap_.begin(), heap_.end(), older);
+    at = heap_.back();
+  } else {
+    at = static_cast<std::uint32_t>(newest_.size());
+    newest_.emplace_back();
+    heap_.push_back(at);
+  }
+  Entry& slot = newest_[at];
+  slot.id.clear();
+  slot.published = slot.updated = 0;
+  slot.lastNight = 0;
+  slot.day = entry.day;
+  slot.place = entry.place;
+  slot.name.assign(name);
+  slot.key.assign(base_);
+  slot.area.assign(area_);
+  slot.size.assign(WithoutCodes(file.sizeText, scratch_, runs_));
+  slot.description.assign(WithoutCodes(file.description, scratch_, runs_));
+  slot.uploader.assign(WithoutCodes(file.uploader, scratch_, runs_));
+  slot.credited = file.credited;
+  slot.bytes = static_cast<std::uint64_t>(std::max(file.bytes, 0));
+  std::push_heap(heap_.begin(), heap_.end(), older);
 }
 
 void AtomFeed::WriteEntry(std::string& text, const Entry& e) const {
@@ -599,6 +591,7 @@ FeedPast AtomFeed::Finish(TextWriter& out) {
     kept.push_back(std::move(entry));
   }
   newest_ = {};
+  heap_ = {};
   // Those that left the list stay while the window reaches their last
   // night; those still listed but not among the newest go.
   for (std::size_t i = 0; i < earlier_.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "listing/listing_body.h"
@@ -61,14 +62,11 @@ class JsonListing : public EntrySink {
  private:
   void EndArea();
   void Put(std::string_view text);
-  void Flush();
 
   // Room for one file's object, whatever its fields hold.
-  static constexpr std::size_t kEntryRoom = 4096;
+  static constexpr std::size_t kEntryRoom = kWriterSlack;
 
   TextWriter& out_;
-  std::vector<char> buffer_;  // what is not yet handed to the writer
-  std::size_t used_ = 0;
   std::vector<ListingRun> runs_;
   const DownloadAddress* download_;
   std::string areaName_;  // CP437 without codes, for its files' addresses
@@ -152,11 +150,15 @@ class AtomFeed : public EntrySink {
   // list still holds.
   std::unordered_map<std::string, std::size_t> earlierByKey_;
   std::unordered_map<std::string, int> listedBases_;
+  std::unordered_set<std::string> earlierNames_;  // their keys' last parts
   std::vector<bool> listed_;
-  // Tonight's newest files, the oldest of them in front.
+  // Tonight's newest files, and their places in it as a heap, the oldest
+  // in front.
   std::vector<Entry> newest_;
+  std::vector<std::uint32_t> heap_;
   std::uint64_t place_ = 0;
   std::string area_;         // the area's name, CP437 without codes
   std::string areaEncoded_;  // as UTF-8, percent-encoded for the id
   std::vector<ListingRun> runs_;
+  std::string base_, nameEncoded_, scratch_;  // a file's key, reused
 };

@@ -92,10 +92,9 @@ int SplitListingLine(std::string_view line, int attribute,
   };
   std::size_t i = 0;
   while (i < line.size()) {
-    if (line[i] != board_code::kMark) {
-      ++i;
-      continue;
-    }
+    // Most lines have no code at all: the marks are sought, not stepped to.
+    i = line.find(board_code::kMark, i);
+    if (i == std::string_view::npos) break;
     std::string_view rest = line.substr(i);
     int code = board_code::ColourCodeAt(rest);
     if (code >= 0) {

@@ -1,5 +1,7 @@
 #include "view/web_page.h"
 
+#include <array>
+
 #include "support/bounded_text.h"
 #include "support/cp437.h"
 #include "support/display_text.h"
@@ -37,14 +39,31 @@ void AppendNameAsHtml(std::string& out, std::string_view name) {
   }
 }
 
+// The opening tag of a run in attribute, made once for each of the 256.
+std::string_view SpanOpening(int attribute) {
+  static const std::array<std::string, 256> kOpenings = [] {
+    std::array<std::string, 256> openings;
+    for (int a = 0; a < 256; ++a) {
+      std::string& tag = openings[a];
+      tag = "<span class=\"f" + std::to_string(a & 15);
+      int background = a >> 4;
+      if (background != 0) tag += " b" + std::to_string(background);
+      tag += "\">";
+    }
+    return openings;
+  }();
+  return kOpenings[static_cast<unsigned char>(attribute)];
+}
+
 }  // namespace
 
 void AppendCp437AsHtml(std::string& out, std::string_view text) {
-  for (char c : text) {
-    if (!AppendHtmlEscape(out, c)) {
-      AppendUtf8(out, Cp437ToUnicode(static_cast<unsigned char>(c)));
+  static const Cp437Table kHtml([](std::string& made, unsigned char b) {
+    if (!AppendHtmlEscape(made, static_cast<char>(b))) {
+      AppendUtf8(made, Cp437ToUnicode(b));
     }
-  }
+  });
+  kHtml.Append(out, text);
 }
 
 void AppendLineAsHtml(const std::vector<ListingRun>& runs, std::string& out) {
@@ -52,12 +71,7 @@ void AppendLineAsHtml(const std::vector<ListingRun>& runs, std::string& out) {
     if (run.kind == RunKind::kClearScreen) continue;
     // The page's own colours are the start attribute's.
     bool plain = run.attribute == kStartAttribute;
-    if (!plain) {
-      out += "<span class=\"f" + std::to_string(run.attribute & 15);
-      int background = run.attribute >> 4;
-      if (background != 0) out += " b" + std::to_string(background);
-      out += "\">";
-    }
+    if (!plain) out += SpanOpening(run.attribute);
     AppendCp437AsHtml(out, run.text);
     if (!plain) out += "</span>";
   }
@@ -91,9 +105,13 @@ void AppendHtmlHead(std::string_view path, std::string& out) {
 }
 
 void HtmlPageFilter::EndLine(std::string& out) {
-  attribute_ = SplitListingLine(line_, attribute_, runs_);
-  AppendLineAsHtml(runs_, out);
+  WriteLine(line_, out);
   line_.clear();
+}
+
+void HtmlPageFilter::WriteLine(std::string_view line, std::string& out) {
+  attribute_ = SplitListingLine(line, attribute_, runs_);
+  AppendLineAsHtml(runs_, out);
 }
 
 void HtmlPageFilter::Convert(std::string_view bytes, std::string& out) {
@@ -101,21 +119,30 @@ void HtmlPageFilter::Convert(std::string_view bytes, std::string& out) {
     AppendHtmlHead(path_, out);
     headWritten_ = true;
   }
-  for (char c : bytes) {
-    if (ended_) return;
+  if (ended_) return;
+  // Nothing after a Ctrl-Z counts, so the bytes end there.
+  const std::size_t stop = bytes.find('\x1A');
+  if (stop != std::string_view::npos) bytes = bytes.substr(0, stop);
+  while (!bytes.empty()) {
     if (skipLineFeed_) {
       skipLineFeed_ = false;
-      if (c == '\n') continue;
+      if (bytes[0] == '\n') bytes.remove_prefix(1);
+      continue;
     }
-    if (c == '\r') {
+    const std::size_t end = bytes.find('\r');
+    const std::string_view piece = bytes.substr(0, end);
+    if (end != std::string_view::npos && line_.empty()) {
+      // A whole line in these bytes goes out from where it is.
+      WriteLine(piece.substr(0, Text::Capacity()), out);
+    } else {
+      line_.append(piece.substr(0, Text::Capacity() - line_.size()));
+      if (end == std::string_view::npos) break;
       EndLine(out);
-      skipLineFeed_ = true;
-    } else if (c == '\x1A') {
-      ended_ = true;
-    } else if (line_.size() < Text::Capacity()) {
-      line_ += c;
     }
+    skipLineFeed_ = true;
+    bytes.remove_prefix(end + 1);
   }
+  if (stop != std::string_view::npos) ended_ = true;
 }
 
 void HtmlPageFilter::Finish(std::string& out) {

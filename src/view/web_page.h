@@ -31,6 +31,7 @@ class HtmlPageFilter : public OutputFilter {
 
  private:
   void EndLine(std::string& out);
+  void WriteLine(std::string_view line, std::string& out);
 
   std::string path_;
   bool headWritten_ = false;
