@@ -31,13 +31,18 @@ run: build  ## Build, then run qxlst on the bundled example in build/example
 	@echo "Checking the bundled configuration (qxlst --check):"
 	cd $(BUILD)/example && ../qxlst --check QXLST.CFG
 
-# The Nu Html Checker that the web page test runs, from the npm registry,
-# when npm is there and it is not yet installed.
+# The Nu Html Checker and puppeteer-core (which drives Debian's chromium)
+# that the web page tests run, from the npm registry, when npm is there and
+# they are not yet installed.
 VNU_JAR = $(BUILD)/web-tools/node_modules/vnu-jar/build/dist/vnu.jar
+PUPPETEER = $(BUILD)/web-tools/node_modules/puppeteer-core/package.json
 
-web-tools:  ## Install the Nu Html Checker for the web page test (needs npm)
-	@if [ ! -e $(VNU_JAR) ] && command -v npm >/dev/null; then \
-	  npm install --prefix $(BUILD)/web-tools --no-audit --no-fund vnu-jar; \
+web-tools:  ## Install the web page tests' npm clients (needs npm)
+	@missing=; \
+	[ -e $(VNU_JAR) ] || missing=vnu-jar; \
+	[ -e $(PUPPETEER) ] || missing="$$missing puppeteer-core"; \
+	if [ -n "$$missing" ] && command -v npm >/dev/null; then \
+	  npm install --prefix $(BUILD)/web-tools --no-audit --no-fund $$missing; \
 	fi
 
 # The packages first, since web-tools needs npm.

@@ -407,7 +407,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // The feed's own 16 tags, 14 per entry and 4 more for an author.
   Check(Count(atom, "<") ==
         16 + 14 * Count(atom, "<entry>") + 4 * Count(atom, "    <author>"));
+  // The page is there every night, and says so when the listing is not;
+  // each file it lists has its anchor, and it links the two feeds beside it.
   const bool listed = access(listing.c_str(), F_OK) == 0;
-  Check(listed == (access(page.c_str(), F_OK) == 0));
+  const std::string html = fuzz::ReadBytes(page);
+  Check(CleanUtf8(html));
+  Check(listed != html.ends_with("\nNo new files tonight.\n</pre>\n</body>\n"
+                                 "</html>\n"));
+  Check(Count(html, "<span id=\"file-") ==
+        Count(document, "\"credited\": "));
+  Check(Count(html, "<link rel=\"alternate\"") == 2);
   return 0;
 }

@@ -255,8 +255,9 @@ void ExpectFileAgrees(const std::string& dir, const JobNote& note,
   const Output output = OutputOf(note);
   const std::string file = ListingFile(dir, note.listing);
   if (!FileExists(file)) {
-    // A listing of no files is removed; data are written every night.
-    EXPECT_FALSE(IsData(output)) << "no " << file;
+    // A listing of no files is removed; data and pages are written every
+    // night.
+    EXPECT_FALSE(IsData(output) || output == Output::kWebPage) << "no " << file;
     EXPECT_NE(knowledge.night, BoardKnowledge::Night::kEveryJobCredits)
         << "no listing " << file;
     return;
@@ -264,6 +265,16 @@ void ExpectFileAgrees(const std::string& dir, const JobNote& note,
   const std::string content = ReadFile(file);
   if (IsData(output)) {
     ExpectDataAgrees(output, content, note, knowledge);
+  } else if (output == Output::kWebPage &&
+             content.ends_with("\nNo new files tonight.\n</pre>\n</body>\n"
+                               "</html>\n")) {
+    // A night's page without files: the banner and that line, none of the
+    // job's parts.
+    EXPECT_NE(knowledge.night, BoardKnowledge::Night::kEveryJobCredits)
+        << "no files on the page " << file;
+    EXPECT_TRUE(note.what.rfind(StyleOfWebPage(content), 0) == 0)
+        << "the page is in " << StyleOfWebPage(content);
+    return;
   } else {
     EXPECT_NE(knowledge.night, BoardKnowledge::Night::kNoFiles)
         << "a listing of no files: " << file;

@@ -418,6 +418,60 @@ TEST(Check, OneMistakeGivesItsFinding) {
        {"UPLOADS.LST: warning: a Ctrl-Z after line 9 ends the file; the rest "
         "is not read"},
        1},
+      // The packet's header keys, with a packet job ("." is its folder).
+      {"password with a NUL",
+       With(kHeader, {"ADDRESS=2:250/100", std::string("PASSWORD=SE\0RET", 16),
+                      "FILE=. /PKT=NORDLYS.FILES"}),
+       kGood,
+       {"QXLST.CFG:5: warning: PASSWORD= value holds a NUL byte, where a "
+        "tosser would take the password to end; it does not count, so a "
+        "/PKT= job is refused",
+        "QXLST.CFG:6: error: the job is refused; a run ends with status 2 "
+        "(\"ERROR: /PKT= cannot use PASSWORD= as given\")"},
+       2},
+      {"password of other characters than A-Z and 0-9",
+       With(kHeader, {"ADDRESS=2:250/100", "PASSWORD=Secret", "FILE=N.TXT"}),
+       kGood,
+       {"QXLST.CFG:5: warning: PASSWORD= value holds characters other than "
+        "A-Z and 0-9; a tosser may compare it otherwise (in another case, or "
+        "another character set) and refuse the packets"},
+       1},
+      {"subject that keeps its part count",
+       With(kHeader, {"ADDRESS=2:250/100", "SUBJECT=" + std::string(63, 'S'),
+                      "FILE=. /PKT=NORDLYS.FILES"}),
+       kGood, {}, 0},
+      {"subject too long for its part count",
+       With(kHeader, {"ADDRESS=2:250/100", "SUBJECT=" + std::string(64, 'S'),
+                      "FILE=. /PKT=NORDLYS.FILES"}),
+       kGood,
+       {"QXLST.CFG:5: warning: SUBJECT= value has 64 characters; a message's "
+        "subject holds 71, and only the first 63 with the part count of a "
+        "split announcement (\" (1/2)\")"},
+       1},
+      // " * Origin: " and " (2:250/100)" leave 56 of 79 columns.
+      {"origin that fits its line",
+       With(kHeader, {"ADDRESS=2:250/100", "ORIGIN=" + std::string(56, 'O'),
+                      "FILE=. /PKT=NORDLYS.FILES"}),
+       kGood, {}, 0},
+      {"origin too long for its line",
+       With(kHeader, {"ADDRESS=2:250/100", "ORIGIN=" + std::string(57, 'O'),
+                      "FILE=. /PKT=NORDLYS.FILES"}),
+       kGood,
+       {"QXLST.CFG:5: warning: ORIGIN= value has 57 characters; the origin "
+        "line keeps only the first 56, to fit 79 columns with the address"},
+       1},
+      // "€" and "ø" are not in CP437, "å" is.
+      {"board name that CP437 lacks characters of",
+       {"SYSOP=LARS TVEDT", "BBS=Nordlys \xE2\x82\xAC Troms\xC3\xB8 p\xC3\xA5",
+        "INPUT=UPLOADS.LST", "ADDRESS=2:250/100", "FILE=. /PKT=NORDLYS.FILES"},
+       kGood,
+       {"QXLST.CFG:2: warning: BBS= value holds 2 characters that CP437 has "
+        "not; a /PKT= packet carries each as \"?\""},
+       1},
+      {"board name in UTF-8 without a packet job",
+       {"SYSOP=LARS TVEDT", "BBS=Nordlys \xE2\x82\xAC", "INPUT=UPLOADS.LST",
+        "FILE=N.TXT"},
+       kGood, {}, 0},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);

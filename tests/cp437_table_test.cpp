@@ -123,7 +123,7 @@ TEST(Cp437Table, ConvertsListingTextAsTheOneByteRules) {
 
 // The page's lines, between the newline after <pre> and the tail.
 std::string PageLines(const std::vector<std::string_view>& pieces) {
-  HtmlPageFilter filter("PAGE.HTM");
+  HtmlPageFilter filter(ViewerPageHead("PAGE.HTM"));
   std::string page;
   for (std::string_view piece : pieces) filter.Convert(piece, page);
   filter.Finish(page);

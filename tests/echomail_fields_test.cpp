@@ -98,13 +98,63 @@ TEST(AnnouncementText, ListingLinesBecomeMessageLines) {
       // An uploader's file name must not become a tosser's control line.
       {"kludge and SEEN-BY lines are moved a column",
        "\x01MSGID: 1:1/1 1\r\nSEEN-BY: 1/1\r\n@0E@SEEN-BY: 2/2\r\nXSEEN-BY:\r\n",
-       " \x01MSGID: 1:1/1 1\r SEEN-BY: 1/1\r SEEN-BY: 2/2\rXSEEN-BY:\r"},
+       " .MSGID: 1:1/1 1\r SEEN-BY: 1/1\r SEEN-BY: 2/2\rXSEEN-BY:\r"},
+      {"tear, origin, area and path lines are moved a column",
+       "---\r\n--- x\r\n * Origin: X (1:1/1)\r\nAREA:FOO\r\nPATH: 1/1\r\n"
+       "area:foo\r\n * origin: x\r\n-- x\r\n * Origins\r\n",
+       " ---\r --- x\r  * Origin: X (1:1/1)\r AREA:FOO\r PATH: 1/1\r"
+       " area:foo\r  * origin: x\r-- x\r * Origins\r"},
+      {"a TAB or NUL that makes the origin line's blank",
+       std::string("\t* Origin: X\r\n\0* Origin: Y\r\n@0E@\t---\r\n", 38),
+       "  * Origin: X\r  * Origin: Y\r ---\r"},
+      {"control bytes as a reader can show them",
+       "a\tb\x8D" "c\x1B[0m\x07\x08\x1F\x7F\xFF\r\n",
+       "a bic.[0m...\x7F\xFF\r"},
+      {"trailing blanks go, TABs and NULs with them",
+       std::string("x   \t\0\r\n   \r\n@0E@y @07@\r\n", 24), "x\r\ry\r"},
       {"nothing", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(MessageTextOf(c.listing, false), c.text);
     EXPECT_EQ(MessageTextOf(c.listing, true), c.text);
+  }
+}
+
+// Continuation lines start under the file lines' descriptions.
+const std::string kIndent(18, ' ');
+
+TEST(AnnouncementText, LongLinesWrapAtABlankWithin80Columns) {
+  const std::string x79(79, 'x'), x70(70, 'x'), y70(70, 'y');
+  const struct {
+    const char* name;
+    std::string line;
+    std::string text;
+  } cases[] = {
+      {"79 columns fit", x79, x79 + "\r"},
+      {"79 and trailing blanks fit", x79 + "   ", x79 + "\r"},
+      {"at the last blank", x70 + " " + std::string(20, 'y'),
+       x70 + "\r" + kIndent + std::string(20, 'y') + "\r"},
+      {"a blank in column 80 ends a full piece", x79 + " yy",
+       x79 + "\r" + kIndent + "yy\r"},
+      {"no blank within 80 columns: cut at 79", x79 + "x yy",
+       x79 + "\r" + kIndent + "x yy\r"},
+      {"the blanks of the break go",
+       std::string(75, 'x') + "    " + std::string(5, 'y'),
+       std::string(75, 'x') + "\r" + kIndent + std::string(5, 'y') + "\r"},
+      {"an indent is no place to break", "   " + std::string(80, 'x'),
+       "   " + std::string(76, 'x') + "\r" + kIndent + "xxxx\r"},
+      {"a continuation too long is wrapped again",
+       x70 + " " + y70 + " " + std::string(10, 'z'),
+       x70 + "\r" + kIndent + std::string(61, 'y') + "\r" + kIndent +
+           std::string(9, 'y') + " " + std::string(10, 'z') + "\r"},
+      {"the width counts after the codes go and the blank comes",
+       "@0E@---" + std::string(76, 'x') + "@07@",
+       " ---" + std::string(75, 'x') + "\r" + kIndent + "x\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MessageTextOf(c.line + "\r\n", false), c.text);
   }
 }
 
@@ -271,6 +321,110 @@ TEST(Packet, SubjectCutToItsFieldAndFieldsKeptWhole) {
   EXPECT_TRUE(line.ends_with("B (2:250/100)")) << line;
   // The board is its own uplink: named once.
   EXPECT_NE(messages[0].text.find("\rSEEN-BY: 250/100\r"), std::string::npos);
+}
+
+// The line of a message's text that starts with start, without its CR.
+std::string LineOf(const std::string& text, const std::string& start) {
+  const std::size_t at = text.find("\r" + start);
+  if (at == std::string::npos) return "(no line " + start + ")";
+  return text.substr(at + 1, text.find('\r', at + 1) - at - 1);
+}
+
+TEST(Packet, SeenByNamesOnlyTheBoardsZone) {
+  const struct {
+    const char* uplink;
+    const char* seenBy;
+  } cases[] = {
+      {"2:250/1", "SEEN-BY: 250/1 250/100"},
+      {"2:251/1", "SEEN-BY: 250/100 251/1"},
+      {"2:250/100", "SEEN-BY: 250/100"},
+      // A zone-2 tosser would read 100/1 as 2:100/1.
+      {"1:100/1", "SEEN-BY: 250/100"},
+      {"3:250/1", "SEEN-BY: 250/100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uplink);
+    PacketContext context = PointContext();
+    context.origin = *ParseFtnAddress("2:250/100");
+    context.destination = *ParseFtnAddress(c.uplink);
+    const std::vector<PackedMessage> messages =
+        MessagesOf(BuildPacket(context, "x\r"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(LineOf(messages[0].text, "SEEN-BY:"), c.seenBy);
+    EXPECT_EQ(LineOf(messages[0].text, "\x01PATH:"), "\x01PATH: 250/100");
+  }
+}
+
+TEST(Packet, HeaderFieldsAsTheBoardGivesThem) {
+  const struct {
+    const char* name;
+    std::string board, sysop, subject, origin;
+    std::string from, subjectField, originLine;
+  } cases[] = {
+      {"defaults", "Nordlys BBS", "Lars Tvedt", "", "", "Lars Tvedt",
+       "New files on Nordlys BBS", " * Origin: Nordlys BBS (2:250/100)"},
+      {"colour codes go from every field", "@0E@Nordlys BBS@07@",
+       "@0B@Lars@07@ Tvedt", "", "", "Lars Tvedt", "New files on Nordlys BBS",
+       " * Origin: Nordlys BBS (2:250/100)"},
+      {"SUBJECT= and ORIGIN=", "Nordlys BBS", "Lars Tvedt",
+       "@0E@Nye filer@07@", "Nordlys - Troms\x9B", "Lars Tvedt", "Nye filer",
+       " * Origin: Nordlys - Troms\x9B (2:250/100)"},
+      // CP437 has no "ø"; a control byte's glyph ("☺") is no character.
+      {"UTF-8 made CP437, ? where it has no byte",
+       "Nordlys \xC3\x85lesund", "B\xC3\xA5rd \xE2\x82\xAC", "",
+       "Troms\xC3\xB8 \xC2\xA0", "B\x86rd ?", "New files on Nordlys \x8Flesund",
+       " * Origin: Troms? \xFF (2:250/100)"},
+      // BBS= keeps 30 bytes, which can end inside a character.
+      {"a UTF-8 name cut inside its last character",
+       "Nordlys \xC3\x85lesund \xE2\x82", "B\xC3\xA5rd", "", "", "B\x86rd",
+       "New files on Nordlys \x8Flesund ",
+       " * Origin: Nordlys \x8Flesund  (2:250/100)"},
+      {"a UTF-8 SUBJECT=", "Nordlys BBS", "Lars Tvedt",
+       "\xE2\x96\x91 Nye filer \xE2\x98\xBA", "", "Lars Tvedt",
+       "\xB0 Nye filer ?", " * Origin: Nordlys BBS (2:250/100)"},
+      {"CP437 stays CP437", "Nordlys \x8Flesund", "B\x86rd", "", "",
+       "B\x86rd", "New files on Nordlys \x8Flesund",
+       " * Origin: Nordlys \x8Flesund (2:250/100)"},
+      {"control bytes as the text shows them", "Nordlys\tBBS\x1B",
+       "Lars\x8DTvedt", "", "", "LarsiTvedt", "New files on Nordlys BBS.",
+       " * Origin: Nordlys BBS. (2:250/100)"},
+      {"the origin line cut to 79 with its address whole", "Nordlys BBS",
+       "Lars Tvedt", "", std::string(80, 'O'), "Lars Tvedt",
+       "New files on Nordlys BBS",
+       " * Origin: " + std::string(79 - 11 - 12, 'O') + " (2:250/100)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PacketContext context = PointContext();
+    context.origin = *ParseFtnAddress("2:250/100");
+    context.boardName = c.board;
+    context.sysopName = c.sysop;
+    context.subject = c.subject;
+    context.originText = c.origin;
+    const std::vector<PackedMessage> messages =
+        MessagesOf(BuildPacket(context, "x\r"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].to, "All");
+    EXPECT_EQ(messages[0].from, c.from);
+    EXPECT_EQ(messages[0].subject, c.subjectField);
+    EXPECT_EQ(LineOf(messages[0].text, " * Origin: "), c.originLine);
+  }
+}
+
+TEST(Packet, SubjectKeepsRoomForItsPart) {
+  PacketContext c = PointContext();
+  const std::string subject(80, 'S');
+  c.subject = subject;
+  std::vector<PackedMessage> one = MessagesOf(BuildPacket(c, "x\r"));
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].subject, std::string(71, 'S'));
+  std::vector<PackedMessage> two = MessagesOf(BuildPacket(c, Lines(161, 100)));
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[1].subject, std::string(71 - 6, 'S') + " (2/2)");
+  // Whatever the value, a part count of two digits each fits whole.
+  EXPECT_EQ(kSubjectValueRoom + std::string(" (12/34)").size(), 71u);
+  EXPECT_EQ(OriginTextRoom(*ParseFtnAddress("2:250/100.5")),
+            79u - 11 - std::string(" (2:250/100.5)").size());
 }
 
 TEST(Packet, NamesCountOnFromTheFirstSerial) {

@@ -76,6 +76,13 @@ unsigned VersionPart(int which) {
   return parts[which];
 }
 
+// A listing line as a message carries it: without its trailing blanks
+// (the message style's area header is padded to 80 columns).
+std::string MessageLine(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line + "\r";
+}
+
 // The lines of the message, each ended by CR: the kludges, the text, then
 // the tear, origin, SEEN-BY and PATH lines.
 std::string MessageText(const Lines& listing, const std::string& serial,
@@ -83,7 +90,7 @@ std::string MessageText(const Lines& listing, const std::string& serial,
   std::string text = "AREA:NORDLYS.FILES\r\x01MSGID: 2:250/100 " + serial +
                      "\r\x01PID: qxlst " + kVersion +
                      "\r\x01" "CHRS: CP437 2\r\x01TZUTC: 0000\r";
-  for (const std::string& line : listing) text += line + "\r";
+  for (const std::string& line : listing) text += MessageLine(line);
   return text + "--- qxlst " + kVersion +
          "\r * Origin: Nordlys BBS (2:250/100)\rSEEN-BY: " + seenBy +
          "\r\x01PATH: 250/100\r";
@@ -147,11 +154,14 @@ std::vector<std::string> ListingPartsOf(const std::string& packet) {
   return parts;
 }
 
-std::string WithCrLineEnds(std::string crlf) {
+// A CR LF listing's lines as message lines.
+std::string AsMessageLines(const std::string& crlf) {
   std::string text;
-  for (std::size_t i = 0; i < crlf.size(); ++i) {
-    text += crlf[i];
-    if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') ++i;
+  for (std::size_t at = 0; at < crlf.size();) {
+    std::size_t end = crlf.find("\r\n", at);
+    if (end == std::string::npos) end = crlf.size();
+    text += MessageLine(crlf.substr(at, end - at));
+    at = end + 2;
   }
   return text;
 }
@@ -272,7 +282,7 @@ TEST(EchomailPacket, LongAnnouncementIsSplitAtLineEnds) {
               std::string::npos);
     whole += parts[i];
   }
-  EXPECT_TRUE(SameBytes(WithCrLineEnds(ReadFile(dir / "NEW.TXT")), whole));
+  EXPECT_TRUE(SameBytes(AsMessageLines(ReadFile(dir / "NEW.TXT")), whole));
   // Each part has its own serial, counting up.
   for (const char* serial : {"65977d00", "65977d01", "65977d02"}) {
     EXPECT_NE(packet.find(std::string("MSGID: 2:250/100 ") + serial + "\r"),
@@ -326,7 +336,7 @@ TEST(EchomailPacket, RunsBackToBackPostDistinctMessages) {
 
 struct PacketRefusal {
   const char* name;
-  const char* keyLine;  // replaces the header line of its key; "" for none
+  std::string keyLine;  // replaces the header line of its key; "" for none
   const char* dropKey;  // a key left out
   const char* job;
   const char* message;
@@ -350,6 +360,10 @@ TEST(EchomailPacket, JobsThatCannotBeDoneAreRefusedWhenReached) {
       {"a password too long", "PASSWORD=TOOLONGPW", "",
        "FILE=in /PKT=NORDLYS.FILES",
        "ERROR: /PKT= cannot use PASSWORD= as given"},
+      // A tosser would compare only "SE".
+      {"a password with a NUL", std::string("PASSWORD=SE\0RET", 16), "",
+       "FILE=in /PKT=NORDLYS.FILES",
+       "ERROR: /PKT= cannot use PASSWORD= as given"},
       {"no folder", "", "", "FILE=nowhere /PKT=NORDLYS.FILES",
        "ERROR - Cannot open output file: nowhere"},
   };
@@ -360,8 +374,7 @@ TEST(EchomailPacket, JobsThatCannotBeDoneAreRefusedWhenReached) {
     for (const std::string& line : BoardHeader()) {
       const std::string key = line.substr(0, line.find('=') + 1);
       if (key == c.dropKey) continue;
-      const std::string replaced = c.keyLine;
-      header.push_back(replaced.starts_with(key) ? replaced : line);
+      header.push_back(c.keyLine.starts_with(key) ? c.keyLine : line);
     }
     WriteBoard(dir, header, {"FILE=FIRST.TXT", c.job, "FILE=LAST.TXT"},
                GamesList());
@@ -396,14 +409,69 @@ TEST(EchomailPacket, CheckSaysWhatThePacketJobsWrite) {
             "part of it\n"
             "QXLST.CFG:6: warning: PASSWORD= value has 9 characters; a "
             "packet's password has at most 8, so a /PKT= job is refused\n"
+            "QXLST.CFG:6: warning: PASSWORD= value holds characters other "
+            "than A-Z and 0-9; a tosser may compare it otherwise (in another "
+            "case, or another character set) and refuse the packets\n"
             "QXLST.CFG:7: note: in: message style, thanks section, echomail "
             "packet for NORDLYS.FILES, 2 files to announce, 0 already "
-            "announced\n"
+            "announced, 1 message from 2:250/100 to 2:250/1\n"
             "QXLST.CFG:7" + refused +
             "QXLST.CFG:8: note: in: plain style, totals, echomail packet for "
-            "FIDO.FILES, 2 files to announce, 0 already announced\n"
-            "QXLST.CFG:8" + refused + "2 errors, 2 warnings\n");
+            "FIDO.FILES, 2 files to announce, 0 already announced, 1 message "
+            "from 2:250/100 to 2:250/1\n"
+            "QXLST.CFG:8" + refused + "2 errors, 3 warnings\n");
   EXPECT_EQ(check.status, 2);
+}
+
+// The messages as the run splits them: the 800 files that make three (as
+// the run's packet above has them), with the thanks section when /ACK
+// asks for it; none once the echo has had every file; and the plain
+// style's as many as the run then makes.
+TEST(EchomailPacket, CheckCountsThePacketsMessages) {
+  ScratchDir dir;
+  Lines header = BoardHeader();
+  header[4] = "UPLINK=1:100/1";
+  WriteBoard(dir, header,
+             {"FILE=in /PKT=NORDLYS.FILES /MESS /ACK",
+              "FILE=in /PKT=NORDLYS.FILES /MESS", "FILE=in /PKT=FIDO.FILES",
+              "FILE=in /PKT=FIDO.SHORT /MESS /MAX=10"},
+             ManyFilesList(800));
+  RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
+  const std::string counted =
+      "QXLST.CFG:7: note: in: message style, thanks section, echomail "
+      "packet for NORDLYS.FILES, 800 files to announce, 0 already "
+      "announced, 3 messages from 2:250/100 to 1:100/1\n"
+      "QXLST.CFG:8: note: in: message style, echomail packet for "
+      "NORDLYS.FILES, 0 files to announce, 800 already announced, no "
+      "packet\n"
+      "QXLST.CFG:9: note: in: plain style, echomail packet for FIDO.FILES, "
+      "800 files to announce, 0 already announced, ";
+  EXPECT_TRUE(check.output.starts_with(counted)) << check.output;
+  // With /MAX=10, ten file lines and the line that counts the others.
+  EXPECT_TRUE(check.output.ends_with(
+      " messages from 2:250/100 to 1:100/1\n"
+      "QXLST.CFG:10: note: in: message style, echomail packet for FIDO.SHORT, "
+      "files per area up to 10, 10 files to announce, 0 already announced, 1 "
+      "message from 2:250/100 to 1:100/1\n"
+      "0 errors, 0 warnings\n"))
+      << check.output;
+  EXPECT_EQ(ListDir(dir.path()),
+            (std::vector<std::string>{"QXLST.CFG", "UPLOADS.LST", "in"}));
+  EXPECT_EQ(ListDir(dir / "in"), std::vector<std::string>{});
+
+  ASSERT_EQ(RunAtTheFixedClock(dir).status, 0);
+  const std::vector<std::string> packets = PacketsIn(dir / "in");
+  ASSERT_EQ(packets.size(), 3u);
+  EXPECT_EQ(ListingPartsOf(ReadFile(dir / ("in/" + packets[0]))).size(), 3u);
+  EXPECT_EQ(ListingPartsOf(ReadFile(dir / ("in/" + packets[2]))).size(), 1u);
+  const std::size_t plain =
+      ListingPartsOf(ReadFile(dir / ("in/" + packets[1]))).size();
+  EXPECT_GT(plain, 1u);
+  EXPECT_NE(check.output.find("FIDO.FILES, 800 files to announce, 0 already "
+                              "announced, " + std::to_string(plain) +
+                              " messages from 2:250/100 to 1:100/1\n"),
+            std::string::npos)
+      << check.output;
 }
 
 // ---------------------------------------------------------------------------
@@ -445,7 +513,7 @@ std::string NextNightsList() {
 // A message's listing as ListingPartsOf takes it: each line ended by CR.
 std::string Part(const Lines& listing) {
   std::string text;
-  for (const std::string& line : listing) text += line + "\r";
+  for (const std::string& line : listing) text += MessageLine(line);
   return text;
 }
 
@@ -475,7 +543,8 @@ TEST(EchomailPacket, EachFileIsAnnouncedOnceToItsEcho) {
       Program::kTestClock);
   EXPECT_NE(check.output.find("QXLST.CFG:7: note: in: message style, thanks "
                               "section, echomail packet for NORDLYS.FILES, 1 "
-                              "file to announce, 2 already announced\n"),
+                              "file to announce, 2 already announced, 1 "
+                              "message from 2:250/100 to 2:250/1\n"),
             std::string::npos)
       << check.output;
   EXPECT_EQ(ReadFile(dir / ".qxlst.state"), state);
@@ -521,10 +590,12 @@ TEST(EchomailPacket, EachEchoItsAreasAndAShortPost) {
   EXPECT_EQ(check.output,
             "QXLST.CFG:7: note: in: message style, echomail packet for "
             "NORDLYS.GAMES, areas Games, files per area up to 1, 1 file to "
-            "announce, 0 already announced, tonight's areas listed: Games\n"
+            "announce, 0 already announced, 1 message from 2:250/100 to "
+            "2:250/1, tonight's areas listed: Games\n"
             "QXLST.CFG:8: note: in: message style, echomail packet for "
             "NORDLYS.TOOLS, areas t*,Zz*, files per area up to 5, 1 file to "
-            "announce, 0 already announced, tonight's areas listed: Tools\n"
+            "announce, 0 already announced, 1 message from 2:250/100 to "
+            "2:250/1, tonight's areas listed: Tools\n"
             "QXLST.CFG:8: warning: /AREAS= pattern \"Zz*\" matches no area "
             "of the upload list\n"
             "0 errors, 1 warning\n");
@@ -640,7 +711,8 @@ TEST(EchomailPacket, StateThatCannotBeTakenIsKeptAsideAndTheNightGoesOn) {
     // The check only looks: all would be announced, nothing moved.
     RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
     EXPECT_NE(check.output.find("echomail packet for NORDLYS.FILES, 2 files "
-                                "to announce, 0 already announced\n"),
+                                "to announce, 0 already announced, 1 "
+                                "message from 2:250/100 to 2:250/1\n"),
               std::string::npos)
         << check.output;
     EXPECT_EQ(FileExists(dir / ".qxlst.state"), !c.state.empty());
@@ -667,6 +739,93 @@ TEST(EchomailPacket, StateThatCannotBeTakenIsKeptAsideAndTheNightGoesOn) {
     ASSERT_EQ(RunAt(dir, 60).status, 0);
     EXPECT_EQ(PacketsIn(dir / "in").size(), 1u);
   }
+}
+
+// ---------------------------------------------------------------------------
+// What an uploader and the board's header can put into a message.
+
+// File names (the upload list's columns 1-12, taken as they stand) that a
+// reader or tosser would take for its own lines, and a description of the
+// bytes a reader cannot show.
+Lines HostileArea() {
+  Lines area = AreaStart("Games");
+  for (const char* name : {"---", " * Origin: X", "AREA:FAKE", "PATH: 1/1",
+                           "SEEN-BY: 1/1", "\x01MSGID: 1/1", "--NOT.TEAR"}) {
+    area = Join({area, Entry(name, "987", "Tab\there soft\x8D" "cr esc\x1B[31m",
+                             "OLE BRUM")});
+  }
+  return area;
+}
+
+TEST(EchomailPacket, NoListingLineIsAControlLine) {
+  ScratchDir dir;
+  WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES /MESS"},
+             Crlf(Join({Preamble(), HostileArea()})));
+  ASSERT_EQ(RunAtTheFixedClock(dir).status, 0);
+  // One blank in front of each control line's start; TAB a blank, 0x8D
+  // "i", ESC "."; the description's trailing blank gone.
+  const std::string files =
+      " ---          987b Tab here softicr esc.[31m\r"
+      "  * Origin: X 987b Tab here softicr esc.[31m\r"
+      " AREA:FAKE    987b Tab here softicr esc.[31m\r"
+      " PATH: 1/1    987b Tab here softicr esc.[31m\r"
+      " SEEN-BY: 1/1 987b Tab here softicr esc.[31m\r"
+      " .MSGID: 1/1  987b Tab here softicr esc.[31m\r"
+      "--NOT.TEAR   987b Tab here softicr esc.[31m\r";
+  const std::string listing =
+      Part(Join({fixture::MessageBanner(), AreaBlock("Games")})) + files +
+      Part(fixture::MessageCreditLine());
+  const std::vector<std::string> packets = PacketsIn(dir / "in");
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_EQ(ListingPartsOf(ReadFile(dir / ("in/" + packets[0]))),
+            std::vector<std::string>{listing});
+}
+
+TEST(EchomailPacket, HeaderKeysNameTheMessages) {
+  ScratchDir dir;
+  Lines header = BoardHeader();
+  header[0] = "SYSOP=@0B@Lars@07@ Tvedt";
+  header[1] = "BBS=@0E@Nordlys BBS@07@";
+  header[4] = "UPLINK=1:100/1";
+  WriteBoard(dir, header, {"FILE=in /PKT=NORDLYS.FILES /MESS"}, GamesList());
+  ASSERT_EQ(RunAtTheFixedClock(dir).status, 0);
+  Lines given = header;
+  given.push_back("SUBJECT=Nye filer p\xC3\xA5 Nordlys \xE2\x82\xAC");
+  given.push_back("ORIGIN=Nordlys BBS, Troms\xC3\xB8");
+  ASSERT_TRUE(MakeDirectory(dir / "given"));
+  WriteFile(dir / "GIVEN.CFG",
+            Crlf(Join({given, {"FILE=given /PKT=NORDLYS.FILES /MESS"}})));
+  ASSERT_EQ(RunAtTheFixedClock(dir, {"GIVEN.CFG"}).status, 0);
+  const struct {
+    const char* folder;
+    std::string subject, origin;
+  } cases[] = {
+      {"in", "New files on Nordlys BBS", " * Origin: Nordlys BBS (2:250/100)"},
+      // CP437 has "å" (0x86), but neither "€" nor "ø".
+      {"given", "Nye filer p\x86 Nordlys ?",
+       " * Origin: Nordlys BBS, Troms? (2:250/100)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::vector<std::string> packets = PacketsIn(dir / c.folder);
+    ASSERT_EQ(packets.size(), 1u);
+    const std::string packet =
+        ReadFile(dir / (std::string(c.folder) + "/" + packets[0]));
+    // From, to, subject after the date.
+    EXPECT_EQ(packet.substr(58 + 14 + 20, 4 + 11 + c.subject.size() + 1),
+              std::string("All\0Lars Tvedt\0", 15) + c.subject + '\0');
+    EXPECT_NE(packet.find("\r" + c.origin + "\r"), std::string::npos);
+    // The uplink of zone 1 stays out of the zone-2 SEEN-BY.
+    EXPECT_NE(packet.find("\rSEEN-BY: 250/100\r\x01PATH: 250/100\r"),
+              std::string::npos);
+  }
+  RunResult check = RunQxlst(dir.path(), {"--check", "GIVEN.CFG"});
+  EXPECT_EQ(check.output,
+            "GIVEN.CFG:7: warning: SUBJECT= value holds 1 character that "
+            "CP437 has not; a /PKT= packet carries each as \"?\"\n"
+            "GIVEN.CFG:8: warning: ORIGIN= value holds 1 character that CP437 "
+            "has not; a /PKT= packet carries each as \"?\"\n"
+            "0 errors, 2 warnings\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -745,6 +904,38 @@ TEST(EchomailPacket, CrashmailTossesTheAnnouncement) {
                                 "--secure");
   EXPECT_EQ(wrong.status, 3) << wrong.output;
   EXPECT_NE(wrong.output.find("assword"), std::string::npos) << wrong.output;
+}
+
+// crashmail stores the look-alikes as text: the message's only tear and
+// origin lines are its own, and no kludge or SEEN-BY came of a file name.
+TEST(EchomailPacket, CrashmailReadsNoListingLineAsAControlLine) {
+  SKIP_ON_WINDOWS("the tosser reads the Linux build's packets");
+  ScratchDir dir;
+  WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES /MESS"},
+             Crlf(Join({Preamble(), HostileArea()})));
+  ASSERT_EQ(RunAtTheFixedClock(dir).status, 0);
+  RunResult tossed = Tosser(dir, "toss in --area NORDLYS.FILES --address "
+                                 "2:250/100 --uplink 2:250/1 --password "
+                                 "SECRET --json");
+  if (tossed.status == 77) GTEST_SKIP() << tossed.output;
+  ASSERT_EQ(tossed.status, 0) << tossed.output;
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = tossed.output.find(what); at != std::string::npos;
+         at = tossed.output.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  // The JSON text's line ends are "\\n".
+  EXPECT_EQ(count("\\n---"), 1u) << tossed.output;
+  EXPECT_EQ(count("\\n--- qxlst "), 1u) << tossed.output;
+  EXPECT_EQ(count("\\n * Origin: "), 1u) << tossed.output;
+  EXPECT_EQ(count("\\n * Origin: Nordlys BBS (2:250/100)\\n\""), 1u)
+      << tossed.output;
+  EXPECT_EQ(count("\\n  * Origin: X 987b"), 1u) << tossed.output;
+  EXPECT_EQ(count("\"seenby\": \"250/1 100\""), 1u) << tossed.output;
+  EXPECT_EQ(count("MSGID: 1/1"), 1u) << tossed.output;  // in the text only
 }
 
 }  // namespace

@@ -327,6 +327,35 @@ TEST(ListingView, HtmlKeepsTheTextOfShow) {
       expected, RunQxlst(dir.path(), {"--show", "VIEW.TXT"}).output));
 }
 
+// The page has a viewport and is titled with the listing's own name,
+// never its folders: on Windows a backslash or a drive separates them too.
+TEST(ListingView, HtmlTitleIsTheListingsNameAndHasAViewport) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "www"));
+  ASSERT_TRUE(MakeDirectory(dir / "www/sub"));
+  WriteFile(dir / "www/sub/abs&1.txt", Crlf({"x"}));
+  std::vector<std::string> paths = {"www/sub/abs&1.txt"};
+  if (TestingWindowsBuild()) {
+    std::string windows = dir / "www/sub/abs&1.txt";
+    for (char& c : windows) {
+      if (c == '/') c = '\\';
+    }
+    paths.push_back("www\\sub\\abs&1.txt");
+    paths.push_back("Z:" + windows);  // Wine's drive of the root
+  }
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    RunResult result = RunQxlst(dir.path(), {"--html", path});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with(
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, "
+        "initial-scale=1\">\n<title>abs&amp;1.txt</title>\n"
+        "<style>\n"))
+        << result.output.substr(0, 300);
+  }
+}
+
 TEST(ListingView, HtmlOfAPlainListingIsLightGrey) {
   ScratchDir dir;
   RunResult result = WriteHtml(dir, Crlf({"\xC9\xCD\xBB", "A.ZIP  1k x"}));

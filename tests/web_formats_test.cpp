@@ -19,6 +19,7 @@
 namespace {
 
 using fixture::AreaStart;
+using fixture::Blanks;
 using fixture::DatedEntry;
 using fixture::Entry;
 using fixture::Join;
@@ -93,9 +94,100 @@ std::string Totals(std::string_view indent, std::string_view files,
          std::string(bytes) + "\n" + std::string(indent) + "}";
 }
 
+const std::string kPageTitle = "New files on Nordlys &amp; &lt;Friends&gt; BBS";
+
 const std::string kJsonHead =
     "{\n  \"board\": \"Nordlys & <Friends> BBS\",\n  \"sysop\": \"Lars "
     "Tvedt\",\n  \"generated\": \"" + kRunTimeText + "\",\n  \"areas\": [";
+
+// The page's head, written from its rules: viewport, the board's name as
+// title, the links, then the DOS colours.
+std::string PageHead(const std::string& title = kPageTitle,
+                     const Lines& links = {}) {
+  const char* vga[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa",
+                         "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+                         "#555555", "#5555ff", "#55ff55", "#55ffff",
+                         "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+  std::string head =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, "
+      "initial-scale=1\">\n<title>" + title + "</title>\n";
+  for (const std::string& link : links) head += link + "\n";
+  head +=
+      "<style>\nbody { margin: 0; background: #000000; }\n"
+      "pre { margin: 0; padding: 1em; overflow-x: auto; background: #000000; "
+      "color: #aaaaaa;\n      font: 16px/1.2 \"DejaVu Sans Mono\", Consolas, "
+      "\"Courier New\", monospace; }\n";
+  for (int i = 0; i < 16; ++i) {
+    head += ".f" + std::to_string(i) + " { color: " + vga[i] + "; }\n";
+  }
+  for (int i = 0; i < 16; ++i) {
+    head += ".b" + std::to_string(i) + " { background: " + vga[i] + "; }\n";
+  }
+  return head + "</style>\n</head>\n<body>\n<pre>\n";
+}
+
+std::string Link(std::string_view type, std::string_view href) {
+  return "<link rel=\"alternate\" type=\"" + std::string(type) + "\" href=\"" +
+         std::string(href) + "\">";
+}
+
+const std::string kPageTail = "</pre>\n</body>\n</html>\n";
+
+// A plain listing's lines as the page's text: the banner's CP437 frame as
+// Unicode, the apostrophe escaped.
+std::string PlainLinesAsHtml(const Lines& lines) {
+  const std::pair<char, const char*> glyphs[] = {
+      {'\xC9', "\xE2\x95\x94"}, {'\xCD', "\xE2\x95\x90"},
+      {'\xBB', "\xE2\x95\x97"}, {'\xBA', "\xE2\x95\x91"},
+      {'\xC8', "\xE2\x95\x9A"}, {'\xD1', "\xE2\x95\xA4"},
+      {'\xBC', "\xE2\x95\x9D"}, {'\xB3', "\xE2\x94\x82"},
+      {'\xC0', "\xE2\x94\x94"}, {'\xC4', "\xE2\x94\x80"},
+      {'\xD9', "\xE2\x94\x98"}, {'\'', "&#39;"}};
+  std::string html;
+  for (const std::string& line : lines) {
+    for (char c : line) {
+      const char* glyph = nullptr;
+      for (const auto& [byte, text] : glyphs) {
+        if (c == byte) glyph = text;
+      }
+      if (glyph) {
+        html += glyph;
+      } else {
+        html += c;
+      }
+    }
+    html += '\n';
+  }
+  return html;
+}
+
+// The anchors of a page, in its order.
+std::vector<std::string> AnchorsOf(const std::string& page) {
+  std::vector<std::string> ids;
+  constexpr std::string_view kId = "<span id=\"";
+  for (std::size_t at = page.find(kId); at != std::string::npos;
+       at = page.find(kId, at + 1)) {
+    const std::size_t start = at + kId.size();
+    ids.push_back(page.substr(start, page.find('"', start) - start));
+  }
+  return ids;
+}
+
+// A page's lines with their anchors taken off, for the viewer's page.
+std::string WithoutAnchors(const std::string& page) {
+  std::string plain;
+  for (const std::string& line : SplitLines(page)) {
+    if (line.rfind("<span id=\"", 0) == 0 && line.ends_with("</span>")) {
+      plain += line.substr(line.find('>') + 1,
+                           line.size() - line.find('>') - 1 - 7);
+    } else {
+      plain += line;
+    }
+    plain += '\n';
+  }
+  return plain;
+}
 
 TEST(WebFormats, JsonHoldsTheNightsFilesAreaByArea) {
   ScratchDir dir;
@@ -254,17 +346,33 @@ TEST(WebFormats, FeedKeepsItsIdsFromNightToNight) {
                 "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP/2"}));
 }
 
-TEST(WebFormats, NightWithoutFilesKeepsTheDataAndDropsThePage) {
+TEST(WebFormats, NightWithoutFilesWritesThePageAndKeepsTheData) {
   ScratchDir dir;
   const std::string empty =
       Crlf(Join({Preamble(), AreaStart("Games"), AreaStart("Sysop only")}));
+  WriteFile(dir / "HEAD.ANS", Crlf({"The board's own header"}));
   WriteFile(dir / "NEW.HTM", "yesterday's page");
+  WriteFile(dir / "ANSI.HTM", "yesterday's page");
+  WriteFile(dir / "NEW.TXT", "yesterday's listing");
   WriteFile(dir / "NEW.JSN", "yesterday's data");
   RunResult run = RunBoard(
-      dir, empty, {"FILE=NEW.HTM /HTML", "FILE=NEW.JSN /JSON",
-                   "FILE=NEW.XML /ATOM"});
+      dir, empty,
+      {"FILE=NEW.HTM /ACK /TOTALS /HEAD=HEAD.ANS /HTML",
+       "FILE=ANSI.HTM /COLOUR /HTML", "FILE=NEW.TXT /TOTALS",
+       "FILE=NEW.JSN /JSON", "FILE=NEW.XML /ATOM"});
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_FALSE(FileExists(dir / "NEW.HTM"));
+  // The banner and the one line, in the head of every night; the board's
+  // header, the area and the credit line stay out.
+  EXPECT_TRUE(SameBytes(
+      PageHead(kPageTitle, {Link("application/json", "NEW.JSN"),
+                            Link("application/atom+xml", "NEW.XML")}) +
+          PlainLinesAsHtml(fixture::PlainBanner()) +
+          "No new files tonight.\n" + kPageTail,
+      ReadFile(dir / "NEW.HTM")));
+  EXPECT_TRUE(ReadFile(dir / "ANSI.HTM")
+                  .ends_with("</span>\nNo new files tonight.\n" + kPageTail));
+  // A listing keeps its rule: none on such a night.
+  EXPECT_FALSE(FileExists(dir / "NEW.TXT"));
   EXPECT_TRUE(SameBytes(kJsonHead + "\n    {\n      \"name\": \"Games\",\n"
                                     "      \"files\": [],\n      " +
                             Totals("      ", "0", "0") + "\n    }\n  ],\n  " +
@@ -313,9 +421,14 @@ TEST(WebFormats, PageIsTheViewersPageOfTheListing) {
     RunResult view = RunQxlst(dir.path(), {"--html", "text/" + name});
     ASSERT_EQ(view.status, 0);
     const std::string page = ReadFile(dir / ("page/" + name));
-    EXPECT_TRUE(SameBytes(view.output, page));
-    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));
-    EXPECT_NE(page.find("<title>" + name + "</title>"), std::string::npos);
+    // The viewer's page is titled with the listing's name; the job's with
+    // the board's, and it has its anchors.
+    const std::string viewerHead = PageHead(name);
+    ASSERT_TRUE(view.output.starts_with(viewerHead)) << view.output;
+    ASSERT_TRUE(page.starts_with(PageHead())) << page;
+    EXPECT_TRUE(SameBytes(view.output.substr(viewerHead.size()),
+                          WithoutAnchors(page.substr(PageHead().size()))));
+    EXPECT_EQ(AnchorsOf(page).size(), i == 8 ? 10u : 8u);  // /ALL: 3 areas, 7 files
   }
 }
 
@@ -508,6 +621,96 @@ TEST(WebFormats, FeedsOfOneFolderHaveTheirOwnIdsAndLeadToTheirPage) {
   EXPECT_EQ(ids.size(), 5u);  // the five feeds of web/
 }
 
+// Every area and file line has its anchor, unique on the page: a repeat
+// takes -2, -3; the hidden area has none, and markup in a name never
+// reaches the id.
+TEST(WebFormats, PageAnchorsEachAreaAndFileOnce) {
+  ScratchDir dir;
+  const std::string list = Crlf(Join({
+      Preamble(),
+      AreaStart("Games"),
+      DatedEntry("DOOM.ZIP", "1,000", "2026-12-20", "Doom", "OLE BRUM"),
+      DatedEntry("DOOM.ZIP", "2,000", "2026-12-20", "Doom again", "OLE BRUM"),
+      DatedEntry("doom.zip", "3,000", "2026-12-20", "doom", "OLE BRUM"),
+      AreaStart("Sysop only"),
+      DatedEntry("SECRET.ZIP", "1,000", "2026-12-20", "Hidden", "OLE BRUM"),
+      AreaStart("GAMES"),
+      DatedEntry("DOOM.ZIP", "4,000", "2026-12-20", "Doom once more",
+                 "OLE BRUM"),
+      AreaStart("\"><script>&"),
+      DatedEntry("A\"<&>'.ZIP", "700", "2026-12-20", "Markup", "OLE BRUM"),
+  }));
+  RunResult run = RunBoard(
+      dir, list, {"FILE=NEW.HTM /HTML", "FILE=ANSI.HTM /COLOUR /ACK /HTML"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<std::string> expected = {
+      "area-games",          "file-games--doom.zip",
+      "file-games--doom.zip-2", "file-games--doom.zip-3",
+      "area-games-2",        "file-games-2--doom.zip",
+      "area-script",         "file-script--a-.zip"};
+  const std::string page = ReadFile(dir / "NEW.HTM");
+  EXPECT_EQ(AnchorsOf(page), expected);
+  EXPECT_EQ(AnchorsOf(ReadFile(dir / "ANSI.HTM")), expected);
+  // The whole line is the anchor's, the header's and the file's alike.
+  for (const std::string& line : std::vector<std::string>{
+           "<span id=\"area-games-2\">" + Blanks(32) + "\xE2\x96\x91\xE2\x96"
+           "\x92\xE2\x96\x93\xE2\x96\x88 GAMES \xE2\x96\x88\xE2\x96\x93\xE2"
+           "\x96\x92\xE2\x96\x91" + Blanks(33) + "</span>\n",
+           "\n<span id=\"file-games--doom.zip-3\">doom.zip       3k doom "
+           "</span>\n",
+           "\n<span id=\"file-script--a-.zip\">A&quot;&lt;&amp;&gt;&#39;.ZIP"
+           "   700b Markup </span>\n"}) {
+    EXPECT_NE(page.find(line), std::string::npos) << line;
+  }
+}
+
+// The board's name is the title; each feed the run writes into the page's
+// folder, however its path is spelt and wherever its line stands, is
+// linked by its name on disk, percent-encoded; feeds of other folders are
+// not.
+TEST(WebFormats, PageHeadLinksTheFeedsOfItsFolder) {
+  ScratchDir dir;
+  for (const char* folder : {"site", "other", "bare"}) {
+    ASSERT_TRUE(MakeDirectory(dir / folder));
+  }
+  RunResult run = RunBoard(dir, BoardList(),
+                           {"FILE=site/NEW.HTM /COLOUR /HTML",
+                            "FILE=other/OLD.HTM /HTML",
+                            "FILE=bare/B.HTM /HTML",
+                            "FILE=site/NEWS.XML /ATOM",
+                            "FILE=other/ALL.XML /ATOM",
+                            "FILE=./site/../site/A&B%#.JSN /JSON",
+                            "FILE=site/NEW.TXT",
+                            "FILE=site/NEWS.XML /ATOM /ENTRIES=5"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const struct {
+    const char* page;
+    Lines links;
+  } cases[] = {
+      {"site/NEW.HTM",
+       {Link("application/atom+xml", "NEWS.XML"),
+        Link("application/json", "A%26B%25%23.JSN")}},
+      {"other/OLD.HTM", {Link("application/atom+xml", "ALL.XML")}},
+      {"bare/B.HTM", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::string page = ReadFile(dir / c.page);
+    EXPECT_TRUE(SameBytes(PageHead(kPageTitle, c.links),
+                          page.substr(0, page.find("<pre>\n") + 6)));
+  }
+
+  // A feed that the run refuses (no URL=) is not linked.
+  RunResult refused = RunBoard(
+      dir, BoardList(),
+      {"FILE=bare/B.HTM /HTML", "FILE=bare/B.JSN /JSON", "FILE=bare/B.XML /ATOM"},
+      false);
+  ASSERT_EQ(refused.status, 2) << refused.output;
+  const std::string page = ReadFile(dir / "bare/B.HTM");
+  EXPECT_TRUE(SameBytes(PageHead(kPageTitle, {Link("application/json", "B.JSN")}),
+                        page.substr(0, page.find("<pre>\n") + 6)));
+}
+
 struct RefusalCase {
   const char* name;
   bool withSite;
@@ -692,6 +895,13 @@ TEST(WebFormats, RealClientsAcceptTheFiles) {
     pages += " " + name;
   }
   ASSERT_EQ(RunBoard(dir, BoardList(), jobs).status, 0);
+  // A night without files, in a folder with its feed.
+  ASSERT_TRUE(MakeDirectory(dir / "empty"));
+  WriteFile(dir / "empty/QXLST.CFG",
+            Crlf(Join({Header(), {"FILE=E.HTM /COLOUR /HTML", "FILE=E.XML /ATOM"}})));
+  WriteFile(dir / "empty/UPLOADS.LST", Crlf(Join({Preamble(), AreaStart("Games")})));
+  ASSERT_EQ(RunQxlst(dir / "empty", {}, {kRunTime}).status, 0);
+  pages += " empty/E.HTM";
   const std::string source = QXLST_SOURCE_DIR;
   const std::string checker = "/usr/bin/python3 '" + source +
                               "/tests/web/check_clients.py' ";
@@ -703,8 +913,17 @@ TEST(WebFormats, RealClientsAcceptTheFiles) {
       std::getenv("VNU_JAR") == nullptr && FileExists(jar)
           ? "VNU_JAR='" + jar + "' "
           : "";
+  // puppeteer-core likewise, which drives the system's Chromium.
+  const std::string modules =
+      std::string(QXLST_BUILD_DIR) + "/web-tools/node_modules";
+  const std::string puppeteer =
+      std::getenv("WEB_TOOLS_NODE_MODULES") == nullptr &&
+              FileExists(modules + "/puppeteer-core/package.json")
+          ? "WEB_TOOLS_NODE_MODULES='" + modules + "' "
+          : "";
   const std::vector<std::string> commands = {
       vnu + checker + "html" + pages,
+      puppeteer + checker + "layout" + pages,
       checker + "atom NEWS.XML --count 6",
       checker + "json NEW.JSN",
   };

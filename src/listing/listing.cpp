@@ -21,12 +21,16 @@ ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
                               const ListingJob& job, const BoardRules& rules,
                               UploaderTable& uploaders,
                               ProgressDisplay& display, FileFilter* filter,
-                              const JobSelection* selection) {
+                              const JobSelection* selection,
+                              ListingPlaces* places) {
   ListingResult result;
   WriteBanner(files.listing, job);
+  if (places) places->BannerEnds(files.listing.BytesGiven());
   CopyLines(board.header, files.listing);
   result.walk = ProcessUploadList(files, job, rules, display, nullptr,
-                                  {.filter = filter, .selection = selection});
+                                  {.filter = filter,
+                                   .selection = selection,
+                                   .places = places});
   if (job.totals && result.walk.anyFileListed) {
     WriteGrandTotal(files.listing, job, result.walk.totals);
   }

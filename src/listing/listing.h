@@ -31,7 +31,9 @@ struct ListingResult {
 // with "/ACK" and when the walk credited someone: then the credit file is
 // rewound and left open for reading.
 // With a filter, only the files it lets through are listed, totalled and
-// thanked for; with a selection, its areas and files (ProcessUploadList).
+// thanked for; with a selection, its areas and files (ProcessUploadList);
+// places, when given, is told where the banner ends and where the walk's
+// area headers and file lines begin.
 // Requires: files as ProcessUploadList requires them; listing empty.
 // The header and footer are read to their end, and left open.
 ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
@@ -39,4 +41,5 @@ ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
                               UploaderTable& uploaders,
                               ProgressDisplay& display,
                               FileFilter* filter = nullptr,
-                              const JobSelection* selection = nullptr);
+                              const JobSelection* selection = nullptr,
+                              ListingPlaces* places = nullptr);

@@ -142,6 +142,9 @@ void WriteHeaderLines(Walk& walk, const Text& areaName,
                       const Text& colourHeader) {
   TextWriter& listing = walk.files.listing;
   listing.EndLine();
+  if (walk.mode.places) {
+    walk.mode.places->AreaLine(listing.BytesGiven(), areaName.View());
+  }
   if (walk.job.colour) {
     listing.Write("           ");  // 11 blanks, then 76 centred columns
     listing.WriteLine(Centre(colourHeader, 76));
@@ -292,6 +295,10 @@ void ListFile(Walk& walk, const FileEntry& entry) {
   if (walk.mode.sink) {
     HandFileToSink(walk, entry);
     return;
+  }
+  if (walk.mode.places) [[unlikely]] {
+    walk.mode.places->FileLine(walk.files.listing.BytesGiven(),
+                               entry.fileName);
   }
   WriteFileLine(walk, entry);
   if (!IsOperator(walk, entry.uploader)) {

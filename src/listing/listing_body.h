@@ -95,6 +95,21 @@ class FileFilter {
   virtual void PassedOver() {}
 };
 
+// Told where the listing's own lines of its parts begin, each as the
+// listing's size when the line was started (TextWriter::BytesGiven): for a
+// format made from the listing's bytes that points into them, the web
+// page's anchors. A line is told of before its bytes are written.
+class ListingPlaces {
+ public:
+  virtual ~ListingPlaces() = default;
+  // The banner is written; what follows is the board's and the walk's.
+  virtual void BannerEnds(std::uint64_t offset) = 0;
+  // The line of an area header that holds its name.
+  virtual void AreaLine(std::uint64_t offset, std::string_view area) = 0;
+  // A file's line, in the area told of last.
+  virtual void FileLine(std::uint64_t offset, std::string_view fileName) = 0;
+};
+
 // How a walk goes about its work.
 struct WalkMode {
   EntrySink* sink = nullptr;  // null: the listing's own lines
@@ -104,6 +119,7 @@ struct WalkMode {
   // hidden areas; null: the areas HIDE= leaves (all with "/ALL"), every
   // file of them.
   const JobSelection* selection = nullptr;
+  ListingPlaces* places = nullptr;  // told of the lines, when not null
 };
 
 // Writes every area header and file line of the upload list into the

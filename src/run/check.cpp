@@ -5,12 +5,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "listing/area_pattern.h"
+#include "listing/listing.h"
 #include "listing/listing_body.h"
 #include "listing/upload_list_lint.h"
 #include "run/board_state.h"
@@ -28,6 +31,7 @@
 #include "support/text_file.h"
 #include "support/text_helpers.h"
 #include "view/data_feeds.h"
+#include "view/echomail_packet.h"
 
 namespace {
 
@@ -98,6 +102,7 @@ struct Checker {
   std::optional<LoadedState> board;  // read at the first packet job's note
   // Each feed's address, its id, and the line of its first feed.
   std::unordered_map<std::string, std::size_t> feedAddresses;
+  bool packetJobs = false;  // a FILE= line asks for a packet
 };
 
 void Add(Checker& c, std::string_view kind, const std::string& path,
@@ -246,6 +251,66 @@ void CheckBytesOf(Checker& c, std::size_t line, std::string_view path) {
   for (const PathFact& fact : PathFactsOf(path)) CheckPathBytes(c, line, fact);
 }
 
+// A NUL ends the password for a tosser, which compares what stands
+// before it; and tossers differ in whether they compare case and
+// characters beyond letters and digits.
+void CheckPassword(Checker& c, const ConfigLine& line,
+                   std::string_view value) {
+  const std::string name(KeyOf(HeaderKeyId::kPassword).key);
+  if (value.find('\0') != std::string_view::npos) {
+    Warn(c, "password", line.number,
+         name + " value holds a NUL byte, where a tosser would take the "
+                "password to end; it does not count, so a /PKT= job is "
+                "refused");
+    return;
+  }
+  const bool plain = std::all_of(value.begin(), value.end(), [](char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+  });
+  if (!plain) {
+    Warn(c, "password", line.number,
+         name + " value holds characters other than A-Z and 0-9; a tosser "
+                "may compare it otherwise (in another case, or another "
+                "character set) and refuse the packets");
+  }
+}
+
+// The texts a packet carries from the header: what CP437 cannot show, and
+// what its field cannot hold.
+void CheckPacketText(Checker& c, const ConfigLine& line, const HeaderKey& key,
+                     std::string_view value) {
+  if (key.id != HeaderKeyId::kBoard && key.id != HeaderKeyId::kSysop &&
+      key.id != HeaderKeyId::kSubject && key.id != HeaderKeyId::kOrigin) {
+    return;
+  }
+  const std::string name(key.key);
+  // The run keeps a name's first characters only.
+  if (key.capacity > 0) value = value.substr(0, key.capacity);
+  std::size_t unshown = 0;
+  const std::string text = FieldText(value, &unshown);
+  if (unshown > 0) {
+    Warn(c, "packet-text", line.number,
+         name + " value holds " + std::to_string(unshown) +
+             (unshown == 1 ? " character" : " characters") +
+             " that CP437 has not; a /PKT= packet carries each as \"?\"");
+  }
+  if (key.id == HeaderKeyId::kSubject && text.size() > kSubjectValueRoom) {
+    Warn(c, "packet-text", line.number,
+         name + " value has " + std::to_string(text.size()) +
+             " characters; a message's subject holds 71, and only the first " +
+             std::to_string(kSubjectValueRoom) +
+             " with the part count of a split announcement (\" (1/2)\")");
+  }
+  if (key.id == HeaderKeyId::kOrigin && c.settings.address &&
+      text.size() > OriginTextRoom(*c.settings.address)) {
+    Warn(c, "packet-text", line.number,
+         name + " value has " + std::to_string(text.size()) +
+             " characters; the origin line keeps only the first " +
+             std::to_string(OriginTextRoom(*c.settings.address)) +
+             ", to fit 79 columns with the address");
+  }
+}
+
 void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
                 std::string_view value) {
   const std::string name(key.key);
@@ -311,6 +376,8 @@ void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
              std::to_string(kPacketPasswordSize) +
              ", so a /PKT= job is refused");
   }
+  if (key.value == ValueKind::kSecret) CheckPassword(c, line, value);
+  if (c.packetJobs) CheckPacketText(c, line, key, value);
   if (key.id == HeaderKeyId::kInput && line.cut &&
       line.number == c.inputLine) {
     Fail(c, "cut-input", line.number,
@@ -324,6 +391,12 @@ std::size_t IndexOf(const HeaderKey& key) {
 }
 
 void CheckHeader(Checker& c) {
+  for (std::size_t i = c.firstJob; i < c.lines.size(); ++i) {
+    if (StartsWith(c.lines[i].text, kJobKey) &&
+        KindOf(DecodeJob(c.lines[i].text)) == JobKind::kPacket) {
+      c.packetJobs = true;
+    }
+  }
   const HeaderKey& input = KeyOf(HeaderKeyId::kInput);
   for (std::size_t i = 0; i < c.firstJob; ++i) {
     if (StartsWith(c.lines[i].text, input.key)) {
@@ -809,6 +882,87 @@ std::string WebLinksItem(const Checker& c, const ListingJob& job) {
          " would lead each to its file)";
 }
 
+// A header or footer file as the run opens it; false when it names one
+// that cannot be read, which the job's findings say.
+bool OpenBoardFileOf(TextReader& reader, const Text& path) {
+  return path.Empty() ||
+         reader.Open(path, FileKinds::kRegularOnly).opened();
+}
+
+// The credits of a walk whose thanks section reads them back: a file of
+// the system's temporary folder, since a check makes none in the board's.
+std::string TemporaryCreditPath() {
+  std::error_code error;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path(error);
+  if (error) return "";
+  std::random_device random;
+  return (folder / ("qxlst-check-" + std::to_string(random()) + ".$$$"))
+      .string();
+}
+
+// How many messages the job's packet holds tonight: its listing made as
+// the run makes it (header, footer, walk through filter, thanks section),
+// into the run's announcement text and split by the run's rule. None when
+// a file it needs cannot be read.
+std::optional<std::size_t> MessagesOf(const Checker& c, const ListingJob& job,
+                                      FileFilter& filter) {
+  TextReader list, header, footer;
+  if (!list.Open(c.settings.inputPath, FileKinds::kRereadable).opened() ||
+      !OpenBoardFileOf(header, job.headerPath) ||
+      !OpenBoardFileOf(footer, job.footerPath)) {
+    return std::nullopt;
+  }
+  CreditFile credits{job.acknowledge ? TemporaryCreditPath() : ""};
+  if (!job.acknowledge) {
+    credits.OpenSink();
+  } else if (credits.path().empty() || credits.Create() != 0) {
+    return std::nullopt;
+  }
+  AnnouncementText text;
+  TextWriter nowhere;
+  nowhere.OpenSink();
+  nowhere.SetFilter(&text);
+  UploaderTable uploaders;
+  ProgressDisplay display;
+  const JobSelection selection = SelectionOf(job, c.settings);
+  std::optional<std::size_t> messages;
+  try {
+    const ListingResult result = GenerateListing(
+        {list, nowhere, credits},
+        {job.headerPath.Empty() ? nullptr : &header,
+         job.footerPath.Empty() ? nullptr : &footer},
+        job, {c.settings.sysopName, c.settings.hiddenAreas}, uploaders,
+        display, &filter, &selection);
+    nowhere.Close();
+    if (!result.creditFileNotReopened) {
+      messages = SplitAnnouncement(text.text()).size();
+    }
+  } catch (const IoError&) {
+    // The list or a board file that cannot be read: its own findings say so.
+  }
+  nowhere.SetFilter(nullptr);
+  if (job.acknowledge) {
+    try {
+      credits.Remove();
+    } catch (const IoError&) {
+      // A temporary file left behind changes nothing the check says.
+    }
+  }
+  return messages;
+}
+
+// "1 message from 2:250/100 to 2:250/1": what the packet holds and where
+// it goes, as the run addresses it.
+std::string PacketItem(const Checker& c, std::optional<std::size_t> messages) {
+  if (!c.settings.address || !messages) return "";
+  const FtnAddress& from = *c.settings.address;
+  return ", " + std::to_string(*messages) +
+         (*messages == 1 ? " message" : " messages") + " from " +
+         FormatFtnAddress(from) + " to " +
+         FormatFtnAddress(c.settings.uplink.value_or(from));
+}
+
 // What a packet job would announce tonight and what its echo has had
 // announced of tonight's files: the run's walk and filter, over the state
 // as it is (never moved aside: a check writes nothing).
@@ -819,12 +973,17 @@ std::string AnnouncementCounts(Checker& c, const ListingJob& job) {
   AnnouncementFilter filter(echo, NightOf(c.now), Announce::kNewFiles);
   const std::optional<std::size_t> files = FilesListedBy(c, job, &filter);
   if (!files) return "";
-  // A later job of the same echo finds them announced, as in the run;
-  // only in the check's own copy of the state.
-  if (*files > 0) RememberAnnounced(echo, filter.listed(), NightOf(c.now));
+  std::string packet = ", no packet";
+  if (*files > 0) {
+    AnnouncementFilter again(echo, NightOf(c.now), Announce::kNewFiles);
+    packet = PacketItem(c, MessagesOf(c, job, again));
+    // A later job of the same echo finds them announced, as in the run;
+    // only in the check's own copy of the state.
+    RememberAnnounced(echo, filter.listed(), NightOf(c.now));
+  }
   return ", " + std::to_string(*files) + (*files == 1 ? " file" : " files") +
          " to announce, " + std::to_string(filter.announcedBefore()) +
-         " already announced";
+         " already announced" + packet;
 }
 
 // A feed whose window tonight's list alone overflows keeps the newest:

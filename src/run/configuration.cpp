@@ -110,9 +110,27 @@ constexpr HeaderKey kHeaderKeys[] = {
          },
      .counts =
          [](const Settings& s) {
+           // A tosser reads the password up to a NUL.
            return !s.passwordCut &&
-                  s.password.View().size() <= kPacketPasswordSize;
+                  s.password.View().size() <= kPacketPasswordSize &&
+                  s.password.View().find('\0') == std::string_view::npos;
          }},
+    // Whole, so that a UTF-8 value is cut after it is made CP437, where
+    // the packet's fields are measured.
+    {.id = HeaderKeyId::kSubject,
+     .key = "SUBJECT=",
+     .value = ValueKind::kName,
+     .valueName = "text",
+     .help = "optional: the subject of /PKT= messages (\"New\nfiles on \" "
+             "and the board's name when missing)",
+     .store = [](Settings& s, std::string_view v, bool) { s.subject = v; }},
+    {.id = HeaderKeyId::kOrigin,
+     .key = "ORIGIN=",
+     .value = ValueKind::kName,
+     .valueName = "text",
+     .help = "optional: the text of /PKT= messages' origin\nline (the "
+             "board's name when missing)",
+     .store = [](Settings& s, std::string_view v, bool) { s.origin = v; }},
 };
 constexpr std::size_t kKeyCount = std::size(kHeaderKeys);
 
@@ -130,6 +148,8 @@ constexpr bool IsHeaderKey(HeaderKeyId id) {
     case HeaderKeyId::kAddress:
     case HeaderKeyId::kUplink:
     case HeaderKeyId::kPassword:
+    case HeaderKeyId::kSubject:
+    case HeaderKeyId::kOrigin:
       return true;
   }
   return false;
@@ -799,4 +819,14 @@ const ListingJob* PageOfFeed(const ListingJob& feed,
     }
   }
   return page;
+}
+
+std::vector<JobLine> ReadJobLines(ConfigFile& config) {
+  std::vector<JobLine> jobs;
+  do {
+    if (std::optional<JobLine> job = CurrentJob(config)) {
+      jobs.push_back(std::move(*job));
+    }
+  } while (NextLine(config));
+  return jobs;
 }

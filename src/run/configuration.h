@@ -36,6 +36,8 @@ struct Settings {
   std::optional<FtnAddress> uplink;   // UPLINK=, likewise
   Text password;            // PASSWORD=: a secret, never shown
   bool passwordCut = false;
+  Text subject;             // SUBJECT=: the packets' subject, whole
+  Text origin;              // ORIGIN=: their origin line's text, whole
   unsigned keysGiven = 0;  // bits (1 << HeaderKeyId) of the keys given
   // Bits of the keys whose lines are there but whose values do not count.
   unsigned keysUnusable = 0;
@@ -69,7 +71,7 @@ enum class ValueKind { kNone, kName, kPath, kPattern, kTag, kAddress, kUrl,
 // upper case; each value is the rest of the line, untrimmed (but for a
 // pattern) and cut to its field's capacity.
 enum class HeaderKeyId { kSysop, kBoard, kInput, kHide, kUrl, kDownload,
-                         kAddress, kUplink, kPassword };
+                         kAddress, kUplink, kPassword, kSubject, kOrigin };
 
 struct HeaderKey {
   HeaderKeyId id;
@@ -220,3 +222,7 @@ std::vector<ListingJob> WebPageJobsOf(const Settings& settings);
 // first of every area, else the first; null when there is none.
 const ListingJob* PageOfFeed(const ListingJob& feed,
                              std::span<const ListingJob> pages);
+
+// The FILE= lines from the current line to the file's end, in order;
+// comments, empty lines and misspelt keys are skipped.
+std::vector<JobLine> ReadJobLines(ConfigFile& config);

@@ -37,6 +37,9 @@ struct RunState {
   // What the configuration asks for
   Settings settings;
   ConfigFile config;
+  // Every FILE= line, read ahead: a page links to the feeds of its folder
+  // that later lines write.
+  std::vector<JobLine> jobs;
 
   // Open files
   TextReader uploadList;
@@ -232,8 +235,14 @@ Outcome CreateListing(RunState& run, std::string_view path) {
   return std::nullopt;
 }
 
-void CloseListing(RunState& run, bool anyFileListed) {
-  if (anyFileListed) {
+// What a listing file job leaves on a night without files.
+enum class EmptyNight {
+  kDelete,    // no listing: yesterday's is deleted
+  kKeepFile,  // the file as its filter finished it
+};
+
+void CloseListing(RunState& run, bool anyFileListed, EmptyNight emptyNight) {
+  if (anyFileListed || emptyNight == EmptyNight::kKeepFile) {
     run.listing.Close();
   } else {
     run.listing.CloseAndDelete();
@@ -471,13 +480,15 @@ Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write,
 
 // The job's listing, as a listing job writes it, into run.listing.
 ListingResult WriteJobListing(RunState& run, const ListingJob& job,
-                              FileFilter* filter = nullptr) {
+                              FileFilter* filter = nullptr,
+                              ListingPlaces* places = nullptr) {
   const JobSelection selection = SelectionOf(job, run.settings);
   try {
     return GenerateListing({run.uploadList, run.listing, run.creditFile},
                            HeaderAndFooterOf(run, job), job,
                            {run.settings.sysopName, run.settings.hiddenAreas},
-                           run.uploaders, run.display, filter, &selection);
+                           run.uploaders, run.display, filter, &selection,
+                           places);
   } catch (const std::bad_alloc&) {
     // A thanks section too large for the memory there is: the names go
     // first, so that the report and the clean-up have room.
@@ -510,7 +521,9 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
                         run.version,
                         run.packetTime,
                         LocalUtcOffsetMinutes(run.packetTime),
-                        static_cast<std::uint32_t>(first)};
+                        static_cast<std::uint32_t>(first),
+                        s.subject.View(),
+                        s.origin.View()};
   const std::string packet = BuildPacket(context, text);
   const std::string_view folder = job.outputPath.View();
   // Recorded before the packet exists, so that however this run ends, no
@@ -606,24 +619,61 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
   return std::nullopt;
 }
 
-// A listing file, its bytes through filter on their way out when there is
-// one.
+// How a listing file leaves: as its bytes, or through a filter that may
+// want to know the listing's places.
+struct ListingOutput {
+  OutputFilter* filter = nullptr;
+  ListingPlaces* places = nullptr;
+  EmptyNight emptyNight = EmptyNight::kDelete;
+};
+
+// A listing file, its bytes through the output's filter on their way out
+// when there is one.
 Outcome RunListingFileJob(RunState& run, const ListingJob& job,
-                          OutputFilter* filter) {
+                          ListingOutput output) {
   if (Outcome failure = OpenHeaderAndFooter(run, job)) return failure;
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
-  run.listing.SetFilter(filter);
-  const ListingResult result = WriteJobListing(run, job);
+  run.listing.SetFilter(output.filter);
+  const ListingResult result =
+      WriteJobListing(run, job, nullptr, output.places);
   if (result.creditFileNotReopened) {
     run.listing.SetFilter(nullptr);
     return Refuse(Refusal::kCreditFileNotReopened);
   }
   CloseHeaderAndFooter(run);
-  CloseListing(run, result.walk.anyFileListed);
+  CloseListing(run, result.walk.anyFileListed, output.emptyNight);
   run.listing.SetFilter(nullptr);
   if (Outcome failure = ReopenUploadList(run)) return failure;
   run.creditFile.Remove();
   return std::nullopt;
+}
+
+// The board's name as the title; a link to each feed that the run writes
+// into the page's folder (the same folder however it is spelt), once. A
+// job that the run will refuse writes nothing to link to.
+PageHead WebPageHead(const RunState& run, const ListingJob& page) {
+  PageHead head{.title = std::string(kPageTitlePrefix) +
+                         std::string(run.settings.boardName.View()),
+                .alternates = {}};
+  const FileIdentity folder =
+      IdentityOfPath(DirectoryOf(page.outputPath.View()));
+  for (const JobLine& line : run.jobs) {
+    const std::string_view path = line.job.outputPath.View();
+    const std::string_view type = RowOf(FormatOf(line.job)).pageLinkType;
+    if (line.cut || type.empty() || path.empty() ||
+        RefusalOfJob(line.job, run.settings) ||
+        !SameFile(folder, IdentityOfPath(DirectoryOf(path)))) {
+      continue;
+    }
+    AlternateLink link{type,
+                       FileNameAsHref(path.substr(FolderPrefixOf(path).size()))};
+    bool known = false;
+    for (const AlternateLink& other : head.alternates) {
+      known = known || other.href == link.href;
+    }
+    if (!known) head.alternates.push_back(std::move(link));
+  }
+  return head;
 }
 
 Outcome RunJob(RunState& run, const JobLine& line) {
@@ -648,16 +698,12 @@ Outcome RunJob(RunState& run, const JobLine& line) {
 
 Outcome RunListingJobs(RunState& run) {
   if (Outcome failure = OpenSources(run)) return failure;
-  for (;;) {
-    if (std::optional<JobLine> job = CurrentJob(run.config)) {
-      if (Outcome failure = RunJob(run, *job)) return failure;
-      if (!NextLine(run.config)) return std::nullopt;
-      CreateCreditFile(run);
-    } else if (!NextLine(run.config)) {
-      // Comments, empty lines and misspelt keys are skipped.
-      return std::nullopt;
-    }
+  run.jobs = ReadJobLines(run.config);
+  for (std::size_t i = 0; i < run.jobs.size(); ++i) {
+    if (i > 0) CreateCreditFile(run);
+    if (Outcome failure = RunJob(run, run.jobs[i])) return failure;
   }
+  return std::nullopt;
 }
 
 void CleanUp(RunState& run) {
@@ -753,13 +799,18 @@ int RunToExit(RunState& run, std::string_view configPath,
 }  // namespace
 
 JobOutcome WritePlainListing(RunState& run, const ListingJob& job) {
-  return RunListingFileJob(run, job, nullptr);
+  return RunListingFileJob(run, job, {});
 }
 
-// The page is the listing as the viewer's --html shows it once written.
+// The page is the listing as the viewer's --html shows it once written,
+// with the board's head and an anchor on each area and file, and a page
+// on a night without files too, where the feeds stay as well.
 JobOutcome WriteWebPage(RunState& run, const ListingJob& job) {
-  HtmlPageFilter page(job.outputPath);
-  return RunListingFileJob(run, job, &page);
+  HtmlPageFilter page(WebPageHead(run, job));
+  return RunListingFileJob(run, job,
+                           {.filter = &page,
+                            .places = &page,
+                            .emptyNight = EmptyNight::kKeepFile});
 }
 
 JobOutcome WriteJsonDocument(RunState& run, const ListingJob& job) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "listing/listing_job.h"
 #include "run/exit_screen.h"
@@ -36,6 +37,9 @@ struct FormatRow {
   ListingFormat format;
   JobKind kind;
   FormatWriter write;
+  // The MIME type by which a web page of the same folder links a file of
+  // this format in its head; empty for a format it does not link.
+  std::string_view pageLinkType = {};
 };
 
 // The writers, in run/driver.cpp.
@@ -103,10 +107,12 @@ inline constexpr FormatRow kFormats[] = {
      .write = WriteWebPage},
     {.format = ListingFormat::kJson,
      .kind = JobKind::kDataFile,
-     .write = WriteJsonDocument},
+     .write = WriteJsonDocument,
+     .pageLinkType = "application/json"},
     {.format = ListingFormat::kAtom,
      .kind = JobKind::kDataFile,
-     .write = WriteAtomFeed},
+     .write = WriteAtomFeed,
+     .pageLinkType = "application/atom+xml"},
     {.format = ListingFormat::kPacket,
      .kind = JobKind::kPacket,
      .write = WritePacket},

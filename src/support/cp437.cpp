@@ -134,3 +134,39 @@ bool LooksLikeUtf8(std::string_view text) {
   }
   return high;
 }
+
+namespace {
+
+// The code point at text[i] of well-formed UTF-8; i moves past it.
+char32_t TakeUtf8(std::string_view text, std::size_t& i) {
+  const unsigned char b = static_cast<unsigned char>(text[i++]);
+  if (b < 0x80) return b;
+  const std::size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+  char32_t c = b & (0x3F >> extra);
+  for (std::size_t k = 0; k < extra && i < text.size(); ++k) {
+    c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+  }
+  return c;
+}
+
+}  // namespace
+
+std::size_t AppendUtf8AsCp437(std::string& out, std::string_view text) {
+  std::size_t unshown = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char32_t c = TakeUtf8(text, i);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    int byte = -1;
+    for (int b = 0x80; b <= 0xFF && byte < 0; ++b) {
+      if (kHighGlyphs[b - 0x80] == c) byte = b;
+    }
+    if (c == 0x2302) byte = 0x7F;
+    if (byte < 0) ++unshown;
+    out += byte < 0 ? '?' : static_cast<char>(byte);
+  }
+  return unshown;
+}

@@ -51,6 +51,12 @@ class Cp437Table {
 // 0x7F, so that it was plainly written as UTF-8 rather than CP437.
 bool LooksLikeUtf8(std::string_view text);
 
+// Appends text, well-formed UTF-8 (LooksLikeUtf8), to out as CP437: each
+// character as the byte that shows it, "?" where no byte from 0x20 up
+// does (the control bytes' glyphs would be read as controls). Returns how
+// many became "?".
+std::size_t AppendUtf8AsCp437(std::string& out, std::string_view text);
+
 // The CP437 frame and shade bytes the board's screens are drawn with.
 namespace cp437 {
 constexpr char kDoubleTopLeft = '\xC9';

@@ -296,6 +296,7 @@ void TextWriter::Opened(int fd) {
   file_.Reset(fd);
   buffer_.resize(kWriterBlock + kWriterSlack);
   used_ = 0;
+  given_ = 0;
   written_ = 0;
   writtenBack_ = 0;
 }
@@ -340,6 +341,7 @@ void TextWriter::OpenSink() {
   replacement_ = {};
   buffer_.resize(kWriterBlock + kWriterSlack);
   used_ = 0;
+  given_ = 0;
   sink_ = true;
   filter_ = nullptr;
   nextName_ = nullptr;
@@ -354,6 +356,7 @@ void TextWriter::Flush() {
     filtered_.clear();
     filter_->Convert(bytes, filtered_);
   }
+  given_ += used_;
   used_ = 0;
 }
 

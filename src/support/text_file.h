@@ -352,6 +352,9 @@ class TextWriter {
     used_ += length;
     if (used_ >= kWriterBlock) WriteBlock();
   }
+  // How many bytes the writer has been given since Create (or OpenSink),
+  // before any filter.
+  std::uint64_t BytesGiven() const { return given_ + used_; }
   // Opens a writer that keeps nothing it is given: for a walk that only
   // looks at the upload list. A filter set on it still sees every byte,
   // and Close finishes it, but what it makes goes nowhere.
@@ -388,6 +391,7 @@ class TextWriter {
   OutputFilter* filter_ = nullptr;
   std::string (*nextName_)(std::string_view) = nullptr;  // a new file's
   std::string filtered_;  // what the filter made of the last buffer
+  std::uint64_t given_ = 0;        // bytes handed on from the buffer
   std::uint64_t written_ = 0;      // bytes written to the file
   std::uint64_t writtenBack_ = 0;  // of those, handed to the disk's queue
 };

@@ -5,11 +5,83 @@
 #include <ctime>
 
 #include "listing/board_codes.h"
+#include "support/cp437.h"
 
 namespace {
 
 constexpr std::string_view kSeenByKludge = "SEEN-BY:";
 constexpr char kKludgeMark = '\x01';
+
+// What FTS-0004 readers and tossers take for their own at a line's start
+// besides a kludge: the distribution list, the tear and origin lines, the
+// echo's tag and an old-style path.
+constexpr std::string_view kControlLineStarts[] = {
+    kSeenByKludge, "---", " * Origin:", "AREA:", "PATH:"};
+
+// Continuation lines start under a file line's description: the name (12),
+// a blank, the size (4) and a blank.
+constexpr std::size_t kContinuationIndent = 18;
+
+// A byte of the message text as a reader can show it.
+char ShowableByte(char c) {
+  const unsigned char b = static_cast<unsigned char>(c);
+  if (b == '\0' || b == '\n' || b == '\r' || b == '\t') return ' ';
+  if (b == 0x8D) return 'i';
+  return b < 0x20 ? '.' : c;
+}
+
+bool StartsWithFolded(std::string_view text, std::string_view start) {
+  if (text.size() < start.size()) return false;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    const auto fold = [](char c) {
+      return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    if (fold(text[i]) != fold(start[i])) return false;
+  }
+  return true;
+}
+
+bool StartsAsControlLine(std::string_view line) {
+  for (std::string_view start : kControlLineStarts) {
+    if (StartsWithFolded(line, start)) return true;
+  }
+  return false;
+}
+
+// Blanks at the end of out from start on.
+void DropTrailingBlanks(std::string& out, std::size_t start) {
+  std::size_t end = out.size();
+  while (end > start && out[end - 1] == ' ') --end;
+  out.resize(end);
+}
+
+// A line wider than kEchoLineWidth, as pieces that fit: each broken at its
+// last blank whose text before it fits, the blanks around the break
+// dropped; a piece without such a blank is cut where the room ends.
+void AppendWrapped(std::string_view line, std::string& out) {
+  std::size_t indent = 0;
+  while (indent + line.size() > kEchoLineWidth) {
+    const std::size_t room = kEchoLineWidth - indent;
+    std::size_t end = room;
+    std::size_t next = room;
+    const std::size_t blank = line.find_last_of(' ', room);
+    if (blank != std::string_view::npos) {
+      std::size_t text = blank;
+      while (text > 0 && line[text - 1] == ' ') --text;
+      // Leading blanks are the line's indent, not a place to break.
+      if (text > 0) end = text, next = blank + 1;
+    }
+    out.append(indent, ' ');
+    out += line.substr(0, end);
+    out += '\r';
+    line.remove_prefix(next);
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    indent = kContinuationIndent;
+  }
+  out.append(indent, ' ');
+  out += line;
+  out += '\r';
+}
 
 // The packet's fields are little-endian 16-bit words.
 void Put16(std::string& out, unsigned value) {
@@ -17,15 +89,6 @@ void Put16(std::string& out, unsigned value) {
   out += static_cast<char>((value >> 8) & 0xFF);
 }
 
-// A field of the packet's structure, which a NUL would end early and a
-// line end would break.
-std::string Safe(std::string_view text, std::size_t capacity) {
-  std::string safe(text.substr(0, capacity));
-  for (char& c : safe) {
-    if (c == '\0' || c == '\r' || c == '\n') c = ' ';
-  }
-  return safe;
-}
 
 void PutString(std::string& out, std::string_view text) {
   out += text;
@@ -133,9 +196,12 @@ std::string TimeZoneText(int offsetMinutes) {
   return text;
 }
 
-// The board and its uplink, lowest first, each once.
+// The board and its uplink, lowest first, each once. SEEN-BY names net and
+// node without a zone, which a tosser reads as its own: an uplink in
+// another zone would stand for a node of the board's zone.
 std::string SeenBy(const PacketContext& c) {
   FtnAddress low = c.origin, high = c.destination;
+  if (high.zone != low.zone) high = low;
   if (high.net < low.net || (high.net == low.net && high.node < low.node)) {
     std::swap(low, high);
   }
@@ -146,23 +212,41 @@ std::string SeenBy(const PacketContext& c) {
   return seen;
 }
 
-// "New files on BBS", "New files on BBS (2/3)", cut to the 71 characters
-// that the field holds.
+// The 71 characters that the subject field holds.
+constexpr std::size_t kSubjectRoom = 71;
+constexpr std::string_view kOriginStart = " * Origin: ";
+
+// "New files on BBS", "New files on BBS (2/3)", or SUBJECT= with its part,
+// cut to fit the field.
 std::string Subject(const PacketContext& c, std::size_t index,
                     std::size_t count) {
-  constexpr std::size_t kSubjectRoom = 71;
   std::string part;
   if (count > 1) {
     part = " (" + std::to_string(index + 1) + "/" + std::to_string(count) + ")";
   }
-  std::string subject = "New files on " + Safe(c.boardName, kSubjectRoom);
+  std::string subject = c.subject.empty()
+                            ? "New files on " + FieldText(c.boardName)
+                            : FieldText(c.subject);
   subject.resize(std::min(subject.size(), kSubjectRoom - part.size()));
   return subject + part;
 }
 
+// The From field's 35 characters.
+std::string FromName(const PacketContext& c) {
+  constexpr std::size_t kNameRoom = 35;
+  return FieldText(c.sysopName).substr(0, kNameRoom);
+}
+
+// FTS-0004: the origin line fits 79 characters, the address whole.
+std::string OriginLine(const PacketContext& c) {
+  const std::string text =
+      FieldText(c.originText.empty() ? c.boardName : c.originText);
+  return std::string(kOriginStart) + text.substr(0, OriginTextRoom(c.origin)) +
+         " (" + FormatFtnAddress(c.origin) + ")";
+}
+
 void PutMessage(std::string& out, const PacketContext& c,
                 std::string_view piece, std::size_t index, std::size_t count) {
-  constexpr std::size_t kNameRoom = 35;
   Put16(out, 2);  // message type
   Put16(out, c.origin.node);
   Put16(out, c.destination.node);
@@ -172,7 +256,7 @@ void PutMessage(std::string& out, const PacketContext& c,
   Put16(out, 0);  // cost
   PutMessageDate(out, c);
   PutString(out, "All");
-  PutString(out, Safe(c.sysopName, kNameRoom));
+  PutString(out, FromName(c));
   PutString(out, Subject(c, index, count));
   const std::string address = FormatFtnAddress(c.origin);
   out += "AREA:" + std::string(c.echoTag) + "\r";
@@ -187,18 +271,54 @@ void PutMessage(std::string& out, const PacketContext& c,
   out += "TZUTC: " + TimeZoneText(c.utcOffsetMinutes) + "\r";
   out += piece;
   out += "--- qxlst " + std::string(c.version) + "\r";
-  // FTS-0004: the origin line fits 79 characters.
-  const std::string origin = " * Origin: ";
-  const std::string tail = " (" + address + ")";
-  out += origin + Safe(c.boardName, 79 - origin.size() - tail.size()) + tail +
-         "\r";
+  out += OriginLine(c) + "\r";
   out += std::string(kSeenByKludge) + " " + SeenBy(c) + "\r";
   out += kKludgeMark;
   out += "PATH: " + FormatNetNode(c.origin) + "\r";
   out += '\0';
 }
 
+// A UTF-8 name that its key's capacity cut inside its last character,
+// without that character's first bytes; any other text as it is.
+std::string_view WithoutCutCharacter(std::string_view text) {
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const unsigned char b = static_cast<unsigned char>(text[text.size() - back]);
+    if (b < 0x80) break;
+    if (b >= 0xC0) {
+      const std::string_view whole = text.substr(0, text.size() - back);
+      return LooksLikeUtf8(whole) ? whole : text;
+    }
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string FieldText(std::string_view value, std::size_t* unshown) {
+  std::string plain;
+  if (value.find(board_code::kMark) == std::string_view::npos) {
+    plain = value;
+  } else {
+    std::vector<ListingRun> runs;
+    SplitListingLine(value, kStartAttribute, runs);
+    for (const ListingRun& run : runs) plain += run.text;
+  }
+  std::size_t missing = 0;
+  if (!LooksLikeUtf8(plain)) plain.resize(WithoutCutCharacter(plain).size());
+  if (LooksLikeUtf8(plain)) {
+    std::string cp437;
+    missing = AppendUtf8AsCp437(cp437, plain);
+    plain = std::move(cp437);
+  }
+  if (unshown) *unshown = missing;
+  for (char& c : plain) c = ShowableByte(c);
+  return plain;
+}
+
+std::size_t OriginTextRoom(const FtnAddress& origin) {
+  return kEchoLineWidth - kOriginStart.size() -
+         (FormatFtnAddress(origin).size() + 3);
+}
 
 void AnnouncementText::Convert(std::string_view bytes, std::string&) {
   pending_.append(bytes);
@@ -225,25 +345,37 @@ void AnnouncementText::Finish(std::string&) {
   pending_.clear();
 }
 
+void AppendEchoLines(std::string_view listingLine, std::string& out) {
+  const std::size_t start = out.size();
+  out += listingLine;
+  for (std::size_t i = start; i < out.size(); ++i) {
+    out[i] = ShowableByte(out[i]);
+  }
+  // Checked on the bytes as shown, since a TAB or a NUL before "* Origin:"
+  // makes the origin line's blank; a kludge's ^A is a dot by then.
+  if ((!listingLine.empty() && listingLine.front() == kKludgeMark) ||
+      StartsAsControlLine(std::string_view(out).substr(start))) {
+    out.insert(start, 1, ' ');
+  }
+  DropTrailingBlanks(out, start);
+  if (out.size() - start <= kEchoLineWidth) {
+    out += '\r';
+    return;
+  }
+  const std::string line = out.substr(start);
+  out.resize(start);
+  AppendWrapped(line, out);
+}
+
 void AnnouncementText::AddLine(std::string_view line) {
-  const std::size_t start = text_.size();
   if (line.find(board_code::kMark) == std::string_view::npos) {
-    text_ += line;
-  } else {
-    SplitListingLine(line, kStartAttribute, runs_);
-    for (const ListingRun& run : runs_) text_ += run.text;
+    AppendEchoLines(line, text_);
+    return;
   }
-  std::string_view added = std::string_view(text_).substr(start);
-  // A tosser takes such a line for its own: a kludge, or the echo's
-  // distribution list, which an uploader's file name could otherwise set.
-  if ((!added.empty() && added.front() == kKludgeMark) ||
-      added.substr(0, kSeenByKludge.size()) == kSeenByKludge) {
-    text_.insert(start, 1, ' ');
-  }
-  for (std::size_t i = start; i < text_.size(); ++i) {
-    if (text_[i] == '\0' || text_[i] == '\n') text_[i] = ' ';
-  }
-  text_ += '\r';
+  SplitListingLine(line, kStartAttribute, runs_);
+  plain_.clear();
+  for (const ListingRun& run : runs_) plain_ += run.text;
+  AppendEchoLines(plain_, text_);
 }
 
 std::vector<std::size_t> SplitAnnouncement(std::string_view text) {

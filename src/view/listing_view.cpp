@@ -128,7 +128,7 @@ int ShowListing(TextReader& reader, std::string_view path, ViewStyle style) {
     case ViewStyle::kText: break;
   }
   std::string out;
-  if (output == Output::kHtml) AppendHtmlHead(path, out);
+  if (output == Output::kHtml) AppendHtmlHead(ViewerPageHead(path), out);
   std::vector<ListingRun> runs;
   int attribute = kStartAttribute;
   int shown = kNothingShown;

@@ -5,6 +5,7 @@
 #include "support/bounded_text.h"
 #include "support/cp437.h"
 #include "support/display_text.h"
+#include "support/path_facts.h"
 
 namespace {
 
@@ -78,16 +79,48 @@ void AppendLineAsHtml(const std::vector<ListingRun>& runs, std::string& out) {
   out += '\n';
 }
 
-void AppendHtmlHead(std::string_view path, std::string& out) {
-  std::size_t slash = path.rfind('/');
-  std::string_view name =
-      slash == std::string_view::npos ? path : path.substr(slash + 1);
+PageHead ViewerPageHead(std::string_view path) {
+  return {.title = std::string(path.substr(FolderPrefixOf(path).size())),
+          .alternates = {}};
+}
+
+std::string FileNameAsHref(std::string_view name) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string href;
+  for (char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+        (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+        c == '~') {
+      href += c;
+    } else {
+      href += '%';
+      href += kHex[byte >> 4];
+      href += kHex[byte & 15];
+    }
+  }
+  return href;
+}
+
+void AppendHtmlHead(const PageHead& head, std::string& out) {
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n";
-  out += "<meta charset=\"utf-8\">\n<title>";
-  AppendNameAsHtml(out, name);
-  out += "</title>\n<style>\n";
+  out += "<meta charset=\"utf-8\">\n";
+  // Without it a phone lays the page out 980 pixels wide and shrinks the
+  // text to a third; the listing's 80 columns scroll instead.
+  out += "<meta name=\"viewport\" content=\"width=device-width, "
+         "initial-scale=1\">\n<title>";
+  AppendNameAsHtml(out, head.title);
+  out += "</title>\n";
+  for (const AlternateLink& link : head.alternates) {
+    out.append("<link rel=\"alternate\" type=\"").append(link.type);
+    out += "\" href=\"";
+    AppendNameAsHtml(out, link.href);
+    out += "\">\n";
+  }
+  out += "<style>\n";
   out += "body { margin: 0; background: #000000; }\n";
-  out += "pre { margin: 0; padding: 1em; background: #000000; color: ";
+  out += "pre { margin: 0; padding: 1em; overflow-x: auto; "
+         "background: #000000; color: ";
   out += kDosRgb[kStartAttribute];
   out += ";\n      font: 16px/1.2 \"DejaVu Sans Mono\", Consolas, ";
   out += "\"Courier New\", monospace; }\n";
@@ -104,19 +137,50 @@ void AppendHtmlHead(std::string_view path, std::string& out) {
   out += "</style>\n</head>\n<body>\n<pre>\n";
 }
 
-void HtmlPageFilter::EndLine(std::string& out) {
-  WriteLine(line_, out);
-  line_.clear();
+void HtmlPageFilter::BannerEnds(std::uint64_t offset) { bannerEnd_ = offset; }
+
+void HtmlPageFilter::AreaLine(std::uint64_t offset, std::string_view area) {
+  places_.push_back({offset, anchors_.Area(area)});
 }
 
-void HtmlPageFilter::WriteLine(std::string_view line, std::string& out) {
+void HtmlPageFilter::FileLine(std::uint64_t offset,
+                              std::string_view fileName) {
+  places_.push_back({offset, anchors_.File(fileName)});
+  fileListed_ = true;
+}
+
+void HtmlPageFilter::EndLine(std::string& out, std::uint64_t end) {
+  WriteLine(line_, out, end);
+  line_.clear();  // after the runs, which point into it
+}
+
+// end is the offset of the byte that ends the line (its CR), or the
+// listing's size for a last line without one.
+void HtmlPageFilter::WriteLine(std::string_view line, std::string& out,
+                               std::uint64_t end) {
   attribute_ = SplitListingLine(line, attribute_, runs_);
-  AppendLineAsHtml(runs_, out);
+  std::string* to = &out;
+  if (lineStart_ >= bannerEnd_ && !fileListed_) to = &held_;
+  if (!held_.empty() && fileListed_) {
+    out += held_;
+    held_.clear();
+  }
+  int anchored = 0;
+  while (!places_.empty() && places_.front().offset <= end) {
+    to->append("<span id=\"").append(places_.front().anchor).append("\">");
+    places_.pop_front();
+    ++anchored;
+  }
+  AppendLineAsHtml(runs_, *to);
+  if (anchored == 0) return;
+  to->pop_back();  // the line's newline goes after the anchors' ends
+  for (int i = 0; i < anchored; ++i) *to += "</span>";
+  *to += '\n';
 }
 
 void HtmlPageFilter::Convert(std::string_view bytes, std::string& out) {
   if (!headWritten_) {
-    AppendHtmlHead(path_, out);
+    AppendHtmlHead(head_, out);
     headWritten_ = true;
   }
   if (ended_) return;
@@ -126,19 +190,29 @@ void HtmlPageFilter::Convert(std::string_view bytes, std::string& out) {
   while (!bytes.empty()) {
     if (skipLineFeed_) {
       skipLineFeed_ = false;
-      if (bytes[0] == '\n') bytes.remove_prefix(1);
+      if (bytes[0] == '\n') {
+        bytes.remove_prefix(1);
+        lineStart_ = ++offset_;
+      }
       continue;
     }
     const std::size_t end = bytes.find('\r');
     const std::string_view piece = bytes.substr(0, end);
-    if (end != std::string_view::npos && line_.empty()) {
+    if (end == std::string_view::npos) {
+      line_.append(piece.substr(0, Text::Capacity() - line_.size()));
+      offset_ += piece.size();
+      break;
+    }
+    const std::uint64_t at = offset_ + end;  // the line's CR
+    if (line_.empty()) {
       // A whole line in these bytes goes out from where it is.
-      WriteLine(piece.substr(0, Text::Capacity()), out);
+      WriteLine(piece.substr(0, Text::Capacity()), out, at);
     } else {
       line_.append(piece.substr(0, Text::Capacity() - line_.size()));
-      if (end == std::string_view::npos) break;
-      EndLine(out);
+      EndLine(out, at);
     }
+    offset_ = at + 1;
+    lineStart_ = offset_;
     skipLineFeed_ = true;
     bytes.remove_prefix(end + 1);
   }
@@ -147,6 +221,14 @@ void HtmlPageFilter::Convert(std::string_view bytes, std::string& out) {
 
 void HtmlPageFilter::Finish(std::string& out) {
   Convert({}, out);
-  if (!line_.empty()) EndLine(out);
+  if (!line_.empty()) EndLine(out, offset_);
+  if (bannerEnd_ != UINT64_MAX && !fileListed_) {
+    // The board's header lines and the rest wait in held_: the night's
+    // page is the banner and one line.
+    held_.clear();
+    AppendCp437AsHtml(out, kNoFilesLine);
+    out += '\n';
+  }
+  out += held_;
   out += kHtmlTail;
 }

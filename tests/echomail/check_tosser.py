@@ -264,7 +264,8 @@ def listing_lines(file):
     for number, line in enumerate(lines, 1):
         if "\r" in line or "\n" in line:
             raise Broken(f"{file} line {number}: a CR or LF on its own; the listing is CR LF")
-    return [COLOUR_CODE.sub("", line) for line in lines]
+    # A message line keeps no trailing blanks.
+    return [COLOUR_CODE.sub("", line).rstrip(" ") for line in lines]
 
 
 def msgid_address(msgid):

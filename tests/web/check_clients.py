@@ -3,6 +3,7 @@
 clients their readers use.
 
   check_clients.py html FILE...
+  check_clients.py layout FILE...
   check_clients.py atom FILE [--ids IDS_FILE] [--times TIMES_FILE] [--count N]
   check_clients.py json FILE
   check_clients.py links ROOT PORT FILE...
@@ -20,6 +21,7 @@ QXLST_REQUIRE_WEB_CLIENTS=1 a missing client is a failure, for CI.
 
 import argparse
 import datetime
+import functools
 import html.parser
 import http.server
 import json
@@ -41,6 +43,8 @@ ROOT = HERE.parent.parent
 SCHEMA = ROOT / "doc" / "qxlst-listing.schema.json"
 ATOM_RNC = HERE / "atom.rnc"
 DEFAULT_VNU = ROOT / "build" / "web-tools" / "node_modules" / "vnu-jar" / "build" / "dist" / "vnu.jar"
+DEFAULT_NODE_MODULES = ROOT / "build" / "web-tools" / "node_modules"
+LAYOUT_SCRIPT = HERE / "check_layout.js"
 
 
 class Missing(Exception):
@@ -124,6 +128,47 @@ def check_html(files):
             raise Objection("html5lib", file, [
                 f"line {pos[0]} column {pos[1]}: {html5lib.constants.E.get(code, code) % (vars or {})}"
                 for pos, code, vars in parser.errors])
+
+
+# ---- layout ------------------------------------------------------------------
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, format, *args):
+        pass
+
+
+def check_layout(files):
+    """The pages in headless Chromium at 390 and 1280 px, served with the
+    folder they are in from 127.0.0.1, as a web server would serve them."""
+    node = need_program("node")
+    modules = Path(os.environ.get("WEB_TOOLS_NODE_MODULES") or DEFAULT_NODE_MODULES)
+    if not (modules / "puppeteer-core").is_dir():
+        raise Missing(f"puppeteer-core ({modules}; set WEB_TOOLS_NODE_MODULES)")
+    root = Path.cwd().resolve()
+    paths = []
+    for file in files:
+        try:
+            paths.append(file.resolve().relative_to(root))
+        except ValueError:
+            raise Objection("layout", str(file), "not under the folder served") from None
+    handler = functools.partial(QuietHandler, directory=str(root))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        base = f"http://127.0.0.1:{server.server_address[1]}/"
+        urls = [base + urllib.parse.quote(path.as_posix()) for path in paths]
+        env = dict(os.environ, NODE_PATH=str(modules))
+        result = subprocess.run([node, str(LAYOUT_SCRIPT), *urls], capture_output=True,
+                                text=True, errors="replace", stdin=subprocess.DEVNULL,
+                                env=env, check=False)
+    finally:
+        server.shutdown()
+        server.server_close()
+    if result.returncode == 77:
+        raise Missing(result.stdout.strip())
+    if result.returncode != 0:
+        raise Objection("chromium", " ".join(map(str, files)), said(result))
 
 
 # ---- atom --------------------------------------------------------------------
@@ -384,6 +429,8 @@ def main():
     sub = parser.add_subparsers(dest="command", required=True)
     html = sub.add_parser("html")
     html.add_argument("files", nargs="+", type=Path)
+    layout = sub.add_parser("layout")
+    layout.add_argument("files", nargs="+", type=Path)
     atom = sub.add_parser("atom")
     atom.add_argument("file", type=Path)
     atom.add_argument("--ids", type=Path)
@@ -406,6 +453,8 @@ def main():
     try:
         if args.command == "html":
             check_html(args.files)
+        elif args.command == "layout":
+            check_layout(args.files)
         elif args.command == "atom":
             check_atom(args.file, args.ids, args.count, args.times)
         elif args.command == "links":
