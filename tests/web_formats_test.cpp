@@ -616,7 +616,10 @@ TEST(WebFormats, FeedsOfOneFolderHaveTheirOwnIdsAndLeadToTheirPage) {
     if (std::string(c.feed).starts_with("web/")) ids.insert(self);
     const std::vector<std::string> links = AlternateLinks(feed);
     ASSERT_GT(links.size(), 1u);
-    for (const std::string& link : links) EXPECT_EQ(link, kSite + c.page);
+    // The page itself, or a file's line on it.
+    for (const std::string& link : links) {
+      EXPECT_EQ(link.substr(0, link.find('#')), kSite + c.page);
+    }
   }
   EXPECT_EQ(ids.size(), 5u);  // the five feeds of web/
 }
@@ -709,6 +712,88 @@ TEST(WebFormats, PageHeadLinksTheFeedsOfItsFolder) {
   const std::string page = ReadFile(dir / "bare/B.HTM");
   EXPECT_TRUE(SameBytes(PageHead(kPageTitle, {Link("application/json", "B.JSN")}),
                         page.substr(0, page.find("<pre>\n") + 6)));
+}
+
+TEST(WebFormats, PageLinksEachFileNameToItsAddress) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({Header(), {kDownloadLine, "FILE=P.HTM /HTML",
+                                  "FILE=C.HTM /HTML /COLOUR"}})));
+  WriteFile(dir / "UPLOADS.LST", SongList());
+  RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string name = "<a href=\"" + kSongAddress + "\">\xC3\x85R.ZIP</a>";
+  const std::string anchor = "<span id=\"file-m-sic-co--r.zip\">";
+  // The name's columns, its blanks outside the link, then the size.
+  const std::string plain = ReadFile(dir / "P.HTM");
+  EXPECT_NE(plain.find(anchor + name + "         1k Songs"), std::string::npos)
+      << plain;
+  const std::string colour = ReadFile(dir / "C.HTM");
+  EXPECT_NE(colour.find(anchor + "<span class=\"f11\">" + name +
+                        "       </span><span class=\"f15\">  1k </span>"),
+            std::string::npos)
+      << colour;
+  // The link keeps the listing's colours.
+  for (const std::string& page : {plain, colour}) {
+    EXPECT_NE(page.find("a { color: inherit; }\n</style>"), std::string::npos);
+  }
+}
+
+// Without DOWNLOAD= an entry leads to its file's line on tonight's page,
+// as the page's own job lists it; to the page when the page leaves the
+// file out or it is an earlier night's.
+TEST(WebFormats, EntriesLeadToTheirLinesOnThePage) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "web"));
+  WriteFile(dir / ".qxlst.state",
+            "qxlst board state, version 1: written by qxlst under its lock; "
+            "do not edit\n"
+            "feed web/new.xml 1798007400\n"
+            "entry 2026-12-18/Games/OLD.ZIP 2026-12-18/Games/OLD.ZIP "
+            "1798007400 1798007400 20810 20805 1 Games OLD.ZIP 1k Old "
+            "OLE%20BRUM 1 1000\n"
+            "end\n");
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({Header(),
+                       {"FILE=web/new.xml /ATOM", "FILE=web/all.xml /ATOM /ALL",
+                        "FILE=web/index.html /HTML /AREAS=G* /MAX=2"}})));
+  WriteFile(dir / "UPLOADS.LST",
+            Crlf(Join({Preamble(), AreaStart("Games"),
+                       DatedEntry("DOOM.ZIP", "1,000", "2026-12-20", "Doom",
+                                  "OLE BRUM"),
+                       DatedEntry("DOOM.ZIP", "1,000", "2026-12-20", "Doom 2",
+                                  "OLE BRUM"),
+                       DatedEntry("QUAKE.ZIP", "1,000", "2026-12-21", "Quake",
+                                  "OLE BRUM"),
+                       AreaStart("Music"),
+                       DatedEntry("SONG.MOD", "1,000", "2026-12-19", "Song",
+                                  "OLE BRUM"),
+                       AreaStart("Sysop only"),
+                       DatedEntry("SECRET.ZIP", "10", "2026-12-22", "Hidden",
+                                  "LARS TVEDT")})));
+  RunResult run = RunQxlst(dir.path(), {}, {kRunTime, "TZ=UTC"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string page = kSite + "index.html";
+  // The feed itself, then its entries, newest first.
+  EXPECT_EQ(AlternateLinks(ReadFile(dir / "web/new.xml")),
+            (std::vector<std::string>{
+                page,
+                page,  // QUAKE.ZIP, past the page's /MAX=2
+                page + "#file-games--doom.zip",
+                page + "#file-games--doom.zip-2",
+                page,  // SONG.MOD, not among the page's /AREAS=
+                page,  // OLD.ZIP, last night's
+            }));
+  // The hidden area's file is on no public page.
+  EXPECT_EQ(AlternateLinks(ReadFile(dir / "web/all.xml")),
+            (std::vector<std::string>{page, page, page, page + "#file-games--doom.zip",
+                                      page + "#file-games--doom.zip-2", page}));
+  const std::string html = ReadFile(dir / "web/index.html");
+  for (const char* id : {"file-games--doom.zip", "file-games--doom.zip-2"}) {
+    EXPECT_NE(html.find("<span id=\"" + std::string(id) + "\">"),
+              std::string::npos)
+        << id;
+  }
 }
 
 struct RefusalCase {

@@ -776,6 +776,18 @@ bool NextLine(ConfigFile& config) {
   return true;
 }
 
+std::vector<ListingJob> WebPageJobsIn(std::span<const JobLine> jobs,
+                                      const Settings& settings) {
+  std::vector<ListingJob> pages;
+  for (const JobLine& line : jobs) {
+    if (!line.cut && AsksFor(line.job, ListingFormat::kHtml) &&
+        !RefusalOfJob(line.job, settings)) {
+      pages.push_back(line.job);
+    }
+  }
+  return pages;
+}
+
 std::vector<ListingJob> WebPageJobsOf(const Settings& settings) {
   Settings header;
   header.configPath = settings.configPath;
@@ -787,26 +799,23 @@ std::vector<ListingJob> WebPageJobsOf(const Settings& settings) {
   }
   std::string cause;
   if (!ReadHeader(header, config, cause)) return {};
-  std::vector<ListingJob> pages;
-  do {
-    std::optional<JobLine> line = CurrentJob(config);
-    if (line && !line->cut && AsksFor(line->job, ListingFormat::kHtml) &&
-        !RefusalOfJob(line->job, settings)) {
-      pages.push_back(line->job);
-    }
-  } while (NextLine(config));
-  return pages;
+  return WebPageJobsIn(ReadJobLines(config), settings);
 }
 
 const ListingJob* PageOfFeed(const ListingJob& feed,
                              std::span<const ListingJob> pages) {
-  const std::string_view folder = FolderPrefixOf(feed.outputPath.View());
+  // One folder however the paths spell it, as the page finds its feeds.
+  const FileIdentity folder =
+      IdentityOfPath(DirectoryOf(feed.outputPath.View()));
   // The better the page fits, the lower: the same /ALL before a public
   // page of an /ALL feed; then the same /AREAS=, every area, other areas.
   const ListingJob* page = nullptr;
   int fit = 6;
   for (const ListingJob& candidate : pages) {
-    if (FolderPrefixOf(candidate.outputPath.View()) != folder) continue;
+    if (!SameFile(folder,
+                  IdentityOfPath(DirectoryOf(candidate.outputPath.View())))) {
+      continue;
+    }
     // A public feed never leads its readers to the hidden areas.
     if (candidate.listHidden && !feed.listHidden) continue;
     const std::string_view areas = candidate.areaPatterns.View();

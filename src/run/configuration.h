@@ -211,9 +211,11 @@ std::optional<JobLine> CurrentJob(const ConfigFile& config);
 // Reads the next line; false, reading nothing, when the file is at its end.
 bool NextLine(ConfigFile& config);
 
-// The /HTML jobs of the configuration that the run would not refuse, read
-// again from its start; none when it is no regular file or cannot be
-// read.
+// The /HTML jobs among jobs that the run would not refuse.
+std::vector<ListingJob> WebPageJobsIn(std::span<const JobLine> jobs,
+                                      const Settings& settings);
+// The same of the configuration read again from its start; none when it
+// is no regular file or cannot be read.
 std::vector<ListingJob> WebPageJobsOf(const Settings& settings);
 
 // The board's page that a feed links to: of the pages writing into the

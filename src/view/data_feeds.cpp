@@ -378,6 +378,26 @@ std::string_view BaseOf(std::string_view key) {
 
 constexpr std::string_view kUndated = "undated";
 
+// What tells a file from the night's other files but for a repeat's
+// number: its upload date (or "undated"), its area and its name, encoded.
+void AppendKeyBase(std::string& out, const std::optional<UploadDate>& date,
+                   std::string_view areaEncoded, std::string_view nameEncoded) {
+  if (date) {
+    AppendIsoDate(out, *date);
+  } else {
+    out.append(kUndated);
+  }
+  out.append("/").append(areaEncoded).append("/").append(nameEncoded);
+}
+
+// A key of the same base as earlier ones of the walk takes their count.
+void AppendRepeat(std::string& key,
+                  std::unordered_map<std::string, int>& repeats) {
+  if (int repeat = ++repeats[key]; repeat > 1) {
+    key += '/' + std::to_string(repeat);
+  }
+}
+
 // An undated file's id has its first night's date, so that undated files
 // of one name on different nights are different entries.
 std::string IdOf(const std::string& key, std::int64_t night) {
@@ -464,12 +484,7 @@ void AtomFeed::File(const ListedFile& file) {
   // Only a name of an earlier entry can make one of their keys.
   if (!kept && !earlierNames_.contains(nameEncoded_)) return;
   base_.clear();
-  if (date) {
-    AppendIsoDate(base_, *date);
-  } else {
-    base_.append(kUndated);
-  }
-  base_.append("/").append(areaEncoded_).append("/").append(nameEncoded_);
+  AppendKeyBase(base_, date, areaEncoded_, nameEncoded_);
   if (!earlier_.empty()) MarkListed(base_);
   if (!kept) return;
   // The heap holds places in newest_, so that it moves numbers, not
@@ -541,13 +556,18 @@ void AppendLink(std::string& text, std::string_view rel,
 }  // namespace
 
 // With DOWNLOAD= an entry is its file, which a reader may fetch; without
-// it, the board's page, or the folder where there is none.
+// it, its line on the board's page, the page when tonight's page does not
+// list it, or the folder where there is no page.
 void AtomFeed::AppendEntryLinks(std::string& text, const Entry& e) const {
   if (!context_.download) {
-    AppendLink(text, "alternate",
-               context_.pageAddress.empty()
-                   ? std::string_view(context_.site->folder)
-                   : context_.pageAddress);
+    if (context_.pageAddress.empty()) {
+      AppendLink(text, "alternate", context_.site->folder);
+    } else if (const std::string* anchor = AnchorOnThePage(e)) {
+      AppendLink(text, "alternate",
+                 std::string(context_.pageAddress) + '#' + *anchor);
+    } else {
+      AppendLink(text, "alternate", context_.pageAddress);
+    }
     text += "/>\n";
     return;
   }
@@ -564,6 +584,34 @@ void AtomFeed::AppendEntryLinks(std::string& text, const Entry& e) const {
   text += "/>\n";
 }
 
+const std::string* AtomFeed::AnchorOnThePage(const Entry& e) const {
+  if (!context_.pageAnchors || e.lastNight != window_.tonight) return nullptr;
+  return context_.pageAnchors->AnchorOf(e.key);
+}
+
+void PageAnchorsByKey::Area(std::string_view name) {
+  anchors_.Area(name);
+  std::string scratch;
+  areaEncoded_.clear();
+  AppendPercentEncoded(areaEncoded_,
+                       PlainUtf8(WithoutCodes(name, scratch, runs_)));
+}
+
+void PageAnchorsByKey::File(const ListedFile& file) {
+  std::string scratch, nameEncoded, key;
+  AppendCp437PercentEncoded(nameEncoded,
+                            WithoutCodes(file.fileName, scratch, runs_));
+  AppendKeyBase(key, ReadUploadDate(file.dateColumns), areaEncoded_,
+                nameEncoded);
+  AppendRepeat(key, repeats_);
+  anchorsByKey_.emplace(std::move(key), anchors_.File(file.fileName));
+}
+
+const std::string* PageAnchorsByKey::AnchorOf(const std::string& key) const {
+  auto found = anchorsByKey_.find(key);
+  return found == anchorsByKey_.end() ? nullptr : &found->second;
+}
+
 FeedPast AtomFeed::Finish(TextWriter& out) {
   const UtcSeconds now = context_.now;
   // A repeat's number counts the files of its key before it in the list,
@@ -574,9 +622,7 @@ FeedPast AtomFeed::Finish(TextWriter& out) {
   std::vector<Entry> kept;
   kept.reserve(newest_.size() + earlier_.size());
   for (Entry& entry : newest_) {
-    if (int repeat = ++repeats[entry.key]; repeat > 1) {
-      entry.key += '/' + std::to_string(repeat);
-    }
+    AppendRepeat(entry.key, repeats);
     entry.lastNight = window_.tonight;
     auto found = earlierByKey_.find(entry.key);
     if (found == earlierByKey_.end()) {

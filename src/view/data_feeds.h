@@ -19,6 +19,9 @@
 #include "support/utc_time.h"
 #include "view/listing_view.h"
 #include "view/web_address.h"
+#include "view/web_anchors.h"
+
+class PageAnchorsByKey;
 
 // What the formats say of the board beside its files.
 struct FeedContext {
@@ -32,6 +35,8 @@ struct FeedContext {
   // The board's page that a feed links to: the address of the /HTML job
   // writing into its folder; empty when there is none.
   std::string_view pageAddress;
+  // That page's anchors of tonight's files; null without a page.
+  const PageAnchorsByKey* pageAnchors = nullptr;
 };
 
 // Appends text, CP437 with colour codes, as UTF-8 without the codes, each
@@ -74,6 +79,25 @@ class JsonListing : public EntrySink {
   bool anyArea_ = false;
   AreaTotals area_ = {};
   ListingTotals totals_ = {};
+};
+
+// The board's page's anchors by the keys that a feed gives its files.
+// Walked over the page's own job, it hands out each area's and file's
+// anchor as the page does and keeps each file's.
+class PageAnchorsByKey : public EntrySink {
+ public:
+  void Area(std::string_view name) override;
+  void File(const ListedFile& file) override;
+  // The anchor of the file that a feed keys so, when tonight's page lists
+  // it; null otherwise.
+  const std::string* AnchorOf(const std::string& key) const;
+
+ private:
+  WebAnchors anchors_;
+  std::string areaEncoded_;
+  std::unordered_map<std::string, int> repeats_;
+  std::unordered_map<std::string, std::string> anchorsByKey_;
+  std::vector<ListingRun> runs_;
 };
 
 // How much of the past an Atom feed keeps: at most this many entries
@@ -140,6 +164,7 @@ class AtomFeed : public EntrySink {
   void MarkListed(const std::string& base);
   void WriteEntry(std::string& text, const Entry& entry) const;
   void AppendEntryLinks(std::string& text, const Entry& entry) const;
+  const std::string* AnchorOnThePage(const Entry& entry) const;
 
   const FeedContext& context_;
   FeedWindow window_;
