@@ -885,18 +885,16 @@ TEST(WebFormats, CheckShowsWhereTheFilesLead) {
   WriteFile(dir / "QXLST.CFG",
             Crlf(Join({header,
                        {kDownloadLine, "FILE=web/NEW.JSN /JSON",
-                        "FILE=web/NEWS.XML /ATOM"}})));
+                        "FILE=web/NEWS.XML /ATOM", "FILE=web/NEW.HTM /HTML"}})));
   RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
+  const std::string linked =
+      "files linked to their DOWNLOAD= addresses, the first " + kSongAddress +
+      "\n";
   EXPECT_EQ(check.output,
-            "QXLST.CFG:6: note: web/NEW.JSN: JSON document, files linked to "
-            "their DOWNLOAD= addresses, the first " +
-                kSongAddress +
-                "\n"
-                "QXLST.CFG:7: note: web/NEWS.XML: Atom feed, files linked to "
-                "their DOWNLOAD= addresses, the first " +
-                kSongAddress +
-                "\n"
-                "0 errors, 0 warnings\n");
+            "QXLST.CFG:6: note: web/NEW.JSN: JSON document, " + linked +
+                "QXLST.CFG:7: note: web/NEWS.XML: Atom feed, " + linked +
+                "QXLST.CFG:8: note: web/NEW.HTM: plain style, web page, " +
+                linked + "0 errors, 0 warnings\n");
   EXPECT_EQ(check.status, 0);
 
   // Without it a feed leads to its folder's page, or to the folder.
@@ -909,9 +907,9 @@ TEST(WebFormats, CheckShowsWhereTheFilesLead) {
             "QXLST.CFG:5: note: NEWS.XML: Atom feed, entries lead to the "
             "folder https://bbs.example.org/ (DOWNLOAD= would lead each to "
             "its file)\n"
-            "QXLST.CFG:6: note: web/NEWS.XML: Atom feed, entries lead to the "
-            "page https://bbs.example.org/NEW.HTM (DOWNLOAD= would lead each "
-            "to its file)\n"
+            "QXLST.CFG:6: note: web/NEWS.XML: Atom feed, entries lead to "
+            "their files' lines on the page https://bbs.example.org/NEW.HTM "
+            "(DOWNLOAD= would lead each to its file)\n"
             // Feeds of one name in two folders have one address.
             "QXLST.CFG:6: warning: feed \"web/NEWS.XML\" has the address "
             "https://bbs.example.org/NEWS.XML of the feed on line 5, its id: "

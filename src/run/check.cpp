@@ -875,7 +875,7 @@ std::string WebLinksItem(const Checker& c, const ListingJob& job) {
   const std::vector<ListingJob> pages = WebPageJobsOf(c.settings);
   const ListingJob* page = PageOfFeed(job, pages);
   const std::string to =
-      page ? "the page " +
+      page ? "their files' lines on the page " +
                  AddressInFolder(*c.settings.site, page->outputPath.View())
            : "the folder " + c.settings.site->folder;
   return "entries lead to " + to + " (" + download +
