@@ -8,7 +8,8 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 help:  ## List the targets
 	@grep -E '^[a-z-]+:.*## ' $(MAKEFILE_LIST) | \
 	  awk -F ':.*## ' '{ printf "  make %-16s %s\n", $$1, $$2 }'
-	@echo "build, run, test, bench, sanitize, fault-sweep, fuzz(-reach), package(-test) and"
+	@echo "build, run, test, test-ifgate, bench, sanitize, fault-sweep, fuzz(-reach),"
+	@echo "package(-test) and"
 	@echo "test-windows first install the Debian packages they need and lack, with"
 	@echo "tools/install-deps [--dry-run | --list] TARGET..."
 
@@ -52,6 +53,15 @@ test:  ## Build and run every test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQXLST_REQUIRE_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# iftoss (Debian's ifgate) reads the packets too; ifgate brings a mail and
+# a news transport along, so it has a target of its own, which CI runs.
+.PHONY: test-ifgate
+test-ifgate:  ## Build, then have iftoss read the echomail packets (installs ifgate)
+	@tools/install-deps build test ifgate
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQXLST_REQUIRE_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -R '^EchomailPacket\.Iftoss'
 
 # The benchmark builds optimised in its own directory and keeps its
 # generated lists and what the runs write (about 1.9 GB) there.

@@ -140,6 +140,11 @@ std::string ValueOf(ValueKind kind, fuzz::InputFields& in) {
     case ValueKind::kPath: return PathValue(in);
     case ValueKind::kSecret: return std::string(in.Counted(10));
     case ValueKind::kNumber: return NumberValue(in);
+    case ValueKind::kChoice: {
+      static constexpr std::string_view kOrders[] = {"MDY", "DMY", "dmy", "YMD",
+                                                     "DMY ", ""};
+      return std::string(kOrders[in.Byte() % std::size(kOrders)]);
+    }
     case ValueKind::kName:
     case ValueKind::kPattern: return std::string(in.Counted(40));
   }

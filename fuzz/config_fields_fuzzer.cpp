@@ -46,10 +46,10 @@ std::string LowerCase(std::string_view text) {
 // ---- URL= ------------------------------------------------------------------
 
 // RFC 1035's names as hosts have them: labels of letters, digits and inner
-// hyphens, 1 to 63 each, 253 in all without a final dot; a last label of
-// digits only is an IPv4 address, not a name.
+// hyphens, 1 to 63 each, 253 in all, and no final dot, which would stay in
+// the feed's ids; a last label of digits only is an IPv4 address, not a
+// name.
 bool IsHostName(std::string_view host) {
-  if (host.ends_with('.')) host.remove_suffix(1);
   if (host.empty() || host.size() > 253) return false;
   bool lastAllDigits = false;
   for (std::size_t start = 0; start <= host.size();) {
@@ -74,7 +74,7 @@ bool IsHostName(std::string_view host) {
 bool IsFeedPath(std::string_view path) {
   for (std::size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
-    if (c <= ' ' || c > '~' || std::string_view(" \"<>\\^`{|}?#").find(c) !=
+    if (c <= ' ' || c > '~' || std::string_view(" \"<>\\^`{|}?#[]").find(c) !=
                                    std::string_view::npos) {
       return false;
     }
@@ -94,22 +94,26 @@ std::optional<WebAddress> UrlByTheRules(std::string_view value) {
   } else {
     return std::nullopt;
   }
-  const std::size_t slash = std::min(rest.find('/'), rest.size());
+  const std::size_t slash = std::min(rest.find_first_of("/?#"), rest.size());
   std::string_view host = rest.substr(0, slash);
   const std::string_view path = rest.substr(slash);
-  // RFC 3986's port is digits; five at most make a TCP port's.
+  // RFC 3986's port is digits; a TCP port's is 1 to 65535.
   if (std::size_t colon = host.find(':'); colon != std::string_view::npos) {
     std::string_view port = host.substr(colon + 1);
-    if (port.empty() || port.size() > 5) return std::nullopt;
+    if (port.empty()) return std::nullopt;
     for (char c : port) {
       if (!Digit(c)) return std::nullopt;
+    }
+    const std::size_t zeros = std::min(port.find_first_not_of('0'), port.size());
+    if (port.size() - zeros > 5 || std::stoi(std::string(port)) < 1 ||
+        std::stoi(std::string(port)) > 65535) {
+      return std::nullopt;
     }
     host = host.substr(0, colon);
   }
   if (!IsHostName(host) || !IsFeedPath(path)) return std::nullopt;
   WebAddress address;
   address.folder = std::string(value) + (path.ends_with('/') ? "" : "/");
-  if (host.ends_with('.')) host.remove_suffix(1);
   address.host = LowerCase(host);
   return address;
 }
@@ -137,7 +141,7 @@ void CheckDownload(std::string_view url, std::string_view area,
   std::string address;
   AppendFileAddress(address, *download, area, file);
   for (char c : address) Check(c > ' ' && c <= '~' && c != '"' && c != '\\');
-  Check(ParseWebAddress(address, HostRule::kDnsNameOrIp).has_value());
+  Check(CheckWebAddress(address, IpHost::kAllowed).address.has_value());
 }
 
 // ---- ADDRESS= and UPLINK= ----------------------------------------------------
@@ -246,9 +250,11 @@ bool IsCalendarDay(int year, int month, int day) {
   return day <= length;
 }
 
-// The first YYYY-MM-DD or MM-DD-YY (80-99 the 1900s, 00-79 the 2000s);
-// nothing when that first one is no day of the calendar.
-std::optional<UploadDate> DateByTheRules(std::string_view text) {
+// The first YYYY-MM-DD or MM-DD-YY (DD-MM-YY day first; 80-99 the 1900s,
+// 00-79 the 2000s); nothing when that first one is no day of the calendar,
+// year 0000 among them.
+std::optional<UploadDate> DateByTheRules(std::string_view text,
+                                         bool dayFirst) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     UploadDate date;
     if (Shaped(text, i, "9999-99-99")) {
@@ -257,10 +263,13 @@ std::optional<UploadDate> DateByTheRules(std::string_view text) {
       const int year = Digits(text, i + 6, 2);
       date = {year >= 80 ? 1900 + year : 2000 + year, Digits(text, i, 2),
               Digits(text, i + 3, 2)};
+      if (dayFirst) std::swap(date.month, date.day);
     } else {
       continue;
     }
-    if (!IsCalendarDay(date.year, date.month, date.day)) return std::nullopt;
+    if (date.year == 0 || !IsCalendarDay(date.year, date.month, date.day)) {
+      return std::nullopt;
+    }
     return date;
   }
   return std::nullopt;
@@ -272,8 +281,10 @@ std::string Padded(int value, std::size_t width) {
 }
 
 void CheckDate(std::string_view columns) {
+  Check(ReadUploadDate(columns, DateOrder::kDayFirst) ==
+        DateByTheRules(columns, true));
   const std::optional<UploadDate> read = ReadUploadDate(columns);
-  const std::optional<UploadDate> expected = DateByTheRules(columns);
+  const std::optional<UploadDate> expected = DateByTheRules(columns, false);
   Check(read == expected);
   if (!read) return;
   const std::string iso =

@@ -162,6 +162,8 @@ std::string BoardMaker::Value(ValueKind kind, std::size_t capacity,
       return Secret();
     case ValueKind::kNumber:
       return Number(option);
+    case ValueKind::kChoice:
+      return OneOf(Lines{"MDY", "DMY", "dmy", "YMD", "DMY ", ""});
   }
   return "";
 }

@@ -830,7 +830,8 @@ TEST(EchomailPacket, HeaderKeysNameTheMessages) {
 
 // ---------------------------------------------------------------------------
 // Debian's crashmail tosses the packets into a JAM area, read back from its
-// files.
+// files; ifgate's iftoss gates them to news (`make test-ifgate`, which
+// installs it: it brings a mail and a news server along).
 
 RunResult Tosser(const ScratchDir& dir, const std::string& arguments) {
   return RunShell(dir.path(), "/usr/bin/python3 '" +
@@ -839,28 +840,41 @@ RunResult Tosser(const ScratchDir& dir, const std::string& arguments) {
                                   arguments + " 2>&1");
 }
 
-TEST(EchomailPacket, CrashmailTossesTheAnnouncement) {
-  SKIP_ON_WINDOWS("the tosser reads the Linux build's packets; the Windows "
-                  "build's are compared byte for byte above");
-  ScratchDir dir;
+// The arguments of check_tosser.py's expect for a packet of BoardHeader()
+// and the listing that its text must equal, less its colour codes.
+std::string ExpectArguments(const std::string& folder,
+                            const std::string& listing) {
+  return "expect " + folder +
+         " --area NORDLYS.FILES --address 2:250/100 --uplink 2:250/1 "
+         "--password SECRET --from 'Lars Tvedt' --subject-base 'New files on "
+         "Nordlys BBS' --origin-board 'Nordlys BBS' --pid 'qxlst " +
+         kVersion + "' --tear 'qxlst " + kVersion + "' --listing " + listing;
+}
+
+// One announcement in "in" with its listing NEW.TXT, and one split into
+// parts in "big" with BIG.TXT.
+void PostOneNight(const ScratchDir& dir) {
   WriteBoard(dir, BoardHeader(),
              {"FILE=NEW.TXT /MESS /ACK", "FILE=in /PKT=NORDLYS.FILES /MESS /ACK",
               "FILE=BIG.TXT", "FILE=big /PKT=NORDLYS.FILES"},
              ManyFilesList(400));
   ASSERT_TRUE(MakeDirectory(dir / "big"));
   ASSERT_EQ(RunQxlst(dir.path(), {}).status, 0);
+}
+
+TEST(EchomailPacket, CrashmailTossesTheAnnouncement) {
+  SKIP_ON_WINDOWS("the tosser reads the Linux build's packets; the Windows "
+                  "build's are compared byte for byte above");
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(PostOneNight(dir));
   // The next night's run.
   ASSERT_TRUE(MakeDirectory(dir / "night2"));
   WriteFile(dir / "NEXT.CFG",
             Crlf(Join({BoardHeader(), {"FILE=night2 /PKT=NORDLYS.FILES"}})));
   ASSERT_EQ(RunQxlst(dir.path(), {"NEXT.CFG"}).status, 0);
-  const std::string common =
-      " --area NORDLYS.FILES --address 2:250/100 --uplink 2:250/1 "
-      "--password SECRET --from 'Lars Tvedt' --subject-base 'New files on "
-      "Nordlys BBS' --origin-board 'Nordlys BBS' --listing ";
   // The one message, and the split announcement as its parts in order.
   for (const std::string& arguments :
-       {"expect in" + common + "NEW.TXT", "expect big" + common + "BIG.TXT",
+       {ExpectArguments("in", "NEW.TXT"), ExpectArguments("big", "BIG.TXT"),
         // The next night's packet is no duplicate of the first.
         std::string("msgids in night2 --area NORDLYS.FILES --address "
                     "2:250/100")}) {
@@ -904,6 +918,87 @@ TEST(EchomailPacket, CrashmailTossesTheAnnouncement) {
                                 "--secure");
   EXPECT_EQ(wrong.status, 3) << wrong.output;
   EXPECT_NE(wrong.output.find("assword"), std::string::npos) << wrong.output;
+}
+
+// Each recipe of doc/echomail.md, its configuration lines and commands
+// taken from the doc itself with only their paths moved: the announcement
+// is in the echo's area, not in BAD, and in a packet for the uplink.
+TEST(EchomailPacket, RecipesOfTheDocsWorkAsPrinted) {
+  SKIP_ON_WINDOWS("the recipes are the Linux board's, with crashmail");
+  ScratchDir dir;
+  WriteFile(dir / "UPLOADS.LST", GamesList());
+  RunResult result =
+      Tosser(dir, "recipes '" + std::string(QXLST_SOURCE_DIR) +
+                      "/doc/echomail.md' --qxlst '" QXLST_BINARY
+                      "' --upload-list UPLOADS.LST --recipe own "
+                      "--recipe point");
+  if (result.status == 77) GTEST_SKIP() << result.output;
+  EXPECT_EQ(result.status, 0) << result.output;
+}
+
+TEST(EchomailPacket, IftossGatesTheAnnouncement) {
+  SKIP_ON_WINDOWS("iftoss reads the Linux build's packets");
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(PostOneNight(dir));
+  for (const std::string& arguments : {ExpectArguments("in", "NEW.TXT"),
+                                       ExpectArguments("big", "BIG.TXT")}) {
+    RunResult result = Tosser(dir, arguments + " --reader iftoss");
+    if (result.status == 77) GTEST_SKIP() << result.output;
+    EXPECT_EQ(result.status, 0) << arguments << "\n" << result.output;
+  }
+}
+
+// A file name that a reader could take for one of the message's own lines:
+// its tear line ("---"), its origin, AREA:, the control lines. Each such
+// line of the text shows with one blank in front (a ^A as "."), and the
+// message's own tear line and origin are qxlst's.
+void ExpectHostileNamesReadAsText(const std::string& reader) {
+  struct Hostile {
+    const char* label;
+    std::string name;
+    std::string shown;
+  };
+  const Hostile kRows[] = {
+      {"a tear line", "---", "---"},
+      {"an origin line", " * Origin: X", " * Origin: X"},
+      {"an echo's tag", "AREA:X", "AREA:X"},
+      {"a PATH line", "PATH: 1/1", "PATH: 1/1"},
+      {"a SEEN-BY line", "SEEN-BY: 1/1", "SEEN-BY: 1/1"},
+      {"a control line", "\x01PID: EVIL", ".PID: EVIL"},
+  };
+  for (const Hostile& row : kRows) {
+    SCOPED_TRACE(reader + " reads " + row.label);
+    ScratchDir dir;
+    WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES /MESS"},
+               Crlf(Join({Preamble(), AreaStart("Hostile"),
+                          Entry(row.name, "987", "Looks like a line of the "
+                                                 "message", "OLE BRUM"),
+                          Entry("SAFE.ZIP", "41,000", "An ordinary file",
+                                "OLE BRUM")})));
+    ASSERT_EQ(RunQxlst(dir.path(), {}).status, 0);
+    std::string name = row.shown;
+    name.resize(12, ' ');
+    const Lines shown = Join(
+        {fixture::MessageBanner(), AreaBlock("Hostile"),
+         {" " + PlainFile(name, "987b", "Looks like a line of the message "),
+          PlainFile("SAFE.ZIP    ", " 41k", "An ordinary file ")},
+         fixture::MessageCreditLine()});
+    WriteFile(dir / "SHOWN.TXT", Crlf(shown));
+    RunResult result =
+        Tosser(dir, ExpectArguments("in", "SHOWN.TXT") + " --reader " + reader);
+    if (result.status == 77) GTEST_SKIP() << result.output;
+    EXPECT_EQ(result.status, 0) << result.output;
+  }
+}
+
+TEST(EchomailPacket, CrashmailReadsHostileNamesAsText) {
+  SKIP_ON_WINDOWS("the tosser reads the Linux build's packets");
+  ExpectHostileNamesReadAsText("crashmail");
+}
+
+TEST(EchomailPacket, IftossReadsHostileNamesAsText) {
+  SKIP_ON_WINDOWS("iftoss reads the Linux build's packets");
+  ExpectHostileNamesReadAsText("iftoss");
 }
 
 // crashmail stores the look-alikes as text: the message's only tear and

@@ -143,7 +143,7 @@ ListChecks() {
   while read -r package uses; do
     for choice in ${package//|/ }; do listed[$choice]=1; done
     for use in $uses; do package_of[$use]=${package%%|*}; done
-  done < <("$script" --list build test)
+  done < <("$script" --list build test ifgate)
   while read -r package _; do build_listed[$package]=1; done \
     < <("$script" --list build)
   local sources=("$source_dir"/tests/*.cpp "$source_dir"/tests/*.h

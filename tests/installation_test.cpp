@@ -430,8 +430,10 @@ std::vector<TableRefusal> TableRefusals() {
   std::vector<Settings> headers(2);
   headers[1].keysGiven = ~0u;
   for (const HeaderKey& key : HeaderKeys()) {
+    // A key whose value does not count is not given.
     headers.push_back(headers[1]);
     headers.back().keysUnusable = 1u << static_cast<int>(key.id);
+    headers.back().keysGiven &= ~headers.back().keysUnusable;
   }
   for (const Settings& header : headers) {
     for (const std::string& first : words) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -214,6 +215,42 @@ TEST(SizeAbbreviation, TwelveColumnFieldsReadAsTheGeneralReaderReads) {
                            : kBytes[pick % kBytes.size()];
     }
     expectSame(field);
+  }
+}
+
+struct PersonSizeCase {
+  std::int64_t bytes;
+  const char* text;
+};
+
+// Units of 1000 as the listing's column counts them; tenths below 10 of a
+// unit, cut rather than rounded, so that a unit never reaches 1000 and a
+// size is never more than the file has.
+TEST(PersonSize, GivesUnitsOfAThousandWithTenthsBelowTen) {
+  const PersonSizeCase cases[] = {
+      {0, "0 B"},
+      {-5, "0 B"},
+      {1, "1 B"},
+      {999, "999 B"},
+      {1000, "1.0 KB"},
+      {1999, "1.9 KB"},
+      {2048, "2.0 KB"},
+      {9999, "9.9 KB"},
+      {10000, "10 KB"},
+      {312874, "312 KB"},
+      {999999, "999 KB"},
+      {1000000, "1.0 MB"},
+      {1234567, "1.2 MB"},
+      {1999999, "1.9 MB"},
+      {45000000, "45 MB"},
+      {999999999, "999 MB"},
+      {2147483647, "2.1 GB"},
+      {999999999999, "999 GB"},
+      {1000000000000, "1.0 TB"},
+      {123456789012345678, "123456 TB"},
+  };
+  for (const PersonSizeCase& c : cases) {
+    EXPECT_EQ(PersonSize(c.bytes), c.text) << c.bytes;
   }
 }
 

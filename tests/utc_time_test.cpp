@@ -32,4 +32,42 @@ TEST(Rfc3339, SpellsEveryFieldInFixedWidthUtc) {
   }
 }
 
+struct SourceDateCase {
+  const char* value;  // nullptr: not set
+  SourceDate::Kind kind;
+  UtcSeconds time;
+};
+
+// Decimal digits alone, as reproducible builds define the variable; an
+// empty value is no value.
+TEST(SourceDate, TakesDecimalDigitsAloneUpToTheEndOf9999) {
+  using K = SourceDate::Kind;
+  const SourceDateCase cases[] = {
+      {nullptr, K::kUnset, 0},
+      {"", K::kUnset, 0},
+      {"0", K::kTime, 0},
+      {"1798093800", K::kTime, 1798093800},
+      {"007", K::kTime, 7},
+      {"253402300799", K::kTime, 253402300799},
+      {"253402300800", K::kMalformed, 0},
+      {"99999999999999999999999", K::kMalformed, 0},
+      {" 5", K::kMalformed, 0},
+      {"5 ", K::kMalformed, 0},
+      {"+5", K::kMalformed, 0},
+      {"-1", K::kMalformed, 0},
+      {"abc", K::kMalformed, 0},
+      {"1e9", K::kMalformed, 0},
+      {"0x10", K::kMalformed, 0},
+      {"1.5", K::kMalformed, 0},
+      {"\xD9\xA5", K::kMalformed, 0},  // an Arabic-Indic five
+  };
+  for (const SourceDateCase& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(not set)");
+    const SourceDate date = SourceDateOf(c.value);
+    EXPECT_EQ(date.kind, c.kind);
+    EXPECT_EQ(date.time, c.time);
+    EXPECT_EQ(date.value, c.kind == K::kMalformed ? c.value : "");
+  }
+}
+
 }  // namespace

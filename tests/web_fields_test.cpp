@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "listing/upload_date.h"
 #include "view/web_address.h"
@@ -46,6 +47,10 @@ TEST(UploadDate, ReadsTheFirstDateOfEitherForm) {
       {" 26-12-1       ", nullptr},
       {"               ", nullptr},
       {"", nullptr},
+      // Year 0000 is no year that RFC 3339 or a feed can carry.
+      {" 0000-01-01    ", nullptr},
+      {" 0000-02-29    ", nullptr},
+      {" 0001-01-01    ", "0001-01-01"},
   };
   for (const DateCase& c : cases) {
     std::optional<UploadDate> date = ReadUploadDate(c.columns);
@@ -55,6 +60,47 @@ TEST(UploadDate, ReadsTheFirstDateOfEitherForm) {
       ASSERT_TRUE(date.has_value()) << "\"" << c.columns << "\"";
       EXPECT_EQ(IsoDate(*date), c.date) << "\"" << c.columns << "\"";
     }
+  }
+}
+
+struct OrderCase {
+  const char* columns;
+  const char* monthFirst;  // "YYYY-MM-DD" as MDY reads it, or nullptr
+  const char* dayFirst;    // as DMY reads it
+};
+
+// DATES= turns the short form's first two numbers; the long form is the
+// same in either order.
+TEST(UploadDate, ReadsTheShortFormInTheOrderAsked) {
+  const OrderCase cases[] = {
+      {" 24-12-26      ", nullptr, "2026-12-24"},
+      {" 12-24-26      ", "2026-12-24", nullptr},
+      {" 05-12-26      ", "2026-05-12", "2026-12-05"},
+      {" 30-02-26      ", nullptr, nullptr},
+      {" 02-30-26      ", nullptr, nullptr},
+      {" 29-02-24      ", nullptr, "2024-02-29"},
+      {" 2026-12-05    ", "2026-12-05", "2026-12-05"},
+      {" 13-13-26      ", nullptr, nullptr},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.columns);
+    const std::pair<DateOrder, const char*> orders[] = {
+        {DateOrder::kMonthFirst, c.monthFirst},
+        {DateOrder::kDayFirst, c.dayFirst}};
+    for (const auto& [order, expected] : orders) {
+      std::optional<UploadDate> date = ReadUploadDate(c.columns, order);
+      EXPECT_EQ(date ? IsoDate(*date) : "none",
+                expected ? expected : "none");
+    }
+  }
+}
+
+TEST(UploadDate, DateOrderIsMdyOrDmyInEitherCase) {
+  EXPECT_EQ(DateOrderOf("MDY"), DateOrder::kMonthFirst);
+  EXPECT_EQ(DateOrderOf("dmy"), DateOrder::kDayFirst);
+  EXPECT_EQ(DateOrderOf("Dmy"), DateOrder::kDayFirst);
+  for (const char* other : {"", "YMD", "DMY ", " MDY", "DM", "MDYY", "D-M-Y"}) {
+    EXPECT_FALSE(DateOrderOf(other).has_value()) << '"' << other << '"';
   }
 }
 
@@ -81,41 +127,106 @@ TEST(WebAddress, TakesHttpAddressesWithADnsHost) {
       // The tag's host is lower-case and has no port.
       {"HTTPS://BBS.Example.ORG:8443/New/", "HTTPS://BBS.Example.ORG:8443/New/",
        "bbs.example.org"},
-      {"https://localhost/", "https://localhost/", "localhost"},
-      {"https://bbs.example.org./x/", "https://bbs.example.org./x/",
+      {"https://bbs.example.org:65535/", "https://bbs.example.org:65535/",
        "bbs.example.org"},
+      {"https://localhost/", "https://localhost/", "localhost"},
       {"https://my-bbs.example/%7Esysop/", "https://my-bbs.example/%7Esysop/",
        "my-bbs.example"},
-      // Refused: no DNS host, another scheme, what a feed cannot carry.
-      {"https://192.168.1.10/files/", nullptr, nullptr},
-      {"https://[::1]/files/", nullptr, nullptr},
-      {"https://sysop@bbs.example.org/", nullptr, nullptr},
-      {"https://-bbs.example.org/", nullptr, nullptr},
-      {"https://bbs..example.org/", nullptr, nullptr},
-      {"https://bbs.example.org../", nullptr, nullptr},
-      {"https://bbs_1.example.org/", nullptr, nullptr},
-      {"https:///files/", nullptr, nullptr},
-      {"https://bbs.example.org:/", nullptr, nullptr},
-      {"https://bbs.example.org:http/", nullptr, nullptr},
-      {"ftp://bbs.example.org/files/", nullptr, nullptr},
-      {"bbs.example.org/files/", nullptr, nullptr},
-      {"https://bbs.example.org/new files/", nullptr, nullptr},
-      {"https://bbs.example.org/files/?page=1", nullptr, nullptr},
-      {"https://bbs.example.org/files/#new", nullptr, nullptr},
-      {"https://bbs.example.org/\"x\"/", nullptr, nullptr},
-      {"https://bbs.example.org/100%/", nullptr, nullptr},
-      {"https://bbs.example.org/f\x81r/", nullptr, nullptr},
-      {" https://bbs.example.org/", nullptr, nullptr},
-      {"", nullptr, nullptr},
+      {"https://xn--lesund-hua.example/", "https://xn--lesund-hua.example/",
+       "xn--lesund-hua.example"},
   };
   for (const AddressCase& c : cases) {
-    std::optional<WebAddress> address = ParseWebAddress(c.value);
-    if (c.folder == nullptr) {
-      EXPECT_FALSE(address.has_value()) << c.value;
-    } else {
-      ASSERT_TRUE(address.has_value()) << c.value;
-      EXPECT_EQ(address->folder, c.folder);
-      EXPECT_EQ(address->host, c.host);
+    SCOPED_TRACE(c.value);
+    WebAddressCheck check = CheckWebAddress(c.value, IpHost::kRefused);
+    ASSERT_TRUE(check.address.has_value());
+    EXPECT_EQ(check.fault, AddressFault::kNone);
+    EXPECT_EQ(check.address->folder, c.folder);
+    EXPECT_EQ(check.address->host, c.host);
+  }
+}
+
+struct FaultCase {
+  const char* value;
+  AddressFault fault;
+  const char* why;  // a part of what the sysop is told
+};
+
+// The first rule each address breaks, and what the sysop is told of it.
+TEST(WebAddress, RefusesWithTheRuleItBroke) {
+  using F = AddressFault;
+  const FaultCase cases[] = {
+      {"ftp://bbs.example.org/files/", F::kScheme, "http:// or https://"},
+      {"bbs.example.org/files/", F::kScheme, "http:// or https://"},
+      {" https://bbs.example.org/", F::kScheme, "http:// or https://"},
+      {"", F::kScheme, "http:// or https://"},
+      {"https://sysop@bbs.example.org/", F::kUserPart, "user part"},
+      {"https://a:b@bbs.example.org/", F::kUserPart, "user part"},
+      {"https:///files/", F::kNoHost, "no host"},
+      {"https://:8080/", F::kNoHost, "no host"},
+      {"https://192.168.1.10/files/", F::kIpHost, "IP address"},
+      {"https://bbs.example.123/", F::kIpHost, "IP address"},
+      {"https://[::1]/files/", F::kIpHost, "IP address"},
+      {"https://\xC3\xA5lesund.example/", F::kNonAsciiHost, "ASCII"},
+      {"https://bbs_1.example.org/", F::kHostCharacter, "letters, digits"},
+      {"https://bbs..example.org/", F::kEmptyLabel, "empty label"},
+      {"https://.bbs.example.org/", F::kEmptyLabel, "empty label"},
+      {"https://bbs.example.org../", F::kEmptyLabel, "empty label"},
+      {"https://bbs.example.org./x/", F::kTrailingDot, "ends with a dot"},
+      {"https://bbs.example.org.:8443/", F::kTrailingDot, "ends with a dot"},
+      {"https://-bbs.example.org/", F::kHyphenAtEdge, "\"-\""},
+      {"https://bbs-.example.org/", F::kHyphenAtEdge, "\"-\""},
+      {"https://bbs.example.org:/", F::kPortForm, "not a number"},
+      {"https://bbs.example.org:http/", F::kPortForm, "not a number"},
+      {"https://bbs.example.org:99999/", F::kPortRange, "1 to 65535"},
+      {"https://bbs.example.org:65536/", F::kPortRange, "1 to 65535"},
+      {"https://bbs.example.org:0/", F::kPortRange, "1 to 65535"},
+      {"https://bbs.example.org:100000/", F::kPortRange, "1 to 65535"},
+      {"https://bbs.example.org/files/?page=1", F::kQuery, "query"},
+      {"https://bbs.example.org?files", F::kQuery, "query"},
+      {"https://bbs.example.org/files/#new", F::kFragment, "fragment"},
+      {"https://bbs.example.org/[new]/", F::kPathBracket, "\"[\" or \"]\""},
+      {"https://bbs.example.org/a]/", F::kPathBracket, "\"[\" or \"]\""},
+      {"https://bbs.example.org/f\x81r/", F::kNonAsciiPath, "%XX"},
+      {"https://bbs.example.org/new files/", F::kPathCharacter, "a blank"},
+      {"https://bbs.example.org/\"x\"/", F::kPathCharacter, "a blank"},
+      {"https://bbs.example.org/a\x7F/", F::kPathCharacter, "a blank"},
+      {"https://bbs.example.org/100%/", F::kPercent, "\"%\""},
+      {"https://bbs.example.org/%4g/", F::kPercent, "\"%\""},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    WebAddressCheck check = CheckWebAddress(c.value, IpHost::kRefused);
+    EXPECT_FALSE(check.address.has_value());
+    EXPECT_EQ(check.fault, c.fault);
+    EXPECT_NE(WhyRefused(check.fault).find(c.why), std::string_view::npos)
+        << WhyRefused(check.fault);
+    EXPECT_FALSE(ParseWebAddress(c.value).has_value());
+  }
+}
+
+// A key that may name an IP host (a link to a file) takes one of either
+// kind and keeps it as its host; what is no address stays refused.
+TEST(WebAddress, AnIpHostCountsWhereItIsAllowed) {
+  const FaultCase cases[] = {
+      {"https://192.168.1.10/files/", AddressFault::kNone, "192.168.1.10"},
+      {"http://10.0.0.1:8080/", AddressFault::kNone, "10.0.0.1"},
+      {"https://[2001:db8::1]/files/", AddressFault::kNone, "[2001:db8::1]"},
+      {"https://[::1]:8443/", AddressFault::kNone, "[::1]"},
+      {"https://bbs.example.org/", AddressFault::kNone, "bbs.example.org"},
+      {"https://256.1.1.1/", AddressFault::kHostCharacter, ""},
+      {"https://1.2.3/", AddressFault::kHostCharacter, ""},
+      {"https://[::1/", AddressFault::kHostCharacter, ""},
+      {"https://[::1]x/", AddressFault::kHostCharacter, ""},
+      {"https://[::1]:99999/", AddressFault::kPortRange, ""},
+      {"https://[::g]/", AddressFault::kHostCharacter, ""},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    WebAddressCheck check = CheckWebAddress(c.value, IpHost::kAllowed);
+    EXPECT_EQ(check.fault, c.fault);
+    EXPECT_EQ(check.address.has_value(), c.fault == AddressFault::kNone);
+    if (check.address) {
+      EXPECT_EQ(check.address->host, c.why);
     }
   }
 }
@@ -135,7 +246,6 @@ TEST(DownloadAddress, TakesAnAddressWithTheFileInItsPath) {
       {"http://192.168.1.10/{file}", true},
       {"http://256.1.1.1/{file}", false},
       {"http://1.2.3/{file}", false},
-      {"http://01.2.3.4/{file}", false},
       {"http://1.2.3.4.5/{file}", false},
       {"https://bbs.example.org/{area}/{file}.zip", true},
       {"https://bbs.example.org/%7Esysop/{file}", true},

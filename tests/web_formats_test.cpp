@@ -74,12 +74,14 @@ RunResult RunBoard(const ScratchDir& dir, const std::string& list,
 }
 
 std::string JsonFile(std::string_view name, std::string_view bytes,
-                     std::string_view size, std::string_view date,
+                     std::string_view size, std::string_view sizeText,
+                     std::string_view date,
                      std::string_view description, std::string_view uploader,
                      bool credited) {
   return "        {\n          \"name\": \"" + std::string(name) +
          "\",\n          \"bytes\": " + std::string(bytes) +
          ",\n          \"size\": \"" + std::string(size) +
+         "\",\n          \"sizeText\": \"" + std::string(sizeText) +
          "\",\n          \"date\": " + std::string(date) +
          ",\n          \"description\": \"" + std::string(description) +
          "\",\n          \"uploader\": \"" + std::string(uploader) +
@@ -201,26 +203,26 @@ TEST(WebFormats, JsonHoldsTheNightsFilesAreaByArea) {
   const std::string expected =
       kJsonHead +
       "\n    {\n      \"name\": \"Utilities & <Tools>\",\n      \"files\": [\n" +
-      JsonFile("ARJ275.ZIP", "312874", "312k", "\"2026-12-15\"",
+      JsonFile("ARJ275.ZIP", "312874", "312k", "312 KB", "\"2026-12-15\"",
                "ARJ archiver \\\"v2.75\\\" with docs", "KARI NORDMANN", true) +
       ",\n" +
-      JsonFile("OWN.ZIP", "900", "900b", "\"2026-12-16\"", "The sysop's own",
+      JsonFile("OWN.ZIP", "900", "900b", "900 B", "\"2026-12-16\"", "The sysop's own",
                "LARS TVEDT", false) +
       ",\n" +
-      JsonFile("OLD.ZIP", "2048", "2k", "\"1996-12-15\"", "Yellow and plain",
+      JsonFile("OLD.ZIP", "2048", "2k", "2.0 KB", "\"1996-12-15\"", "Yellow and plain",
                "OLE BRUM", true) +
       ",\n" +
-      JsonFile("ARJ275.ZIP", "45000", "45k", "\"2026-12-15\"",
+      JsonFile("ARJ275.ZIP", "45000", "45k", "45 KB", "\"2026-12-15\"",
                "Second upload", "OLE BRUM", true) +
       "\n      ],\n      " + Totals("      ", "4", "360822") +
       "\n    },\n    {\n      \"name\": \"M\xC3\xBCsic\",\n      \"files\": "
       "[\n" +
       // A negative size counts as no bytes, as the totals count it.
-      JsonFile("NODATE.TXT", "0", "-5b", "null", "\xE2\x98\xBA smile", "",
+      JsonFile("NODATE.TXT", "0", "-5b", "0 B", "null", "\xE2\x98\xBA smile", "",
                true) +
       ",\n" +
       // Control bytes are CP437's glyphs before they could need an escape.
-      JsonFile(R"(A\\\"<&>)" "\xE2\x99\xA5.ZIP", "700", "700b",
+      JsonFile(R"(A\\\"<&>)" "\xE2\x99\xA5.ZIP", "700", "700b", "700 B",
                "\"2026-12-18\"", R"(C:\\DOS\\ \"quoted\" )" "\xE2\x99\xA6 <&>",
                R"(BOB \"B\\S\" <&> )" "\xE2\x99\xA0", true) +
       "\n      ],\n      " + Totals("      ", "2", "700") +
@@ -276,21 +278,21 @@ TEST(WebFormats, AtomFeedHasAnEntryPerFile) {
       "  <generator>qxlst</generator>\n" +
       // Newest first: the undated file counts as tonight's, and its id has
       // tonight's date.
-      entry("NODATE.TXT (-5b)", "undated-2026-12-24/M%C3%BCsic/NODATE.TXT",
+      entry("NODATE.TXT (0 B)", "undated-2026-12-24/M%C3%BCsic/NODATE.TXT",
             "\xE2\x98\xBA smile", "", "M\xC3\xBCsic") +
-      entry("A\\&quot;&lt;&amp;&gt;\xE2\x99\xA5.ZIP (700b)",
+      entry("A\\&quot;&lt;&amp;&gt;\xE2\x99\xA5.ZIP (700 B)",
             "2026-12-18/M%C3%BCsic/A%5C%22%3C%26%3E%E2%99%A5.ZIP",
             "C:\\DOS\\ &quot;quoted&quot; \xE2\x99\xA6 &lt;&amp;&gt;",
             "Bob &quot;b\\s&quot; &lt;&amp;&gt; \xE2\x99\xA0", "M\xC3\xBCsic") +
       // The operator's own file has the feed's author, him.
-      entry("OWN.ZIP (900b)", "2026-12-16/" + tools + "/OWN.ZIP",
+      entry("OWN.ZIP (900 B)", "2026-12-16/" + tools + "/OWN.ZIP",
             "The sysop's own", "", toolsTerm) +
-      entry("ARJ275.ZIP (312k)", "2026-12-15/" + tools + "/ARJ275.ZIP",
+      entry("ARJ275.ZIP (312 KB)", "2026-12-15/" + tools + "/ARJ275.ZIP",
             "ARJ archiver &quot;v2.75&quot; with docs", "Kari Nordmann",
             toolsTerm) +
-      entry("ARJ275.ZIP (45k)", "2026-12-15/" + tools + "/ARJ275.ZIP/2",
+      entry("ARJ275.ZIP (45 KB)", "2026-12-15/" + tools + "/ARJ275.ZIP/2",
             "Second upload", "Ole Brum", toolsTerm) +
-      entry("OLD.ZIP (2k)", "1996-12-15/" + tools + "/OLD.ZIP",
+      entry("OLD.ZIP (2.0 KB)", "1996-12-15/" + tools + "/OLD.ZIP",
             "Yellow and plain", "Ole Brum", toolsTerm) +
       "</feed>\n";
   EXPECT_TRUE(SameBytes(expected, ReadFile(dir / "web/NEWS.XML")));
@@ -344,6 +346,41 @@ TEST(WebFormats, FeedKeepsItsIdsFromNightToNight) {
                 "tag:bbs.example.org,2000:2026-12-20/Games/QUAKE.ZIP",
                 "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP",
                 "tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP/2"}));
+}
+
+// An entry that an older qxlst kept has no bytes: its title keeps the
+// listing's column until its file is listed again, and nothing of it counts
+// as changed.
+TEST(WebFormats, EntriesKeptWithoutBytesKeepTheirColumnInTheTitle) {
+  auto list = [](bool withDoom) {
+    Lines lines = Join({Preamble(), AreaStart("Games")});
+    if (withDoom) {
+      lines = Join({lines, DatedEntry("DOOM.ZIP", "2,000,000", "2026-12-19",
+                                      "Doom", "OLE BRUM")});
+    }
+    return Crlf(Join({lines, DatedEntry("QUAKE.ZIP", "9,000", "2026-12-20",
+                                        "Quake", "OLE BRUM")}));
+  };
+  ScratchDir dir;
+  ASSERT_EQ(RunBoard(dir, list(true), {"FILE=NEWS.XML /ATOM"}).status, 0);
+  // The state as the older qxlst wrote it: each entry's last field gone.
+  std::string state;
+  for (const std::string& line : SplitLines(ReadFile(dir / ".qxlst.state"))) {
+    state += (line.starts_with("entry ") ? line.substr(0, line.rfind(' '))
+                                         : line) + "\n";
+  }
+  WriteFile(dir / ".qxlst.state", state);
+  ASSERT_EQ(RunBoard(dir, list(false), {"FILE=NEWS.XML /ATOM"}, true,
+                     "SOURCE_DATE_EPOCH=1798180200")
+                .status,
+            0);
+  const std::string feed = ReadFile(dir / "NEWS.XML");
+  EXPECT_NE(feed.find("<title>QUAKE.ZIP (9.0 KB)</title>"), std::string::npos)
+      << feed;
+  EXPECT_NE(feed.find("<title>DOOM.ZIP (2M)</title>"), std::string::npos)
+      << feed;
+  // Neither entry changed: the feed keeps its first night's time.
+  EXPECT_EQ(feed.find("2026-12-25T06:30:00Z"), std::string::npos) << feed;
 }
 
 TEST(WebFormats, NightWithoutFilesWritesThePageAndKeepsTheData) {
@@ -491,7 +528,7 @@ TEST(WebFormats, DownloadLinksEachFileToItsAddress) {
   const std::string doom = "http://192.168.1.10:8080/dl/Games/DOOM.ZIP";
   const std::string expectedFeed =
       FeedHead("NEWS.XML", kSite, kRunTimeText) +
-      "  <entry>\n    <title>\xC3\x85R.ZIP (1k)</title>\n"
+      "  <entry>\n    <title>\xC3\x85R.ZIP (1.2 KB)</title>\n"
       "    <id>tag:bbs.example.org,2000:2026-12-20/M%C3%BCsic%20%26%20Co/"
       "%C3%85R.ZIP</id>\n"
       "    <link rel=\"alternate\" href=\"" +
@@ -526,8 +563,9 @@ TEST(WebFormats, DownloadLinksEachFileToItsAddress) {
       "</feed>\n";
   EXPECT_TRUE(SameBytes(expectedFeed, ReadFile(dir / "web/NEWS.XML")));
 
-  std::string file = JsonFile("\xC3\x85R.ZIP", "1234", "1k", "\"2026-12-20\"",
-                              "Songs", "OLE BRUM", true);
+  std::string file =
+      JsonFile("\xC3\x85R.ZIP", "1234", "1k", "1.2 KB", "\"2026-12-20\"",
+               "Songs", "OLE BRUM", true);
   const std::string name = "\"name\": \"\xC3\x85R.ZIP\",\n";
   file.insert(file.find(name) + name.size(),
               "          \"url\": \"" + kSongAddress + "\",\n");
@@ -802,20 +840,52 @@ struct RefusalCase {
   std::string siteLine;  // replaces the good URL= line when not empty
   const char* job;
   const char* message;
+  const char* cause;  // what the standard-error line adds after the message
 };
 
+// Each rule a URL= breaks, said on standard error after the job's refusal.
 TEST(WebFormats, JobsThatCannotBeDoneAreRefusedWhenReached) {
+  const std::string refused = "ERROR: /ATOM cannot use URL= as given";
   const RefusalCase cases[] = {
       {"feed without URL=", false, "", "FILE=NEWS.XML /ATOM",
-       "ERROR: /ATOM needs URL= in the configuration"},
+       "ERROR: /ATOM needs URL= in the configuration", ""},
       {"URL= with an IP address", true, "URL=https://192.168.1.10/files/",
-       "FILE=NEWS.XML /ATOM", "ERROR: /ATOM needs URL= in the configuration"},
+       "FILE=NEWS.XML /ATOM", refused.c_str(),
+       ": URL= is refused: its host is an IP address; the feed's ids need a "
+       "DNS name"},
       {"URL= with a query", true, "URL=https://bbs.example.org/?files",
-       "FILE=NEWS.XML /ATOM", "ERROR: /ATOM needs URL= in the configuration"},
+       "FILE=NEWS.XML /ATOM", refused.c_str(),
+       ": URL= is refused: it has a query (\"?\"); the folder's files are "
+       "named after it"},
+      {"URL= with a user part", true, "URL=https://sysop@bbs.example.org/",
+       "FILE=NEWS.XML /ATOM", refused.c_str(),
+       ": URL= is refused: it has a user part (\"name@\" before the host), "
+       "which a public file must not carry"},
+      {"URL= with a host outside ASCII", true,
+       "URL=https://\xC3\xA5lesund.example/", "FILE=NEWS.XML /ATOM",
+       refused.c_str(),
+       ": URL= is refused: its host has bytes outside ASCII; give the name's "
+       "ASCII form (\"xn--\")"},
+      {"URL= with a port over 65535", true,
+       "URL=https://bbs.example.org:99999/", "FILE=NEWS.XML /ATOM",
+       refused.c_str(), ": URL= is refused: its port is not from 1 to 65535"},
+      {"URL= ending in two dots", true, "URL=https://bbs.example.org../",
+       "FILE=NEWS.XML /ATOM", refused.c_str(),
+       ": URL= is refused: its host has an empty label (a dot first, or two "
+       "together)"},
+      {"URL= ending in a dot", true, "URL=https://bbs.example.org./",
+       "FILE=NEWS.XML /ATOM", refused.c_str(),
+       ": URL= is refused: its host ends with a dot, which would stay in "
+       "every id and link"},
+      {"URL= with a bracket in its path", true,
+       "URL=https://bbs.example.org/[new]/", "FILE=NEWS.XML /ATOM",
+       refused.c_str(),
+       ": URL= is refused: its path has \"[\" or \"]\", which only an IPv6 "
+       "host may hold"},
       {"two formats", true, "", "FILE=NEWS.XML /HTML /JSON",
-       "ERROR: Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line"},
+       "ERROR: Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line", ""},
       {"three formats", true, "", "FILE=NEWS.XML /ATOM /JSON /HTML",
-       "ERROR: Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line"},
+       "ERROR: Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line", ""},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -829,11 +899,326 @@ TEST(WebFormats, JobsThatCannotBeDoneAreRefusedWhenReached) {
     RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    const std::string cause = "qxlst: the job " + std::string(c.job).substr(
+        0, std::string(c.job).find(' ')) + " cannot be done: " +
+        std::string(c.message).substr(7) + c.cause + "\n";
+    EXPECT_NE(run.output.find(cause), std::string::npos) << run.output;
     // The jobs before it stand; nothing of it or after it is written. A
     // refusal road leaves the credit file, as every refusal does.
     EXPECT_EQ(ListDir(dir.path()),
               (std::vector<std::string>{"FIRST.JSN", "QXLST.CFG",
                                         "QXLST151.$$$", "UPLOADS.LST"}));
+  }
+}
+
+struct SourceDateRun {
+  const char* value;
+  const char* generated;  // the JSON's time, or nullptr when refused
+};
+
+// SOURCE_DATE_EPOCH takes decimal digits alone; any other value set
+// refuses the data jobs as the run reaches them, and --check says so of
+// each.
+TEST(WebFormats, SourceDateEpochOfDigitsAloneOrTheDataJobsAreRefused) {
+  const SourceDateRun cases[] = {
+      {"1798093800", "2026-12-24T06:30:00Z"},
+      {"0", "1970-01-01T00:00:00Z"},
+      {"0001798093800", "2026-12-24T06:30:00Z"},
+      {"253402300799", "9999-12-31T23:59:59Z"},
+      {" 5", nullptr},
+      {"+5", nullptr},
+      {"5 ", nullptr},
+      {"abc", nullptr},
+      {"-1", nullptr},
+      {"1e9", nullptr},
+      {"253402300800", nullptr},
+  };
+  for (const SourceDateRun& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.value + "\"");
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG",
+              Crlf(Join({Header(), {"FILE=FIRST.TXT", "FILE=NEWS.XML /ATOM",
+                                    "FILE=NEW.JSN /JSON"}})));
+    WriteFile(dir / "UPLOADS.LST", BoardList());
+    const std::string env = std::string("SOURCE_DATE_EPOCH=") + c.value;
+    RunResult run = RunQxlst(dir.path(), {}, {env});
+    RunResult check = RunQxlst(dir.path(), {"--check"}, {env});
+    if (c.generated != nullptr) {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(ReadFile(dir / "NEW.JSN")
+                    .find("\"generated\": \"" + std::string(c.generated) + "\""),
+                std::string::npos);
+      EXPECT_EQ(check.output.find("SOURCE_DATE_EPOCH"), std::string::npos)
+          << check.output;
+      continue;
+    }
+    const std::string quoted = "\"" + std::string(c.value) + "\"";
+    const std::string why =
+        "SOURCE_DATE_EPOCH=" + quoted +
+        " is not a number of seconds since 1970 in decimal digits alone, up "
+        "to 253402300799 (the end of year 9999); /JSON and /ATOM are refused "
+        "rather than dated by the clock";
+    const std::string message =
+        "ERROR: SOURCE_DATE_EPOCH is not a number of seconds: " + quoted;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("qxlst: the job FILE=NEWS.XML cannot be done: " +
+                              why + "\n"),
+              std::string::npos)
+        << run.output;
+    // The listing before it stands, as on every refusal.
+    EXPECT_EQ(ListDir(dir.path()),
+              (std::vector<std::string>{"FIRST.TXT", "QXLST.CFG",
+                                        "QXLST151.$$$", "UPLOADS.LST"}));
+    EXPECT_EQ(check.status, 2);
+    const std::string ends = "; a run ends with status 2 (\"" + message + "\")\n";
+    EXPECT_NE(check.output.find("QXLST.CFG:7: error: " + why + ends),
+              std::string::npos)
+        << check.output;
+    EXPECT_NE(check.output.find("QXLST.CFG:8: error: " + why + ends),
+              std::string::npos)
+        << check.output;
+  }
+}
+
+// Set but empty, it is not set: the clock dates the files.
+TEST(WebFormats, EmptySourceDateEpochIsTheClock) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG", Crlf(Join({Header(), {"FILE=NEW.JSN /JSON"}})));
+  WriteFile(dir / "UPLOADS.LST", BoardList());
+  const std::string program = QXLST_BINARY;
+  RunResult run = RunShell(dir.path(), "SOURCE_DATE_EPOCH= " +
+                                           ShellQuote(program) + " 2>&1");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string json = ReadFile(dir / "NEW.JSN");
+  const std::size_t at = json.find("\"generated\": \"");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GE(json.substr(at + 14, 4), "2026");
+  RunResult check = RunShell(dir.path(), "SOURCE_DATE_EPOCH= " +
+                                             ShellQuote(program) + " --check");
+  EXPECT_EQ(check.output.find("SOURCE_DATE_EPOCH"), std::string::npos)
+      << check.output;
+}
+
+struct NameCase {
+  const char* name;
+  const char* bbs;    // BBS=, as the configuration's bytes
+  const char* sysop;  // SYSOP=
+  const char* jsonBoard, *jsonSysop;  // as the JSON document writes them
+  const char* atomBoard, *atomSysop;  // as the Atom feed does
+};
+
+// A name that is UTF-8 with a byte above 0x7F leaves as that UTF-8; its
+// ASCII bytes, control bytes among them, take the CP437 road as any other
+// name's, and so does a name that is no UTF-8.
+TEST(WebFormats, Utf8BoardAndSysopNamesLeaveAsTheirUtf8) {
+  const NameCase cases[] = {
+      {"UTF-8 with markup", "\xC3\x85lesund & <Fjord> BBS",
+       "Bj\xC3\xB8rn \"B\" Hansen", "\xC3\x85lesund & <Fjord> BBS",
+       "Bj\xC3\xB8rn \\\"B\\\" Hansen",
+       "\xC3\x85lesund &amp; &lt;Fjord&gt; BBS",
+       "Bj\xC3\xB8rn &quot;B&quot; Hansen"},
+      {"CP437", "M\x81sic BBS", "\x8Flesund", "M\xC3\xBCsic BBS",
+       "\xC3\x85lesund", "M\xC3\xBCsic BBS", "\xC3\x85lesund"},
+      {"UTF-8 with a control byte", "\x01\xC3\x85 BBS", "Lars\\Tvedt",
+       "\xE2\x98\xBA\xC3\x85 BBS", "Lars\\\\Tvedt", "\xE2\x98\xBA\xC3\x85 BBS",
+       "Lars\\Tvedt"},
+      {"a broken sequence is CP437", "\xC3( BBS", "Lars \xE2\x82",
+       "\xE2\x94\x9C( BBS", "Lars \xCE\x93\xC3\xA9", "\xE2\x94\x9C( BBS",
+       "Lars \xCE\x93\xC3\xA9"},
+      {"UTF-8 between colour codes", "@0E@\xC3\x85lesund@07@ BBS",
+       "\xE2\x98\x85 Lars", "\xC3\x85lesund BBS", "\xE2\x98\x85 Lars",
+       "\xC3\x85lesund BBS", "\xE2\x98\x85 Lars"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile(dir / "QXLST.CFG",
+              Crlf({std::string("SYSOP=") + c.sysop, std::string("BBS=") + c.bbs,
+                    "INPUT=UPLOADS.LST", "URL=https://bbs.example.org/",
+                    "FILE=NEW.JSN /JSON", "FILE=NEWS.XML /ATOM"}));
+    WriteFile(dir / "UPLOADS.LST", BoardList());
+    RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string json = ReadFile(dir / "NEW.JSN");
+    EXPECT_TRUE(json.starts_with("{\n  \"board\": \"" +
+                                 std::string(c.jsonBoard) +
+                                 "\",\n  \"sysop\": \"" + c.jsonSysop +
+                                 "\",\n  \"generated\""))
+        << json;
+    const std::string feed = ReadFile(dir / "NEWS.XML");
+    EXPECT_NE(feed.find("  <title>New files on " + std::string(c.atomBoard) +
+                        "</title>\n"),
+              std::string::npos)
+        << feed;
+    EXPECT_NE(feed.find("  <author>\n    <name>" + std::string(c.atomSysop) +
+                        "</name>\n  </author>\n"),
+              std::string::npos)
+        << feed;
+  }
+}
+
+std::string DatesList() {
+  return Crlf(Join({
+      Preamble(),
+      AreaStart("Games"),
+      DatedEntry("XMAS.ZIP", "1,000", "24-12-26", "Day first", "OLE BRUM"),
+      DatedEntry("BOTH.ZIP", "1,000", "05-12-26", "Either way", "OLE BRUM"),
+      DatedEntry("ISO.ZIP", "1,000", "2026-12-20", "Long form", "OLE BRUM"),
+      DatedEntry("ZERO.ZIP", "1,000", "0000-01-01", "Year zero", "OLE BRUM"),
+      DatedEntry("FEB.ZIP", "1,000", "02-30-26", "No such day", "OLE BRUM"),
+  }));
+}
+
+// The JSON's dates, in the list's order.
+std::vector<std::string> JsonDates(const std::string& json) {
+  std::vector<std::string> dates;
+  const std::string key = "\"date\": ";
+  for (std::size_t at = json.find(key); at != std::string::npos;
+       at = json.find(key, at + 1)) {
+    dates.push_back(json.substr(at + key.size(),
+                                json.find(',', at) - at - key.size()));
+  }
+  return dates;
+}
+
+struct OrderRun {
+  const char* datesLine;  // "" for none
+  std::vector<std::string> json;
+  std::vector<std::string> ids;  // the feed's, newest first
+};
+
+TEST(WebFormats, ShortDatesAreReadInTheOrderThatDatesGives) {
+  const std::string tag = "tag:bbs.example.org,2000:";
+  const OrderRun cases[] = {
+      {"",
+       {"null", "\"2026-05-12\"", "\"2026-12-20\"", "null", "null"},
+       {"undated-2026-12-24/Games/XMAS.ZIP", "undated-2026-12-24/Games/ZERO.ZIP",
+        "undated-2026-12-24/Games/FEB.ZIP", "2026-12-20/Games/ISO.ZIP",
+        "2026-05-12/Games/BOTH.ZIP"}},
+      {"DATES=MDY",
+       {"null", "\"2026-05-12\"", "\"2026-12-20\"", "null", "null"},
+       {"undated-2026-12-24/Games/XMAS.ZIP", "undated-2026-12-24/Games/ZERO.ZIP",
+        "undated-2026-12-24/Games/FEB.ZIP", "2026-12-20/Games/ISO.ZIP",
+        "2026-05-12/Games/BOTH.ZIP"}},
+      {"DATES=DMY",
+       {"\"2026-12-24\"", "\"2026-12-05\"", "\"2026-12-20\"", "null", "null"},
+       {"2026-12-24/Games/XMAS.ZIP", "undated-2026-12-24/Games/ZERO.ZIP",
+        "undated-2026-12-24/Games/FEB.ZIP", "2026-12-20/Games/ISO.ZIP",
+        "2026-12-05/Games/BOTH.ZIP"}},
+  };
+  for (const OrderRun& c : cases) {
+    SCOPED_TRACE(c.datesLine);
+    ScratchDir dir;
+    Lines header = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
+                    "URL=https://bbs.example.org/"};
+    if (*c.datesLine != '\0') header.push_back(c.datesLine);
+    WriteFile(dir / "QXLST.CFG",
+              Crlf(Join({header, {"FILE=NEW.JSN /JSON", "FILE=NEWS.XML /ATOM"}})));
+    WriteFile(dir / "UPLOADS.LST", DatesList());
+    RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(JsonDates(ReadFile(dir / "NEW.JSN")), c.json);
+    std::vector<std::string> ids;
+    for (const std::string& id : c.ids) ids.push_back(tag + id);
+    EXPECT_EQ(EntryIds(ReadFile(dir / "NEWS.XML")), ids);
+  }
+}
+
+// DATES= of any other value does not count: the data jobs are refused, and
+// --check says why.
+TEST(WebFormats, DatesOfAnotherOrderRefusesTheDataJobs) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG",
+            Crlf({"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
+                  "DATES=YMD", "FILE=NEW.TXT", "FILE=NEW.JSN /JSON"}));
+  WriteFile(dir / "UPLOADS.LST", DatesList());
+  RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("qxlst: the job FILE=NEW.JSN cannot be done: "
+                            "/JSON cannot use DATES= as given: DATES= is "
+                            "refused: it is neither MDY nor DMY\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(FileExists(dir / "NEW.TXT"));
+  EXPECT_FALSE(FileExists(dir / "NEW.JSN"));
+  RunResult check = RunQxlst(dir.path(), {"--check"});
+  EXPECT_EQ(check.status, 2);
+  EXPECT_NE(check.output.find(
+                "QXLST.CFG:4: warning: DATES= value \"YMD\" is neither MDY nor "
+                "DMY; it does not count, so /JSON and /ATOM jobs are refused\n"),
+            std::string::npos)
+      << check.output;
+  EXPECT_NE(check.output.find(
+                "QXLST.CFG:6: error: the job is refused (DATES= is refused: it "
+                "is neither MDY nor DMY); a run ends with status 2 (\"ERROR: "
+                "/JSON cannot use DATES= as given\")\n"),
+            std::string::npos)
+      << check.output;
+}
+
+struct DateLintCase {
+  const char* name;
+  const char* datesLine;  // "" for none
+  std::vector<const char*> dates;  // each entry's date columns
+  std::vector<std::string> findings;
+};
+
+// Once per list, with a count and the first line: the date columns that
+// no order reads while others of the list have a date, and short dates
+// that make sense only in the other order.
+TEST(WebFormats, CheckCountsTheDatesTheDataCannotRead) {
+  // The entries' line 1 are lines 10, 13, 16, ...
+  const DateLintCase cases[] = {
+      {"every date read", "", {"2026-12-15", "12-24-26", "01-02-27"}, {}},
+      {"no dates at all", "", {"", "unknown", ""}, {}},
+      {"one undated among dated", "",
+       {"2026-12-15", "0000-01-01", "2026-12-16", "n/a"},
+       {"UPLOADS.LST:13: warning: 2 entries have date columns (columns 26-40) "
+        "that hold no date of the calendar, as other entries do (the first "
+        "\"0000-01-01\"); /JSON gives them a null date and /ATOM takes them "
+        "as undated"}},
+      {"day first, read month first", "",
+       {"24-12-26", "05-12-26", "2026-12-20", "31-12-26"},
+       {"UPLOADS.LST:10: warning: 2 short dates are no day read month first "
+        "(the first \"24-12-26\"), and every short date of the list reads day "
+        "first: DATES=DMY would read them so; as it is, /JSON and /ATOM take "
+        "them as undated and may read the others as the wrong day"}},
+      {"month first, read day first", "DATES=DMY",
+       {"12-24-26", "12-05-26"},
+       {"UPLOADS.LST:10: warning: 1 short date is no day read day first (the "
+        "first \"12-24-26\"), and every short date of the list reads month "
+        "first: DATES=MDY would read them so; as it is, /JSON and /ATOM take "
+        "them as undated and may read the others as the wrong day"}},
+      {"day first, read so", "DATES=DMY", {"24-12-26", "05-12-26"}, {}},
+      // A date neither order reads: the other order would not mend it.
+      {"neither order", "",
+       {"24-12-26", "13-13-26", "12-01-26"},
+       {"UPLOADS.LST:10: warning: 2 entries have date columns (columns 26-40) "
+        "that hold no date of the calendar, as other entries do (the first "
+        "\"24-12-26\"); /JSON gives them a null date and /ATOM takes them as "
+        "undated"}},
+  };
+  for (const DateLintCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    Lines header = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST"};
+    if (*c.datesLine != '\0') header.push_back(c.datesLine);
+    header.push_back("FILE=NEW.JSN /JSON");
+    WriteFile(dir / "QXLST.CFG", Crlf(header));
+    Lines list = Join({Preamble(), AreaStart("Games")});
+    int n = 0;
+    for (const char* date : c.dates) {
+      list = Join({list, DatedEntry("F" + std::to_string(++n) + ".ZIP", "1,000",
+                                    date, "A file", "OLE BRUM")});
+    }
+    WriteFile(dir / "UPLOADS.LST", Crlf(list));
+    RunResult check = RunQxlst(dir.path(), {"--check"});
+    std::string expected;
+    for (const std::string& finding : c.findings) expected += finding + "\n";
+    expected += c.findings.empty() ? "0 errors, 0 warnings\n"
+                                   : "0 errors, 1 warning\n";
+    EXPECT_EQ(check.output, expected);
   }
 }
 
@@ -854,13 +1239,13 @@ TEST(WebFormats, CheckForeseesTheRefusalsAndTheIgnoredOptions) {
       "the job is refused; a run ends with status 2 (\"ERROR: ";
   EXPECT_EQ(
       check.output,
-      "QXLST.CFG:4: warning: URL= value \"https://10.0.0.1/files/\" is not an "
-      "http or https address with a DNS host name (no IP address, blank, "
-      "quote, query or fragment); it does not count, so an /ATOM job is "
-      "refused\n"
+      "QXLST.CFG:4: warning: URL= value \"https://10.0.0.1/files/\" is "
+      "refused: its host is an IP address; the feed's ids need a DNS name; it "
+      "does not count, so an /ATOM job is refused\n"
       "QXLST.CFG:5: note: NEWS.XML: Atom feed\n"
-      "QXLST.CFG:5: error: " + ends +
-          "/ATOM needs URL= in the configuration\")\n"
+      "QXLST.CFG:5: error: the job is refused (URL= is refused: its host is "
+      "an IP address; the feed's ids need a DNS name); a run ends with status "
+      "2 (\"ERROR: /ATOM cannot use URL= as given\")\n"
           "QXLST.CFG:6: note: NEW.JSN: plain style, web page, JSON document\n"
           "QXLST.CFG:6: error: " + ends +
           "Only one of /HTML, /JSON, /ATOM, /PKT= in a FILE= line\")\n"
@@ -1096,6 +1481,48 @@ TEST(WebFormats, RealClientsFollowEveryLinkOnALocalServer) {
       if (result.status == 77) GTEST_SKIP() << result.output;
       EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
     }
+  }
+}
+
+// The dates no format can carry, UTF-8 names and sizes of every unit, read
+// by the feed's and the document's clients.
+TEST(WebFormats, RealClientsAcceptTheDatesNamesAndSizes) {
+  SKIP_ON_WINDOWS("the clients read the Linux build's files");
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG",
+            Crlf({"SYSOP=Bj\xC3\xB8rn \"B\" Hansen",
+                  "BBS=\x01\xC3\x85lesund & <Fjord>", "INPUT=UPLOADS.LST",
+                  "URL=https://bbs.example.org/files/", "DATES=DMY",
+                  "FILE=NEW.JSN /JSON", "FILE=NEWS.XML /ATOM"}));
+  WriteFile(dir / "UPLOADS.LST",
+            Crlf(Join({
+                Preamble(), AreaStart("Games"),
+                DatedEntry("ZERO.ZIP", "1,000", "0000-01-01", "Year zero",
+                           "OLE BRUM"),
+                DatedEntry("FEB.ZIP", "999", "30-02-26", "No such day",
+                           "OLE BRUM"),
+                DatedEntry("XMAS.ZIP", "1,234,567", "24-12-26", "Day first",
+                           "OLE BRUM"),
+                DatedEntry("BIG.ISO", "2147483647", "2026-12-20",
+                           "Largest", "OLE BRUM"),
+            })));
+  RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string feed = ReadFile(dir / "NEWS.XML");
+  for (const char* title : {"ZERO.ZIP (1.0 KB)", "FEB.ZIP (999 B)",
+                            "XMAS.ZIP (1.2 MB)", "BIG.ISO (2.1 GB)"}) {
+    EXPECT_NE(feed.find("<title>" + std::string(title) + "</title>"),
+              std::string::npos)
+        << title;
+  }
+  const std::string source = QXLST_SOURCE_DIR;
+  const std::string checker =
+      "/usr/bin/python3 '" + source + "/tests/web/check_clients.py' ";
+  for (const std::string& command :
+       {checker + "atom NEWS.XML --count 4", checker + "json NEW.JSN"}) {
+    RunResult result = RunShell(dir.path(), command + " 2>&1");
+    if (result.status == 77) GTEST_SKIP() << result.output;
+    EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -299,4 +301,23 @@ SizeColumnText SizeColumn(std::int32_t bytes) {
 
 Text AbbreviateSize(std::string_view sizeField) {
   return AbbreviateBytes(ReadSizeField(sizeField));
+}
+
+std::string PersonSize(std::int64_t bytes) {
+  constexpr std::string_view kUnits[] = {"B", "KB", "MB", "GB", "TB"};
+  std::uint64_t whole = bytes < 0 ? 0 : static_cast<std::uint64_t>(bytes);
+  std::uint64_t scale = 1;
+  std::size_t unit = 0;
+  while (unit + 1 < std::size(kUnits) && whole / scale >= 1000) {
+    scale *= 1000;
+    ++unit;
+  }
+  const std::uint64_t units = whole / scale;
+  std::string text = std::to_string(units);
+  // Tenths cut, not rounded: 1,999,999 bytes are "1.9 MB", never "2.0 MB".
+  if (unit > 0 && units < 10) {
+    text += '.';
+    text += static_cast<char>('0' + whole % scale / (scale / 10));
+  }
+  return text + " " + std::string(kUnits[unit]);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "support/bounded_text.h"
@@ -36,3 +37,9 @@ SizeColumnText SizeColumn(std::int32_t bytes);
 // The abbreviated size of a size field; unreadable sizes abbreviate as
 // "0b".
 Text AbbreviateSize(std::string_view sizeField);
+
+// A size as a person reads it at once, for the web files: units of 1000
+// (B, KB, MB, GB, TB, as the listing's column counts), one decimal below
+// 10 of a unit, and never more than the file has ("312 KB", "1.2 MB",
+// "900 B"). A negative size reads as "0 B", as the totals count it.
+std::string PersonSize(std::int64_t bytes);

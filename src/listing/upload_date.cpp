@@ -1,5 +1,8 @@
 #include "listing/upload_date.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -32,7 +35,7 @@ int DaysIn(int year, int month) {
 }
 
 std::optional<UploadDate> Valid(UploadDate date) {
-  if (date.month < 1 || date.month > 12 || date.day < 1 ||
+  if (date.year == 0 || date.month < 1 || date.month > 12 || date.day < 1 ||
       date.day > DaysIn(date.year, date.month)) {
     return std::nullopt;
   }
@@ -41,7 +44,27 @@ std::optional<UploadDate> Valid(UploadDate date) {
 
 }  // namespace
 
-std::optional<UploadDate> ReadUploadDate(std::string_view columns) {
+std::optional<DateOrder> DateOrderOf(std::string_view text) {
+  auto is = [text](std::string_view word) {
+    return text.size() == word.size() &&
+           std::equal(word.begin(), word.end(), text.begin(),
+                      [](char a, char b) { return a == (b & ~0x20); });
+  };
+  if (is("MDY")) return DateOrder::kMonthFirst;
+  if (is("DMY")) return DateOrder::kDayFirst;
+  return std::nullopt;
+}
+
+bool HasShortDate(std::string_view columns) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (HasShape(columns, i, "9999-99-99")) return false;
+    if (HasShape(columns, i, "99-99-99")) return true;
+  }
+  return false;
+}
+
+std::optional<UploadDate> ReadUploadDate(std::string_view columns,
+                                         DateOrder order) {
   // Where the board writes it, after the size column's blank: most lists
   // need no search.
   if (HasShape(columns, 1, "9999-99-99") && columns[0] == ' ') {
@@ -55,8 +78,9 @@ std::optional<UploadDate> ReadUploadDate(std::string_view columns) {
     }
     if (HasShape(columns, i, "99-99-99")) {
       int year = Number(columns, i + 6, 2);
-      return Valid({year >= 80 ? 1900 + year : 2000 + year,
-                    Number(columns, i, 2), Number(columns, i + 3, 2)});
+      int first = Number(columns, i, 2), second = Number(columns, i + 3, 2);
+      if (order == DateOrder::kDayFirst) std::swap(first, second);
+      return Valid({year >= 80 ? 1900 + year : 2000 + year, first, second});
     }
   }
   return std::nullopt;

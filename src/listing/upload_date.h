@@ -14,11 +14,24 @@ struct UploadDate {
   auto operator<=>(const UploadDate&) const = default;
 };
 
+// The order of a short date's day and month: "MM-DD-YY" as most boards
+// write it, or "DD-MM-YY" (DATES=).
+enum class DateOrder { kMonthFirst, kDayFirst };
+
+// "MDY" or "DMY", in either case; nothing for any other text.
+std::optional<DateOrder> DateOrderOf(std::string_view text);
+
 // The date in an entry's date columns: the first "YYYY-MM-DD" or, as older
-// boards write it, "MM-DD-YY" (a year 80-99 as 19xx, 00-79 as 20xx), with
-// no digit straight before or after it. Nothing when there is none, or
-// when the first one is no day of the calendar.
-std::optional<UploadDate> ReadUploadDate(std::string_view dateColumns);
+// boards write it, "MM-DD-YY" (or "DD-MM-YY" as order says; a year 80-99
+// as 19xx, 00-79 as 20xx), with no digit straight before or after it.
+// Nothing when there is none, or when the first one is no day of the
+// calendar (year 0000 among them, which no format can carry).
+std::optional<UploadDate> ReadUploadDate(
+    std::string_view dateColumns, DateOrder order = DateOrder::kMonthFirst);
+
+// Whether the date columns hold a short date first, "99-99-99" before any
+// "9999-99-99", whatever its numbers.
+bool HasShortDate(std::string_view dateColumns);
 
 // "YYYY-MM-DD".
 std::string IsoDate(const UploadDate& date);

@@ -147,6 +147,17 @@ class FirstLines {
   std::uint32_t generation_ = 1;
 };
 
+// The entries whose date columns the web files cannot read, counted over
+// the whole list: one finding says it for them all.
+struct DateTally {
+  std::size_t read = 0;         // read in the list's order
+  std::size_t unread = 0;       // read in neither order
+  std::size_t otherOnly = 0;    // a short date read only in the other order
+  std::size_t shortNeither = 0; // a short date read in neither order
+  std::size_t firstUnread = 0, firstOtherOnly = 0;
+  std::string firstUnreadText, firstOtherOnlyText;
+};
+
 struct ListCheck {
   const ListFindings& report;
   std::string sysopSlot;  // the operator as the upload list writes him
@@ -162,6 +173,8 @@ struct ListCheck {
   FirstLines areaFileNames = {};  // of the area being read
   ByteSummary lineBytes = {};     // of the line being looked at
   std::vector<std::string> areaNames = {};  // every area met so far
+  DateOrder dateOrder = DateOrder::kMonthFirst;
+  DateTally dates = {};
 };
 
 void ListWarning(ListCheck& l, std::string_view kind, std::size_t line,
@@ -230,12 +243,79 @@ void CheckTab(ListCheck& l, std::size_t number, std::string_view line) {
                   "the fields after it are read from other columns");
 }
 
+DateOrder OtherOrder(DateOrder order) {
+  return order == DateOrder::kMonthFirst ? DateOrder::kDayFirst
+                                         : DateOrder::kMonthFirst;
+}
+
+void TallyDate(ListCheck& l, std::size_t number, std::string_view columns) {
+  DateTally& t = l.dates;
+  if (ReadUploadDate(columns, l.dateOrder)) {
+    ++t.read;
+    return;
+  }
+  const bool isShort = HasShortDate(columns);
+  const bool other = isShort && ReadUploadDate(columns, OtherOrder(l.dateOrder));
+  if (isShort && !other) ++t.shortNeither;
+  std::size_t& count = other ? t.otherOnly : t.unread;
+  if (count++ == 0) {
+    (other ? t.firstOtherOnly : t.firstUnread) = number;
+    (other ? t.firstOtherOnlyText : t.firstUnreadText) =
+        std::string(TrimmedView(columns));
+  }
+}
+
+std::string_view OrderName(DateOrder order) {
+  return order == DateOrder::kMonthFirst ? "MDY" : "DMY";
+}
+
+// Once per list: dates that only the other order reads, when every short
+// date of the list reads in it; and the date columns that no order reads
+// while others of the list have a date.
+void ReportDates(ListCheck& l) {
+  const DateTally& t = l.dates;
+  const bool otherOrder = t.otherOnly > 0 && t.shortNeither == 0;
+  if (otherOrder) {
+    const DateOrder other = OtherOrder(l.dateOrder);
+    ListWarning(
+        l, "date-order", t.firstOtherOnly,
+        std::to_string(t.otherOnly) + " short date" +
+            (t.otherOnly == 1 ? " is" : "s are") + " no day read " +
+            (l.dateOrder == DateOrder::kMonthFirst ? "month" : "day") +
+            " first (the first " + Shown(t.firstOtherOnlyText) +
+            "), and every short date of the list reads " +
+            (other == DateOrder::kMonthFirst ? "month" : "day") +
+            " first: DATES=" + std::string(OrderName(other)) +
+            " would read them so; as it is, /JSON and /ATOM take them as "
+            "undated and may read the others as the wrong day");
+  }
+  std::size_t unread = t.unread, first = t.firstUnread;
+  std::string text = t.firstUnreadText;
+  if (!otherOrder && t.otherOnly > 0) {
+    unread += t.otherOnly;
+    if (first == 0 || t.firstOtherOnly < first) {
+      first = t.firstOtherOnly;
+      text = t.firstOtherOnlyText;
+    }
+  }
+  if (unread == 0 || t.read == 0) return;
+  ListWarning(l, "date", first,
+              std::to_string(unread) + " entr" +
+                  (unread == 1 ? "y has" : "ies have") +
+                  " date columns (" + ColumnsText(kDateColumns) +
+                  ") that hold no date of the calendar, as other entries "
+                  "do (the first " + Shown(text) +
+                  "); /JSON gives them a null date and /ATOM takes them as "
+                  "undated");
+}
+
 void CheckEntryLine1(ListCheck& l, std::size_t number, std::string_view line) {
   ++l.areaFiles;
   // The name's slot is fetched while the other columns are looked at.
   const FileNameKey key = KeyOfFileName(Field(line, kFileNameColumns));
   l.areaFileNames.Expect(key);
-  if (AlmostSeparator(line)) {
+  const bool almostSeparator = AlmostSeparator(line);
+  if (almostSeparator) {
     ListWarning(l, "almost-separator", number,
                 "line is almost a separator line (" + SeparatorText() +
                     " and nothing else); it is read as a file entry");
@@ -275,6 +355,8 @@ void CheckEntryLine1(ListCheck& l, std::size_t number, std::string_view line) {
     CheckUtf8(l, number, "file name", name);
     CheckUtf8(l, number, "description", Field(line, kDescriptionColumns));
   }
+  // A separator's hyphens hold no date to speak of.
+  if (!almostSeparator) TallyDate(l, number, Field(line, kDateColumns));
 }
 
 // The uploader field as a hand edit leaves it: blank, or moved out of its
@@ -427,13 +509,14 @@ void OnListLine(ListCheck& l, WalkLine role, std::size_t number,
 }  // namespace
 
 LintedList LintUploadList(TextReader& list, std::string_view sysopName,
-                          const ListFindings& report) {
+                          DateOrder dateOrder, const ListFindings& report) {
   ListCheck l{
       report,
       std::string(
           PadRight(UpperCase(sysopName), kUploaderColumns.width).View()),
       Text(sysopName), UpperCase(TrimmedView(sysopName)),
       list.lineEnd() == LineEnd::kCarriageReturn};
+  l.dateOrder = dateOrder;
   TextWriter listing;
   listing.OpenSink();
   // A sink: the walk writes to it and never opens a file by its name.
@@ -450,6 +533,7 @@ LintedList LintUploadList(TextReader& list, std::string_view sysopName,
   ProcessUploadList({list, listing, credits}, job, {sysopName, kEverything},
                     display, &observer);
   EndArea(l);
+  ReportDates(l);
   if (!l.separatorSeen) {
     ListWarning(l, "no-separator", 0,
                 "holds no separator line (" + SeparatorText() +

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "listing/upload_date.h"
 #include "support/text_file.h"
 
 // A warning about the list: a short kind that groups repeats, the line
@@ -29,9 +30,9 @@ struct LintedList {
 };
 
 // Walks list as a job that hides every area, with the operator's SYSOP=
-// name, and hands each finding to report.
+// name and DATES= order, and hands each finding to report.
 // Requires: list open at its start; the console silenced (the walk would
 // draw its progress). Throws IoError when the list cannot be read, after
 // the findings met before.
 LintedList LintUploadList(TextReader& list, std::string_view sysopName,
-                          const ListFindings& report);
+                          DateOrder dateOrder, const ListFindings& report);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -30,6 +31,7 @@
 #include "support/path_facts.h"
 #include "support/text_file.h"
 #include "support/text_helpers.h"
+#include "support/utc_time.h"
 #include "view/data_feeds.h"
 #include "view/echomail_packet.h"
 
@@ -103,6 +105,7 @@ struct Checker {
   // Each feed's address, its id, and the line of its first feed.
   std::unordered_map<std::string, std::size_t> feedAddresses;
   bool packetJobs = false;  // a FILE= line asks for a packet
+  SourceDate sourceDate;             // as the run reads it
 };
 
 void Add(Checker& c, std::string_view kind, const std::string& path,
@@ -311,6 +314,23 @@ void CheckPacketText(Checker& c, const ConfigLine& line, const HeaderKey& key,
   }
 }
 
+// The web files write a UTF-8 name as UTF-8, which is what its sysop
+// meant; only the listings keep its bytes as CP437.
+void CheckUtf8InWebFiles(Checker& c, const ConfigLine& line,
+                         const HeaderKey& key, std::string_view value) {
+  if (!c.notes ||
+      (key.id != HeaderKeyId::kBoard && key.id != HeaderKeyId::kSysop) ||
+      !LooksLikeUtf8(value)) {
+    return;
+  }
+  std::string seen;
+  AppendCp437AsUtf8(seen, value);
+  Add(c, "note", c.configPath, line.number, Severity::kNote,
+      std::string(key.key) + " value " + Shown(value) +
+          " is UTF-8, which /JSON and /ATOM write as that UTF-8 (not as "
+          "CP437's \"" + seen + "\")");
+}
+
 void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
                 std::string_view value) {
   const std::string name(key.key);
@@ -344,13 +364,22 @@ void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
          name + " value is UTF-8, not CP437: the upload list writes names in "
                 "CP437, so the operator's own uploads would be thanked");
   }
-  if (key.value == ValueKind::kUrl &&
-      (line.cut || !ParseWebAddress(value).has_value())) {
-    Warn(c, "url", line.number,
+  CheckUtf8InWebFiles(c, line, key, value);
+  if (key.value == ValueKind::kUrl) {
+    const AddressFault fault = CheckWebAddress(value, IpHost::kRefused).fault;
+    if (line.cut || fault != AddressFault::kNone) {
+      Warn(c, "url", line.number,
+           name + " value " + Shown(value) + " is refused: " +
+               (line.cut ? "its line is longer than 255 characters and was cut"
+                         : std::string(WhyRefused(fault))) +
+               "; it does not count, so an /ATOM job is refused");
+    }
+  }
+  if (key.id == HeaderKeyId::kDates && !DateOrderOf(value)) {
+    Warn(c, "dates", line.number,
          name + " value " + Shown(value) +
-             " is not an http or https address with a DNS host name (no IP "
-             "address, blank, quote, query or fragment); it does not count, "
-             "so an /ATOM job is refused");
+             " is neither MDY nor DMY; it does not count, so /JSON and /ATOM "
+             "jobs are refused");
   }
   if (key.value == ValueKind::kUrlPattern &&
       (line.cut || !ParseDownloadAddress(value).has_value())) {
@@ -1107,7 +1136,16 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
   }
   // The run refuses such a job as it reaches it, before its files.
   if (std::optional<RunFailure> refusal = RefusalOfJob(job, c.settings)) {
-    Fail(c, "job", line.number, "the job is refused; " + RunEndsWith(*refusal));
+    const std::string why =
+        refusal->cause.empty() ? "" : " (" + Plain(refusal->cause) + ")";
+    Fail(c, "job", line.number,
+         "the job is refused" + why + "; " + RunEndsWith(*refusal));
+  } else if (KindOf(job) == JobKind::kDataFile &&
+             c.sourceDate.kind == SourceDate::Kind::kMalformed) {
+    Fail(c, "source-date", line.number,
+         std::string(kSourceDateEpoch) + "=" + Shown(c.sourceDate.value) +
+             " " + std::string(kSourceDateWhy) + "; " +
+             RunEnds(Refusal::kBadSourceDate, Shown(c.sourceDate.value)));
   }
   std::vector<std::string_view> words = WordsAfterPath(line.text);
   for (std::string_view word : words) CheckWord(c, line, word);
@@ -1176,7 +1214,9 @@ void WalkList(Checker& c, TextReader& list) {
     Add(c, finding.kind, path, finding.line, Severity::kWarning,
         std::move(finding.text));
   };
-  c.areaNames = LintUploadList(list, c.settings.sysopName, report).areaNames;
+  c.areaNames = LintUploadList(list, c.settings.sysopName,
+                               c.settings.dateOrder, report)
+                    .areaNames;
   c.listWalked = true;
 }
 
@@ -1281,6 +1321,7 @@ CheckReport CheckBoard(std::string_view configPath, CheckDetail detail,
                          std::chrono::system_clock::now().time_since_epoch())
                          .count());
   c.notes = detail == CheckDetail::kNotes;
+  c.sourceDate = SourceDateOf(std::getenv(kSourceDateEpoch.data()));
   try {
     if (ReadLines(c)) {
       ConfigFile config;

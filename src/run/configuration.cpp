@@ -15,6 +15,11 @@ void AddHiddenArea(Settings& settings, std::string_view value, bool) {
   if (!pattern.Empty()) settings.hiddenAreas.push_back(pattern);
 }
 
+std::string WhyUrlIsUnusable(const Settings& s) {
+  if (s.siteCut) return "its line is longer than 255 characters and was cut";
+  return std::string(WhyRefused(s.siteFault));
+}
+
 // In the order of HeaderKeyId. A cut name is harmless; a cut path would
 // name another file, so the run refuses it.
 constexpr HeaderKey kHeaderKeys[] = {
@@ -62,9 +67,13 @@ constexpr HeaderKey kHeaderKeys[] = {
      .store =
          [](Settings& s, std::string_view v, bool cut) {
            // A cut address would name another place.
-           s.site = cut ? std::nullopt : ParseWebAddress(v);
+           WebAddressCheck check = CheckWebAddress(v, IpHost::kRefused);
+           s.siteCut = cut;
+           s.site = cut ? std::nullopt : std::move(check.address);
+           s.siteFault = check.fault;
          },
-     .counts = [](const Settings& s) { return s.site.has_value(); }},
+     .counts = [](const Settings& s) { return s.site.has_value(); },
+     .whyUnusable = WhyUrlIsUnusable},
     {.id = HeaderKeyId::kDownload,
      .key = "DOWNLOAD=",
      .value = ValueKind::kUrlPattern,
@@ -131,6 +140,23 @@ constexpr HeaderKey kHeaderKeys[] = {
      .help = "optional: the text of /PKT= messages' origin\nline (the "
              "board's name when missing)",
      .store = [](Settings& s, std::string_view v, bool) { s.origin = v; }},
+    {.id = HeaderKeyId::kDates,
+     .key = "DATES=",
+     .value = ValueKind::kChoice,
+     .valueName = "MDY|DMY",
+     .help = "optional: the order of the upload list's\nnn-nn-nn dates for "
+             "/JSON and /ATOM: MDY\n(month first, without it) or DMY",
+     .store =
+         [](Settings& s, std::string_view v, bool) {
+           std::optional<DateOrder> order = DateOrderOf(v);
+           s.dateOrderKnown = order.has_value();
+           s.dateOrder = order.value_or(DateOrder::kMonthFirst);
+         },
+     .counts = [](const Settings& s) { return s.dateOrderKnown; },
+     .whyUnusable =
+         [](const Settings&) {
+           return std::string("it is neither MDY nor DMY");
+         }},
 };
 constexpr std::size_t kKeyCount = std::size(kHeaderKeys);
 
@@ -150,6 +176,7 @@ constexpr bool IsHeaderKey(HeaderKeyId id) {
     case HeaderKeyId::kPassword:
     case HeaderKeyId::kSubject:
     case HeaderKeyId::kOrigin:
+    case HeaderKeyId::kDates:
       return true;
   }
   return false;
@@ -212,6 +239,8 @@ constexpr unsigned kWebFileKeys = 1u
                                   << static_cast<int>(HeaderKeyId::kDownload);
 // A job writes one file, in one format.
 constexpr std::string_view kFormatGroup = "format";
+// The data files read the dates in the upload list's order.
+constexpr unsigned kDataKeys = 1u << static_cast<int>(HeaderKeyId::kDates);
 // The data files have no style, header, footer or thanks section.
 constexpr unsigned kDataFile = KindBit(JobKind::kDataFile);
 // The feed alone looks back over earlier nights.
@@ -304,7 +333,7 @@ constexpr OptionWord kOptionWords[] = {
      .help = "the night's files as JSON data, written every night",
      .format = ListingFormat::kJson,
      .group = kFormatGroup,
-     .usesKeys = kWebFileKeys},
+     .usesKeys = kDataKeys | kWebFileKeys},
     {.id = OptionId::kAtom,
      .word = "/ATOM",
      .match = OptionMatch::kWholeWord,
@@ -313,7 +342,7 @@ constexpr OptionWord kOptionWords[] = {
      .format = ListingFormat::kAtom,
      .needsKey = HeaderKeyId::kUrl,
      .group = kFormatGroup,
-     .usesKeys = kWebFileKeys},
+     .usesKeys = kDataKeys | kWebFileKeys},
     {.id = OptionId::kPacket,
      .word = "/PKT=",
      .match = OptionMatch::kWholeWord,
@@ -628,6 +657,19 @@ const OptionWord* FormatWordOfKinds(const ListingJob& job, unsigned kinds,
   return nullptr;
 }
 
+// "/ATOM cannot use URL= as given", and as its cause the rule the value
+// broke, which the run's standard-error line and --check add.
+RunFailure CannotUse(const OptionWord& option, const HeaderKey& key,
+                     const Settings& settings) {
+  RunFailure failure =
+      Refuse(Refusal::kJobNotPossible, std::string(option.word) +
+                                           " cannot use " +
+                                           std::string(key.key) + " as given");
+  if (!key.whyUnusable) return failure;
+  return std::move(failure).Because(std::string(key.key) + " is refused: " +
+                                    key.whyUnusable(settings));
+}
+
 }  // namespace
 
 ListingJob DecodeJob(std::string_view jobLine) {
@@ -655,9 +697,13 @@ std::optional<RunFailure> RefusalOfJob(const ListingJob& job,
     if (!option.needsKey || !IsOn(option, job)) continue;
     const unsigned bit = 1u << static_cast<int>(*option.needsKey);
     if (settings.keysGiven & bit) continue;
+    const HeaderKey& key = KeyOf(*option.needsKey);
+    // A key that can say why its value does not count is not missing.
+    if ((settings.keysUnusable & bit) && key.whyUnusable) {
+      return CannotUse(option, key, settings);
+    }
     return Refuse(Refusal::kJobNotPossible,
-                  std::string(option.word) + " needs " +
-                      std::string(KeyOf(*option.needsKey).key) +
+                  std::string(option.word) + " needs " + std::string(key.key) +
                       " in the configuration");
   }
   for (const OptionWord& option : options) {
@@ -665,9 +711,7 @@ std::optional<RunFailure> RefusalOfJob(const ListingJob& job,
     const unsigned unusable = option.usesKeys & settings.keysUnusable;
     for (const HeaderKey& key : HeaderKeys()) {
       if (!(unusable & (1u << static_cast<int>(key.id)))) continue;
-      return Refuse(Refusal::kJobNotPossible,
-                    std::string(option.word) + " cannot use " +
-                        std::string(key.key) + " as given");
+      return CannotUse(option, key, settings);
     }
     if (option.valueIsUsable && !option.valueIsUsable(option.valueOf(job)->View())) {
       return Refuse(Refusal::kJobNotPossible,

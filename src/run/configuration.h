@@ -13,6 +13,7 @@
 
 #include "listing/job_selection.h"
 #include "listing/listing_job.h"
+#include "listing/upload_date.h"
 #include "run/exit_screen.h"
 #include "run/formats.h"
 #include "run/refusals.h"
@@ -32,6 +33,10 @@ struct Settings {
   std::vector<Text> hiddenAreas;  // the HIDE= patterns
   std::optional<WebAddress> site;  // URL=, when it is a usable address
   std::optional<DownloadAddress> download;  // DOWNLOAD=, likewise
+  AddressFault siteFault = AddressFault::kNone;  // the rule URL= broke
+  bool siteCut = false;
+  DateOrder dateOrder = DateOrder::kMonthFirst;  // DATES=
+  bool dateOrderKnown = true;  // false when DATES= names no order
   std::optional<FtnAddress> address;  // ADDRESS=, when it is an address
   std::optional<FtnAddress> uplink;   // UPLINK=, likewise
   Text password;            // PASSWORD=: a secret, never shown
@@ -65,13 +70,14 @@ struct JobLine {
 
 // What the value of a key or an option word is.
 enum class ValueKind { kNone, kName, kPath, kPattern, kTag, kAddress, kUrl,
-                       kUrlPattern, kSecret, kNumber };
+                       kUrlPattern, kSecret, kNumber, kChoice };
 
 // The header's keys. They count only at the very start of a line, in
 // upper case; each value is the rest of the line, untrimmed (but for a
 // pattern) and cut to its field's capacity.
 enum class HeaderKeyId { kSysop, kBoard, kInput, kHide, kUrl, kDownload,
-                         kAddress, kUplink, kPassword, kSubject, kOrigin };
+                         kAddress, kUplink, kPassword, kSubject, kOrigin,
+                         kDates };
 
 struct HeaderKey {
   HeaderKeyId id;
@@ -86,6 +92,9 @@ struct HeaderKey {
   // For a key whose value may be unusable: whether the one stored counts
   // as the key given. Null when any value does.
   Hook<bool(const Settings&)> counts = nullptr;
+  // For such a key: why the value stored does not count, as the run's
+  // refusal and --check say it. Null when the key's name says enough.
+  Hook<std::string(const Settings&)> whyUnusable = nullptr;
 };
 
 // Every header key, in the order the help lists them.
@@ -175,7 +184,9 @@ ListingJob DecodeJob(std::string_view jobLine);
 // cannot use, a value not of its form, an option that its format cannot
 // carry ("ERROR: /X= cannot carry /Y"), or two options of one group
 // ("ERROR: Only one of /A, /B in a FILE= line"); nothing when the job can
-// be done. options is the table to judge by.
+// be done. A key that does not count has the rule its value broke as the
+// failure's cause ("URL= is refused: its host is an IP address; ...").
+// options is the table to judge by.
 std::optional<RunFailure> RefusalOfJob(
     const ListingJob& job, const Settings& settings,
     std::span<const OptionWord> options = OptionWords());

@@ -23,6 +23,7 @@
 #include "run/formats.h"
 #include "run/refusals.h"
 #include "support/console.h"
+#include "support/display_text.h"
 #include "support/directory_lock.h"
 #include "support/io_error.h"
 #include "support/path_facts.h"
@@ -52,6 +53,7 @@ struct RunState {
   UploaderTable uploaders;
   ProgressDisplay display;
   UtcSeconds startTime = 0;  // what the web site's data formats call now
+  SourceDate sourceDate;     // SOURCE_DATE_EPOCH; a malformed one refuses them
   UtcSeconds packetTime = 0;  // the packets' time, and their serials'
   bool packetClockFixed = false;
   std::string_view version;
@@ -309,29 +311,32 @@ void CloseHeaderAndFooter(RunState& run) {
   run.footer.Close();
 }
 
-// The time that SOURCE_DATE_EPOCH fixes, as reproducible builds set it, when
-// it is a time.
-std::optional<UtcSeconds> FixedTime() {
-  if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH")) {
-    char* end = nullptr;
-    long long seconds = std::strtoll(fixed, &end, 10);
-    if (end != fixed && *end == '\0' && seconds >= 0 &&
-        seconds < 253402300800) {  // up to the end of year 9999
-      return seconds;
-    }
-  }
-  return std::nullopt;
-}
-
 UtcSeconds ClockNow() {
   using namespace std::chrono;
   return duration_cast<seconds>(system_clock::now().time_since_epoch())
       .count();
 }
 
-// The run's time for the data formats and packets; a fixed one makes the
-// files of a night reproducible.
-UtcSeconds RunStartTime() { return FixedTime().value_or(ClockNow()); }
+// The run's time for the data formats; a fixed one makes the files of a
+// night reproducible.
+UtcSeconds RunStartTime(const SourceDate& fixed) {
+  return fixed.kind == SourceDate::Kind::kTime ? fixed.time : ClockNow();
+}
+
+// A malformed SOURCE_DATE_EPOCH is an error of the build that set it: the
+// clock in its place would make files that only look reproducible.
+Outcome RefusalOfSourceDate(const SourceDate& fixed, const ListingJob& job) {
+  if (fixed.kind != SourceDate::Kind::kMalformed) return std::nullopt;
+  // Its control bytes as glyphs, as --check shows them.
+  std::string shown = "\"";
+  AppendDisplayText(shown, fixed.value);
+  shown += '"';
+  return Refuse(Refusal::kBadSourceDate, shown)
+      .Because("the job " + std::string(kJobKey) +
+               std::string(job.outputPath.View()) + " cannot be done: " +
+               std::string(kSourceDateEpoch) + "=" + shown + " " +
+               std::string(kSourceDateWhy));
+}
 
 // The board's state, read under the directory lock at the first job that
 // needs it. One that cannot be taken is said on standard error and in the
@@ -478,6 +483,9 @@ void FindFeedPage(RunState& run, const ListingJob& job, FeedPage& page) {
 // too, so that a page reading it or a feed reader following it finds it.
 Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write,
                    StateUse state) {
+  if (Outcome failure = RefusalOfSourceDate(run.sourceDate, job)) {
+    return failure;
+  }
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
   FeedPage page;
   try {
@@ -492,7 +500,8 @@ Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write,
                       job.outputPath.View(),
                       run.settings.download ? &*run.settings.download : nullptr,
                       page.address,
-                      page.address.empty() ? nullptr : &page.anchors};
+                      page.address.empty() ? nullptr : &page.anchors,
+                      run.settings.dateOrder};
   BoardRules rules{run.settings.sysopName, run.settings.hiddenAreas};
   try {
     if (Outcome failure = write(run, job, context, rules)) return failure;
@@ -718,8 +727,8 @@ Outcome RunJob(RunState& run, const JobLine& line) {
   }
   if (Outcome refusal = RefusalOfJob(job, run.settings)) {
     // The message without its "ERROR: ".
-    const std::string why = refusal->message.substr(
-        refusal->message.find(' ') + 1);
+    std::string why = refusal->message.substr(refusal->message.find(' ') + 1);
+    if (!refusal->cause.empty()) why += ": " + refusal->cause;
     return std::move(*refusal).Because(
         "the job " + std::string(kJobKey) +
         std::string(job.outputPath.View()) + " cannot be done: " + why);
@@ -759,7 +768,8 @@ Outcome Run(RunState& run, const RunOptions& options) {
   }
   // Taken under the lock: a run that waited for another must not reuse
   // that run's packet serials.
-  run.startTime = RunStartTime();
+  run.sourceDate = SourceDateOf(std::getenv(kSourceDateEpoch.data()));
+  run.startTime = RunStartTime(run.sourceDate);
   run.packetClockFixed = options.packetClock.has_value();
   run.packetTime = options.packetClock.value_or(ClockNow());
   if (options.announceAgain) run.announce = Announce::kEverythingAgain;

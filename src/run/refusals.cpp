@@ -30,6 +30,8 @@ constexpr RefusalRow kRefusals[] = {
     {kStatusNoHeaderFile, "ERROR: Cannot open Header File: ", Names::kPath},
     {kStatusNoFooterFile, "ERROR: Cannot open Footer File: ", Names::kPath},
     {kStatusBadConfiguration, "ERROR: ", Names::kPath},
+    {kStatusBadConfiguration,
+     "ERROR: SOURCE_DATE_EPOCH is not a number of seconds: ", Names::kPath},
 };
 
 constexpr bool EveryRefusalInTableOrder() {

@@ -22,6 +22,8 @@ enum class Refusal {
   kNoFooterFile,           // "/FOOT=" likewise
   kJobNotPossible,         // a job's options need a key, or exclude each
                            // other; path says which
+  kBadSourceDate,          // a data file's time: SOURCE_DATE_EPOCH is set
+                           // but is no time; path is its value, quoted
 };
 
 // Every refusal, in the table's order, for whoever lists them all.
@@ -30,7 +32,7 @@ inline constexpr Refusal kEveryRefusal[] = {
     Refusal::kNoOutput,        Refusal::kNoInput,
     Refusal::kNoCreditFile,    Refusal::kCreditFileNotReopened,
     Refusal::kNoHeaderFile,    Refusal::kNoFooterFile,
-    Refusal::kJobNotPossible,
+    Refusal::kJobNotPossible,  Refusal::kBadSourceDate,
 };
 
 // The failure a refusal ends the run with. path completes the messages
@@ -42,3 +44,10 @@ RunFailure Refuse(Refusal refusal, std::string_view path = {});
 inline constexpr char kThroughAnotherUsersLink[] =
     "leads through another user's link in a directory shared by all (sticky "
     "and writable for all)";
+
+// Why a SOURCE_DATE_EPOCH refuses the data files, after its value, in the
+// run's cause and in --check.
+inline constexpr std::string_view kSourceDateWhy =
+    "is not a number of seconds since 1970 in decimal digits alone, up to "
+    "253402300799 (the end of year 9999); /JSON and /ATOM are refused rather "
+    "than dated by the clock";

@@ -86,8 +86,9 @@ Exit statuses:
   0   the run ended normally ("Returning to OS")
   1   the configuration file cannot be opened
   2   the configuration is incomplete, a listing cannot be created, or
-      a job cannot be done (/ATOM without URL=, /PKT= without ADDRESS=,
-      two formats in a line)
+      a job cannot be done (/ATOM without a URL= that counts, /PKT=
+      without ADDRESS=, two formats in a line, /JSON or /ATOM with a
+      SOURCE_DATE_EPOCH that is not decimal digits alone)
   3   the upload list cannot be opened (or is no file that can be read
       again from its start)
   5   the credit file cannot be created (or another run held this

@@ -50,3 +50,20 @@ std::string Rfc3339(UtcSeconds time) {
   AppendRfc3339(text, time);
   return text;
 }
+
+SourceDate SourceDateOf(const char* value) {
+  if (value == nullptr || *value == '\0') return {};
+  const std::string_view text(value);
+  UtcSeconds seconds = 0;
+  for (char c : text) {
+    // Past the last second, more digits cannot bring it back.
+    if (c < '0' || c > '9' || seconds > kLastSourceDate) {
+      return {SourceDate::Kind::kMalformed, 0, std::string(text)};
+    }
+    seconds = seconds * 10 + (c - '0');
+  }
+  if (seconds > kLastSourceDate) {
+    return {SourceDate::Kind::kMalformed, 0, std::string(text)};
+  }
+  return {SourceDate::Kind::kTime, seconds, {}};
+}

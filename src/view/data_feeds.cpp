@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "listing/board_codes.h"
+#include "listing/size_abbreviation.h"
 #include "support/cp437.h"
 #include "support/text_helpers.h"
 
@@ -98,6 +99,25 @@ std::string ListedFileAddress(const DownloadAddress& download,
   return address;
 }
 
+void AppendHeaderText(std::string& out, std::string_view text, Escape escape,
+                      std::vector<ListingRun>& runs) {
+  std::string scratch;
+  text = WithoutCodes(text, scratch, runs);
+  if (!LooksLikeUtf8(text)) {
+    AppendCp437(out, text, escape);
+    return;
+  }
+  // Its sequences are whole, so no byte of one is escaped or split.
+  const Cp437Table& table = TableOf(escape);
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out += c;
+    } else {
+      out += table.Of(static_cast<unsigned char>(c));
+    }
+  }
+}
+
 void AppendEscaped(std::string& out, char32_t c, Escape escape) {
   if (escape == Escape::kJson) {
     if (c == '"' || c == '\\') {
@@ -124,11 +144,11 @@ void AppendEscaped(std::string& out, char32_t c, Escape escape) {
 // ---------------------------------------------------------------------------
 
 JsonListing::JsonListing(TextWriter& out, const FeedContext& context)
-    : out_(out), download_(context.download) {
+    : out_(out), download_(context.download), dates_(context.dates) {
   std::string head = "{\n  \"board\": \"";
-  AppendFieldText(head, context.boardName, Escape::kJson, runs_);
+  AppendHeaderText(head, context.boardName, Escape::kJson, runs_);
   head += "\",\n  \"sysop\": \"";
-  AppendFieldText(head, context.sysopName, Escape::kJson, runs_);
+  AppendHeaderText(head, context.sysopName, Escape::kJson, runs_);
   head += "\",\n  \"generated\": \"" + Rfc3339(context.now) +
           "\",\n  \"areas\": [";
   Put(head);
@@ -261,8 +281,11 @@ void JsonListing::File(const ListedFile& file) {
   object.PutNumber(static_cast<std::uint64_t>(std::max(file.bytes, 0)));
   object.Put(",\n          \"size\": \""sv);
   object.PutField(file.sizeText);
+  object.Put("\",\n          \"sizeText\": \""sv);
+  object.Put(PersonSize(std::max(file.bytes, 0)));
   object.Put("\",\n          \"date\": "sv);
-  if (std::optional<UploadDate> date = ReadUploadDate(file.dateColumns)) {
+  if (std::optional<UploadDate> date =
+          ReadUploadDate(file.dateColumns, dates_)) {
     object.Put("\""sv);
     object.PutDate(*date);
     object.Put("\""sv);
@@ -315,9 +338,10 @@ using Entry = AtomFeed::Entry;
 
 std::int64_t DayOf(const UploadDate& date) { return MidnightOf(date) / 86400; }
 
-// The fields of an entry in the board's state, in this order; an entry
-// kept before the file's bytes were has one fewer.
+// The fields of an entry in the board's state, in this order; an earlier
+// qxlst kept them without the file's bytes.
 constexpr std::size_t kEntryFields = 14;
+constexpr std::size_t kEntryFieldsWithoutBytes = 13;
 
 std::vector<std::string> FieldsOf(const Entry& e) {
   return {e.key,
@@ -333,7 +357,7 @@ std::vector<std::string> FieldsOf(const Entry& e) {
           e.description,
           e.uploader,
           e.credited ? "1" : "0",
-          e.bytes ? std::to_string(*e.bytes) : ""};
+          std::to_string(e.bytes)};
 }
 
 template <typename Int>
@@ -346,8 +370,10 @@ bool ReadNumber(const std::string& text, Int& value) {
 // None for fields that are not an entry's as Finish gives them.
 std::optional<Entry> EntryOf(std::vector<std::string> f) {
   Entry e;
-  if (f.size() == kEntryFields - 1) f.emplace_back();
-  if (f.size() != kEntryFields || f[0].empty() || f[1].empty() ||
+  if ((f.size() != kEntryFields && f.size() != kEntryFieldsWithoutBytes) ||
+      (f.size() == kEntryFields &&
+       (!ReadNumber(f[13], e.bytes) || e.bytes < 0)) ||
+      f[0].empty() || f[1].empty() ||
       !ReadNumber(f[2], e.published) || !ReadNumber(f[3], e.updated) ||
       !ReadNumber(f[4], e.lastNight) || !ReadNumber(f[5], e.day) ||
       !ReadNumber(f[6], e.place) || (f[12] != "0" && f[12] != "1")) {
@@ -361,7 +387,6 @@ std::optional<Entry> EntryOf(std::vector<std::string> f) {
   e.description = std::move(f[10]);
   e.uploader = std::move(f[11]);
   e.credited = f[12] == "1";
-  if (std::uint64_t bytes = 0; ReadNumber(f[13], bytes)) e.bytes = bytes;
   return e;
 }
 
@@ -466,7 +491,8 @@ void AtomFeed::MarkListed(const std::string& base) {
 
 void AtomFeed::File(const ListedFile& file) {
   ++place_;
-  const std::optional<UploadDate> date = ReadUploadDate(file.dateColumns);
+  const std::optional<UploadDate> date =
+      ReadUploadDate(file.dateColumns, context_.dates);
   Entry entry;
   entry.day = date ? DayOf(*date) : window_.tonight;
   entry.place = place_;
@@ -513,16 +539,29 @@ void AtomFeed::File(const ListedFile& file) {
   slot.size.assign(WithoutCodes(file.sizeText, scratch_, runs_));
   slot.description.assign(WithoutCodes(file.description, scratch_, runs_));
   slot.uploader.assign(WithoutCodes(file.uploader, scratch_, runs_));
+  slot.bytes = std::max(file.bytes, 0);
   slot.credited = file.credited;
-  slot.bytes = static_cast<std::uint64_t>(std::max(file.bytes, 0));
   std::push_heap(heap_.begin(), heap_.end(), older);
 }
+
+namespace {
+
+// An entry that an earlier qxlst kept has its listing's column alone.
+void AppendTitleSize(std::string& text, const Entry& e) {
+  if (e.bytes < 0) {
+    AppendCp437(text, e.size, Escape::kXml);
+  } else {
+    text += PersonSize(e.bytes);
+  }
+}
+
+}  // namespace
 
 void AtomFeed::WriteEntry(std::string& text, const Entry& e) const {
   text += "  <entry>\n    <title>";
   AppendCp437(text, e.name, Escape::kXml);
   text += " (";
-  AppendCp437(text, e.size, Escape::kXml);
+  AppendTitleSize(text, e);
   text += ")</title>\n    <id>tag:" + context_.site->host + ",2000:" + e.id +
           "</id>\n";
   AppendEntryLinks(text, e);
@@ -576,9 +615,9 @@ void AtomFeed::AppendEntryLinks(std::string& text, const Entry& e) const {
   AppendLink(text, "alternate", address);
   text += "/>\n";
   AppendLink(text, "enclosure", address);
-  if (e.bytes) {
+  if (e.bytes >= 0) {
     text += " length=\"";
-    AppendNumber(text, *e.bytes);
+    AppendNumber(text, static_cast<std::uint64_t>(e.bytes));
     text += '"';
   }
   text += "/>\n";
@@ -661,7 +700,7 @@ FeedPast AtomFeed::Finish(TextWriter& out) {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n  <title>New files on ";
-  AppendFieldText(text, context_.boardName, Escape::kXml, runs_);
+  AppendHeaderText(text, context_.boardName, Escape::kXml, runs_);
   // Its own address is its id, so that two feeds of one folder differ.
   const std::string self =
       AddressInFolder(*context_.site, context_.listingPath);
@@ -677,7 +716,7 @@ FeedPast AtomFeed::Finish(TextWriter& out) {
               Escape::kXml);
   text += "\"/>\n  <updated>" + Rfc3339(past.updated) +
           "</updated>\n  <author>\n    <name>";
-  AppendFieldText(text, context_.sysopName, Escape::kXml, runs_);
+  AppendHeaderText(text, context_.sysopName, Escape::kXml, runs_);
   text += "</name>\n  </author>\n  <generator>qxlst</generator>\n";
   past.entries.reserve(kept.size());
   for (const Entry& entry : kept) {

@@ -1,7 +1,8 @@
 // The board's web site's data: a JSON document of the night's files for
 // its scripts, and an Atom feed of the recent nights' files for its
-// callers' feed readers. Both leave as UTF-8 through the CP437 table,
-// with the board's colour codes removed.
+// callers' feed readers. Both leave as UTF-8 through the CP437 table
+// (a BBS= or SYSOP= written in UTF-8 as its own), with the board's colour
+// codes removed.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,7 @@ struct FeedContext {
   std::string_view pageAddress;
   // That page's anchors of tonight's files; null without a page.
   const PageAnchorsByKey* pageAnchors = nullptr;
+  DateOrder dates = DateOrder::kMonthFirst;  // DATES=
 };
 
 // Appends text, CP437 with colour codes, as UTF-8 without the codes, each
@@ -49,6 +51,12 @@ void AppendFieldText(std::string& out, std::string_view text, Escape escape,
 // listing has them (CP437 with colour codes), as the web files write it.
 std::string ListedFileAddress(const DownloadAddress& download,
                               std::string_view area, std::string_view fileName);
+
+// Appends a header key's value (BBS=, SYSOP=) as AppendFieldText does,
+// but for one that is UTF-8 with a byte above 0x7F: its bytes from 0x80
+// up are kept as they are, the others go through the CP437 table.
+void AppendHeaderText(std::string& out, std::string_view text, Escape escape,
+                      std::vector<ListingRun>& runs);
 
 // Appends one character as UTF-8, escaped as escape says: for JSON '"',
 // '\\' and every one below U+0020 (as \u00XX, which CP437 text never
@@ -75,6 +83,7 @@ class JsonListing : public EntrySink {
   std::vector<ListingRun> runs_;
   const DownloadAddress* download_;
   std::string areaName_;  // CP437 without codes, for its files' addresses
+  DateOrder dates_;
   bool inArea_ = false;
   bool anyArea_ = false;
   AreaTotals area_ = {};
@@ -155,9 +164,7 @@ class AtomFeed : public EntrySink {
     std::uint64_t place = 0;     // where that night's list had it
     std::string area, name, size, description, uploader;
     bool credited = false;
-    // The file's bytes; none for an entry kept by a qxlst that did not
-    // remember them.
-    std::optional<std::uint64_t> bytes;
+    std::int64_t bytes = -1;  // the size field's number; -1 when not kept
   };
 
  private:

@@ -1,21 +1,31 @@
 #!/usr/bin/python3
 """Tosses the echomail packets of a /PKT= job with crashmail, a real tosser,
-into a JAM area, and reads the messages back from the JAM files.
+into a JAM area, and reads the messages back from the JAM files; or has
+iftoss (ifgate's) gate them to news, and reads the articles it hands on.
 
   check_tosser.py toss INBOUND --area TAG --address ADDR [--uplink ADDR]
                   [--password PW] [--secure] [--json]
   check_tosser.py expect INBOUND --area TAG --address ADDR [--uplink ADDR]
                   [--password PW] --from NAME --subject-base TEXT
                   --listing FILE [--origin-board BBS] [--pid PID]
+                  [--tear TEXT] [--reader crashmail|iftoss]
   check_tosser.py msgids INBOUND_A INBOUND_B --area TAG --address ADDR
+  check_tosser.py recipes DOC --qxlst PROGRAM --upload-list FILE
+                  --recipe NAME...
 
 ADDR is the board that wrote the packets, --uplink the system they are
-addressed to (crashmail's own address; ADDR when not given).
+addressed to (crashmail's own address; ADDR when not given). recipes sets
+up each named recipe of DOC (its marked blocks: the qxlst configuration,
+crashmail.prefs and the nightly commands, with only their paths moved into
+a folder of the check's own), runs its commands and checks that the
+announcement is in the echo's area, not in BAD, and in the outbound for
+every other node that crashmail.prefs knows (the uplink).
 
 Exit 0 (silent) when the packets toss and every check holds, 1 when a check
-fails, 3 when crashmail refused a packet or a message or tossed nothing into
-the area, 77 when crashmail is missing, so that ctest counts the test as
-skipped; with QXLST_REQUIRE_TOSSER=1 a missing crashmail is a failure, for CI.
+fails, 3 when the reader refused a packet or a message or tossed nothing
+into the area, 77 when the reader is missing, so that ctest counts the test
+as skipped; with QXLST_REQUIRE_TOSSER=1 a missing crashmail, and with
+QXLST_REQUIRE_IFTOSS=1 a missing iftoss, is a failure, for CI.
 """
 
 import argparse
@@ -37,7 +47,12 @@ COLOUR_CODE = re.compile(r"@[0-9A-F]{2}@|@CLS@")
 
 
 class Missing(Exception):
-    """crashmail is not installed here."""
+    """The reader is not installed here; requirement names the variable
+    that makes that a failure."""
+
+    def __init__(self, what, requirement="QXLST_REQUIRE_TOSSER"):
+        super().__init__(what)
+        self.requirement = requirement
 
 
 class Broken(Exception):
@@ -255,6 +270,293 @@ def toss(inbound, area, origin, uplink=None, password="", secure=False):
     return messages, differences
 
 
+# ---- iftoss ------------------------------------------------------------------
+
+IFTOSS = "/usr/lib/ifmail/iftoss"
+# iftoss hands news to the rnews and mail to the sendmail of its
+# configuration: here stand-ins that keep what they are given. An empty
+# folder of translation tables keeps the text's CP437 bytes as they are.
+IFTOSS_CONFIG = """\
+logfile {root}/iflog
+errfile {root}/iferr
+debugfile {root}/ifdebug
+address {uplink}
+{password_line}
+myfqdn bbs.example.org
+inbound {root}/spool
+outbound {root}/spool
+database {root}/spool/ifdbm
+sequencer {root}/spool/seq
+msgidbm {root}/spool/ifmsgids
+newslog {root}/newslog
+areas {root}/Areas
+maptabdir {root}/maptabs
+defaultftnchar cp437
+defaultrfcchar iso-8859-1
+sendmail {root}/keep mail
+rnews {root}/keep news
+"""
+KEEP = """\
+#!/bin/sh
+cat > "$(dirname "$0")/handed/$1.$$"
+"""
+RNEWS_BATCH = re.compile(rb"#! rnews (\d+)\n")
+
+
+def iftoss():
+    if not os.access(IFTOSS, os.X_OK):
+        raise Missing(f"iftoss at {IFTOSS} (Debian package ifgate; `make test-ifgate`"
+                      " installs it)",
+                      "QXLST_REQUIRE_IFTOSS")
+    return IFTOSS
+
+
+def gate(inbound, area, origin, uplink=None, password=""):
+    """Has iftoss gate INBOUND's packets to news; returns the articles as
+    messages, in the packets' order."""
+    program = iftoss()
+    packets = sorted(p for p in Path(inbound).iterdir() if p.suffix.lower() == ".pkt")
+    if not packets:
+        raise Refused([f"{inbound}: no .pkt file to toss"])
+    messages = []
+    with tempfile.TemporaryDirectory(prefix=f"{ME}.") as temp:
+        root = Path(temp)
+        for name in ("spool", "maptabs", "handed"):
+            (root / name).mkdir()
+        password_line = f"packetpasswd {origin} {password}" if password else ""
+        (root / "config").write_text(IFTOSS_CONFIG.format(
+            root=root, uplink=uplink or origin, password_line=password_line), encoding="ascii")
+        (root / "Areas").write_text(f"{area} fido.{area.lower()} local\n", encoding="ascii")
+        (root / "keep").write_text(KEEP, encoding="ascii")
+        (root / "keep").chmod(0o755)
+        for packet in packets:
+            with packet.open("rb") as data:
+                result = subprocess.run([program, "-I", str(root / "config")], stdin=data,
+                                        capture_output=True, check=False)
+            log = ""
+            for name in ("iflog", "iferr"):
+                if (root / name).exists():
+                    log += (root / name).read_text(errors="replace")
+            if result.returncode != 0:
+                raise Refused([f"iftoss refused {packet.name} (status {result.returncode})"]
+                              + [f"iftoss's log: {line}" for line in log.splitlines()])
+            handed = sorted((root / "handed").iterdir(), key=lambda f: f.stat().st_mtime_ns)
+            for kept in handed:
+                if kept.name.startswith("mail."):
+                    raise Refused([f"iftoss made mail of {packet.name}, not news"])
+                messages += articles(kept.read_bytes(), kept.name)
+                kept.unlink()
+    if not messages:
+        raise Refused([f"iftoss gated nothing of {inbound}"])
+    return messages
+
+
+def articles(batch, name):
+    """The articles of an rnews batch, as messages."""
+    found = []
+    at = 0
+    while at < len(batch):
+        match = RNEWS_BATCH.match(batch, at)
+        if not match:
+            raise Broken(f"{name}: no '#! rnews' line at byte {at}")
+        start = match.end()
+        at = start + int(match.group(1))
+        found.append(article_message(batch[start:at].decode("cp437")))
+    return found
+
+
+def article_message(text):
+    head, _, body = text.partition("\n\n")
+    headers = []
+    for line in head.split("\n"):
+        if line[:1] in (" ", "\t") and headers:
+            headers[-1][1] += " " + line.strip()
+        else:
+            key, _, value = line.partition(":")
+            headers.append([key, value.strip()])
+
+    def every(key):
+        return [value for k, value in headers if k.lower() == key.lower()]
+
+    def one(key):
+        values = every(key)
+        return values[0] if values else None
+
+    lines = body.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    sender = one("From") or ""
+    return {
+        "from": sender.split(" <", 1)[0], "subject": one("Subject"),
+        "area": one("X-FTN-AREA"), "msgid": one("X-FTN-MSGID"),
+        "kludges": [f"{key[6:]}: {value}" for key, value in headers
+                    if key.startswith("X-FTN-")],
+        "lines": lines,
+        "tears": [f"--- {value}" for value in every("X-FTN-Tearline")],
+        "origins": [f" * Origin: {value}" for value in every("X-FTN-Origin")],
+    }
+
+
+# ---- recipes -----------------------------------------------------------------
+
+# A marked block of the doc: the HTML comment naming its recipe and what it
+# is (a file's path, or "commands"), then a fenced block.
+RECIPE_BLOCK = re.compile(r"^<!-- recipe (\S+): (\S+) -->\n```[^\n]*\n(.*?)^```$",
+                          re.MULTILINE | re.DOTALL)
+# The recipes' paths: the board's, the tosser's and its configuration's.
+RECIPE_PATH = re.compile(r"(?<![\w/.])/(srv|var|etc)/")
+PREFS_PATH = re.compile(r'"(/[^"]*)"')
+PREFS_FOLDERS = ("INBOUND", "OUTBOUND", "TEMPDIR", "CREATEPKTDIR", "PACKETDIR")
+PACKET_JOB = re.compile(r"^FILE=(\S+) .*/PKT=(\S+)", re.MULTILINE)
+ECHOMAIL_TEXT = re.compile(r"^AREA:(\S+)\r(?:.*\r)?\x01MSGID: ([^\r]+)\r", re.DOTALL)
+
+
+def recipe_blocks(doc):
+    recipes = {}
+    for name, part, text in RECIPE_BLOCK.findall(Path(doc).read_text(encoding="utf-8")):
+        if part in recipes.setdefault(name, {}):
+            raise Broken(f"{doc}: recipe {name} has two {part} blocks")
+        recipes[name][part] = text
+    return recipes
+
+
+def config_value(text, key):
+    values = [line[len(key) + 1:] for line in text.splitlines() if line.startswith(key + "=")]
+    return values[-1] if values else None
+
+
+def prefs_paths(prefs, keyword):
+    """The quoted paths of crashmail.prefs' KEYWORD lines."""
+    return [Path(path) for line in prefs.splitlines() if line.split()[:1] == [keyword]
+            for path in PREFS_PATH.findall(line)]
+
+
+def prefs_areas(prefs):
+    """The JAM base of each AREA of crashmail.prefs."""
+    return {words[1].strip('"'): words[-1].strip('"')
+            for words in (line.split() for line in prefs.splitlines()) if words[:1] == ["AREA"]}
+
+
+def word(data, at):
+    return struct.unpack_from("<H", data, at)[0]
+
+
+def packet_messages(data):
+    """The destination of an FTS-0001 packet (type 2+) and its message texts."""
+    if len(data) < 60 or word(data, 18) != 2:
+        raise Broken("not a type 2 packet")
+    destination = (word(data, 48), word(data, 22), word(data, 2), word(data, 52))
+    texts = []
+    at = 58
+    while word(data, at) == 2:
+        at += 14 + 20          # the message's fixed fields, its date
+        fields = []
+        for _ in range(4):     # to, from, subject, text
+            end = data.index(b"\0", at)
+            fields.append(data[at:end])
+            at = end + 1
+        texts.append(fields[3].decode("cp437"))
+    return destination, texts
+
+
+def check_recipe(name, parts, args):
+    differences = []
+    where = f"recipe {name}"
+    configs = [part for part in parts if part.endswith(".CFG")]
+    prefs_parts = [part for part in parts if part.endswith("crashmail.prefs")]
+    if len(configs) != 1 or len(prefs_parts) != 1 or "commands" not in parts:
+        raise Broken(f"{where}: needs one .CFG, one crashmail.prefs and the commands,"
+                     f" has {sorted(parts)}")
+    crashmail()
+    with tempfile.TemporaryDirectory(prefix=f"{ME}.") as temp:
+        root = Path(temp)
+
+        def moved(text):
+            return RECIPE_PATH.sub(lambda m: f"{root}/{m.group(1)}/", text)
+
+        config, prefs = moved(parts[configs[0]]), moved(parts[prefs_parts[0]])
+        board = Path(moved(configs[0])).parent
+        board.mkdir(parents=True)
+        Path(moved(configs[0])).write_text(config, encoding="ascii")
+        shutil.copyfile(args.upload_list, board / config_value(config, "INPUT"))
+        Path(moved(prefs_parts[0])).parent.mkdir(parents=True, exist_ok=True)
+        Path(moved(prefs_parts[0])).write_text(prefs, encoding="ascii")
+        # The folders that the sysop makes once, before the first night.
+        for line in prefs.splitlines():
+            for path in PREFS_PATH.findall(line):
+                folder = Path(path) if line.split()[0] in PREFS_FOLDERS else Path(path).parent
+                folder.mkdir(parents=True, exist_ok=True)
+        jobs = PACKET_JOB.findall(config)
+        if len(jobs) != 1:
+            raise Broken(f"{where}: {len(jobs)} /PKT= jobs, expected one")
+        folder, tag = jobs[0]
+        Path(folder).mkdir(parents=True, exist_ok=True)
+        (root / "bin").mkdir()
+        (root / "bin" / "qxlst").symlink_to(Path(args.qxlst).resolve())
+
+        env = dict(os.environ, PATH=f"{root}/bin:{os.environ.get('PATH', '/usr/bin:/bin')}")
+        result = subprocess.run(["sh", "-e", "-c", moved(parts["commands"])], cwd=root, env=env,
+                                capture_output=True, text=True, errors="replace",
+                                stdin=subprocess.DEVNULL, check=False)
+        if result.returncode != 0:
+            said = (result.stdout + result.stderr).strip().splitlines()
+            raise Broken(f"{where}: the commands ended with {result.returncode}: "
+                         + " / ".join(said[-5:]))
+
+        areas = prefs_areas(prefs)
+        if tag not in areas or "BAD" not in areas:
+            raise Broken(f"{where}: crashmail.prefs has no AREA for {tag} or BAD")
+        for message in read_jam(areas["BAD"], "BAD"):
+            reason = next((line[6:] for line in message["text"].splitlines()
+                           if line.startswith("ERROR:")), "no reason given")
+            differences.append(f"{where}: crashmail put {message['subject']!r} into BAD: {reason}")
+        messages = read_jam(areas[tag], tag)
+        address = config_value(config, "ADDRESS")
+        subject = f"New files on {config_value(config, 'BBS')}"
+        announced = [m for m in messages if m["subject"] == subject
+                     and m["from"] == config_value(config, "SYSOP")
+                     and m["msgid"] and msgid_address(m["msgid"]) == address]
+        if not announced:
+            differences.append(f"{where}: no announcement from {address} in {tag}"
+                               f" ({len(messages)} messages there)")
+        msgids = {m["msgid"] for m in announced}
+
+        outbounds = set(prefs_paths(prefs, "OUTBOUND") + prefs_paths(prefs, "PACKETDIR"))
+        sent = {}
+        for packet in (p for outbound in outbounds for p in outbound.rglob("*.pkt")):
+            destination, texts = packet_messages(packet.read_bytes())
+            for text in texts:
+                match = ECHOMAIL_TEXT.match(text)
+                if match and match.group(1) == tag:
+                    sent.setdefault(destination, set()).add(match.group(2))
+        # Every node the tosser knows, but the one the announcement comes
+        # from, is an uplink that must get it.
+        uplinks = [line.split()[1] for line in prefs.splitlines() if line.split()[:1] == ["NODE"]
+                   and address_key(line.split()[1]) != address_key(address)]
+        if not uplinks:
+            differences.append(f"{where}: crashmail.prefs has no NODE to send the echo to")
+        for link in uplinks:
+            if not msgids or not msgids <= sent.get(address_key(link), set()):
+                differences.append(f"{where}: the announcement is not in a packet for {link}"
+                                   f" in the outbound (packets for {sorted(sent)})")
+        for log in prefs_paths(prefs, "LOGFILE") if differences else []:
+            if log.exists():
+                differences += [f"{where}: crashmail's log: {line}" for line in
+                                LOGGED_PROBLEM.findall(log.read_text(errors="replace"))]
+    return differences
+
+
+def check_recipes(args):
+    recipes = recipe_blocks(args.doc)
+    differences = []
+    for name in args.recipe:
+        if name not in recipes:
+            differences.append(f"{args.doc} has no recipe {name} (it has {sorted(recipes)})")
+        else:
+            differences += check_recipe(name, recipes[name], args)
+    return differences
+
+
 # ---- expect ------------------------------------------------------------------
 
 def listing_lines(file):
@@ -266,6 +568,22 @@ def listing_lines(file):
             raise Broken(f"{file} line {number}: a CR or LF on its own; the listing is CR LF")
     # A message line keeps no trailing blanks.
     return [COLOUR_CODE.sub("", line).rstrip(" ") for line in lines]
+
+
+def message_parts(message):
+    """The listing lines of a message, its tear lines and the lines after
+    its tear line (its origin)."""
+    if "tears" in message:      # iftoss shows them as headers
+        return message["lines"], message["tears"], message["origins"]
+    lines = message["text"].split("\n")
+    if lines[-1] == "":
+        lines.pop()
+    # JAM keeps the text whole: the message's own tear line is its last.
+    tear = next((i for i in range(len(lines) - 1, -1, -1)
+                 if lines[i] == "---" or lines[i].startswith("--- ")), None)
+    if tear is None:
+        return lines, [], []
+    return lines[:tear], [lines[tear]], lines[tear + 1:]
 
 
 def msgid_address(msgid):
@@ -282,7 +600,9 @@ def check_expect(messages, args):
         where = f"message {number}/{count}"
         if message["from"] != args.sender:
             differences.append(f"{where}: from {message['from']!r}, expected {args.sender!r}")
-        if message["to"] != "All":
+        if message["area"] != args.area:
+            differences.append(f"{where}: in area {message['area']!r}, expected {args.area!r}")
+        if "to" in message and message["to"] != "All":
             differences.append(f"{where}: to {message['to']!r}, expected 'All'")
         subject = args.subject_base if count == 1 else f"{args.subject_base} ({number}/{count})"
         if message["subject"] != subject:
@@ -301,29 +621,28 @@ def check_expect(messages, args):
             pids = [k for k in message["kludges"] if k.startswith("PID")] or ["no PID"]
             differences.append(f"{where}: {', '.join(pids)}, expected 'PID: {args.pid}'")
 
-        lines = message["text"].split("\n")
-        if lines[-1] == "":
-            lines.pop()
-        tear = next((i for i in range(len(lines) - 1, -1, -1)
-                     if lines[i] == "---" or lines[i].startswith("--- ")), None)
-        if tear is None:
+        listing, tears, origins = message_parts(message)
+        if not tears:
             differences.append(f"{where}: no tear line ('--- ...')")
-            tear = len(lines)
-        else:
-            ends = lines[tear + 1:]
-            if len(ends) != 1 or not ends[0].startswith(" * Origin: "):
-                differences.append(f"{where}: after the tear line {ends!r},"
+        elif len(tears) > 1:
+            differences.append(f"{where}: tear lines {tears!r}, expected one")
+        elif args.tear is not None and tears[0] != f"--- {args.tear}":
+            differences.append(f"{where}: tear line {tears[0]!r}, expected"
+                               f" {'--- ' + args.tear!r}")
+        if tears:
+            if len(origins) != 1 or not origins[0].startswith(" * Origin: "):
+                differences.append(f"{where}: after the tear line {origins!r},"
                                    " expected one origin line")
             elif args.origin_board is not None:
                 origin = f" * Origin: {args.origin_board} ({args.address})"
-                if ends[0] != origin:
-                    differences.append(f"{where}: origin line {ends[0]!r}, expected {origin!r}")
-            elif not ends[0].endswith(f"({args.address})"):
-                differences.append(f"{where}: origin line {ends[0]!r} does not end with"
+                if origins[0] != origin:
+                    differences.append(f"{where}: origin line {origins[0]!r}, expected {origin!r}")
+            elif not origins[0].endswith(f"({args.address})"):
+                differences.append(f"{where}: origin line {origins[0]!r} does not end with"
                                    f" ({args.address})")
-        if tear == 0:
+        if not listing:
             differences.append(f"{where}: no listing line")
-        got.extend((number, line) for line in lines[:tear])
+        got.extend((number, line) for line in listing)
 
     expected = listing_lines(args.listing)
     if [line for _, line in got] != expected:
@@ -388,13 +707,25 @@ def main():
     expect.add_argument("--listing", required=True, type=Path)
     expect.add_argument("--origin-board")
     expect.add_argument("--pid")
+    expect.add_argument("--tear", help="the tear line's text after '--- '")
+    expect.add_argument("--reader", choices=("crashmail", "iftoss"), default="crashmail")
+    recipes = sub.add_parser("recipes")
+    recipes.add_argument("doc", type=Path)
+    recipes.add_argument("--qxlst", required=True, type=Path)
+    recipes.add_argument("--upload-list", required=True, type=Path)
+    recipes.add_argument("--recipe", required=True, action="append")
     args = parser.parse_args()
-    if args.command != "msgids" and args.password and len(args.password) > 8:
+    if args.command in ("toss", "expect") and args.password and len(args.password) > 8:
         parser.error("a packet password has 8 characters at most")
 
     try:
         if args.command == "msgids":
             differences = check_msgids(args)
+        elif args.command == "recipes":
+            differences = check_recipes(args)
+        elif args.command == "expect" and args.reader == "iftoss":
+            messages = gate(args.inbound, args.area, args.address, args.uplink, args.password)
+            differences = check_expect(messages, args)
         else:
             # expect tosses as an uplink would: password, destination and area checked.
             secure = getattr(args, "secure", False) or args.command == "expect"
@@ -406,8 +737,8 @@ def main():
             elif args.command == "expect":
                 differences += check_expect(messages, args)
     except Missing as missing:
-        if os.environ.get("QXLST_REQUIRE_TOSSER") == "1":
-            print(f"{ME}: missing {missing}, and QXLST_REQUIRE_TOSSER=1", file=sys.stderr)
+        if os.environ.get(missing.requirement) == "1":
+            print(f"{ME}: missing {missing}, and {missing.requirement}=1", file=sys.stderr)
             return 1
         print(f"{ME}: missing {missing}; skipping", file=sys.stderr)
         return 77
