@@ -2,7 +2,8 @@
 // the same list and against the floor program (floor_run.cpp), round by
 // round, and prints every figure as a median with its range, then each
 // target as met or not. It measures and prints; it never fails on a figure.
-//   qxlst_bench [--runs N] [--entries N,N,...] QXLST EXAMPLES_DIR WORK_DIR
+//   qxlst_bench [--runs N] [--entries N,N,...] [--packet-entries N]
+//               QXLST EXAMPLES_DIR WORK_DIR
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -941,8 +942,8 @@ void PrintLegend(const ListBench& list, const ListBench& wide, int runs) {
       "rounds; its\n"
       "targets hold the highest of every qxlst run on the largest list "
       "but /PKT=\n"
-      "(which holds its announcement), and of the 3 jobs on the wide "
-      "list.\n",
+      "(which holds its echo's announced files), and of the 3 jobs on the "
+      "wide list.\n",
       runs, runs == 1 ? "" : "s", static_cast<int>(kThreeJobsConfig.size()),
       kThreeJobsConfig.data(), list.hidePattern.c_str(),
       static_cast<int>(kTotalsConfig.size()), kTotalsConfig.data(),
@@ -1111,10 +1112,54 @@ std::vector<std::uint64_t> ParseCounts(const char* text) {
   return counts;
 }
 
+// The packet job's memory where it would grow with the night: one first
+// night on a list of its own, the size of four of the largest. The list
+// and the packet go again once measured, for the disk's sake.
+constexpr std::uint64_t kPacketListEntries = 4'000'000;
+
+struct LargePacketJob {
+  std::uint64_t entries = 0;
+  double listMB = 0;
+  Samples run;
+  Posted posted;
+};
+
+LargePacketJob RunLargePacketJob(const Target& target, const std::string& work,
+                                 std::uint64_t entries) {
+  LargePacketJob large;
+  large.entries = entries;
+  ListShape shape;
+  shape.entries = entries;
+  const ListBench list =
+      PrepareList(shape, work + "/packet-" + std::to_string(entries));
+  large.listMB = list.listMB;
+  const std::string inbound = list.dir + "/" + std::string(kPacketFolder);
+  TossAll(inbound);
+  unlink((list.dir + "/" + std::string(kStateFileName)).c_str());
+  sync();
+  large.run.Add(RunQxlst(target, list.dir,
+                         PlainCommand(target, kPacketJobConfig), "PKTJOB.OUT"));
+  large.posted = PacketsIn(inbound);
+  TossAll(inbound);
+  unlink((list.dir + "/UPLOADS.LST").c_str());
+  return large;
+}
+
+void PrintLargePacketJob(const LargePacketJob& large) {
+  if (large.entries == 0) return;
+  std::printf("\n%s entries: upload list %.1f MB (removed again)\n",
+              Grouped(large.entries).c_str(), large.listMB);
+  PrintColumns("run", "median s", "range", "ratio", "range", "to", "MB/s",
+               "RSS MiB");
+  PrintRow("1 job, /PKT=", large.run, nullptr, "", large.listMB);
+  std::printf("  /PKT= first night posted %s\n",
+              Posting(large.posted).c_str());
+}
+
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
-               "usage: qxlst_bench [--runs N] [--entries N,N,...] QXLST "
-               "EXAMPLES_DIR WORK_DIR\n");
+               "usage: qxlst_bench [--runs N] [--entries N,N,...] "
+               "[--packet-entries N] QXLST EXAMPLES_DIR WORK_DIR\n");
   std::exit(2);
 }
 
@@ -1139,6 +1184,7 @@ void PickLargeAndSmall(const std::vector<ListBench>& lists,
 int main(int argc, char** argv) {
   int runs = kDefaultRuns;
   std::vector<std::uint64_t> counts = {1'000'000, 250'000};
+  std::uint64_t packetEntries = kPacketListEntries;  // 0: none
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -1147,6 +1193,8 @@ int main(int argc, char** argv) {
       if (runs < 1) Usage();
     } else if (arg == "--entries" && i + 1 < argc) {
       counts = ParseCounts(argv[++i]);
+    } else if (arg == "--packet-entries" && i + 1 < argc) {
+      packetEntries = std::strtoull(argv[++i], nullptr, 10);
     } else {
       positional.emplace_back(arg);
     }
@@ -1221,10 +1269,17 @@ int main(int argc, char** argv) {
   std::printf(", /PKT=");
   std::fflush(stdout);
   for (ListBench& list : lists) RunPacketJobs(target, list);
+  LargePacketJob largePacket;
+  if (packetEntries > 0) {
+    std::printf(", /PKT= on %s entries", Grouped(packetEntries).c_str());
+    std::fflush(stdout);
+    largePacket = RunLargePacketJob(target, work, packetEntries);
+  }
   std::printf("\n");
   for (const ListBench& list : lists) PrintList(list);
   PrintWideList(wide);
   PrintFeedList(feed);
+  PrintLargePacketJob(largePacket);
 
   Startup startup =
       MeasureStartup(target, Absolute(positional[1]), work + "/example");

@@ -24,6 +24,25 @@ TEST(AreaHeader, Frames) {
             std::string(229, 'x'));
 }
 
+// A part of a listing that begins inside an area: the name cut so that
+// the header, centred in 80 columns, ends by column 79.
+TEST(AreaHeader, ContinuedFitsSeventyNineColumns) {
+  const std::string front = "\xB0\xB1\xB2\xDB ", back = " \xDB\xB2\xB1\xB0";
+  const std::string name57(57, 'n');
+  const TextCase cases[] = {
+      {"a short name", "Games", front + "Games (continued)" + back},
+      {"57 characters, the most that fit", name57,
+       front + name57 + " (continued)" + back},
+      {"a longer name is cut", name57 + "xyz",
+       front + name57 + " (continued)" + back},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ContinuedAreaHeader(c.input).View(), c.expected);
+  }
+  EXPECT_EQ(ContinuedAreaHeader(name57 + "xyz").Length(), 79u);
+}
+
 TEST(AreaHeader, StripAreaFrame) {
   const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
   const std::string colourFront = "@01@\xB0\xB1\xB2\xDB @0F@";

@@ -3,6 +3,7 @@
 // messages, and the packet's header and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -182,6 +183,155 @@ TEST(AnnouncementText, SplitsAtLineEndsWithinTheLimit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SplitAnnouncement(c.text), c.pieces);
+  }
+}
+
+// A line of text as the split sees it.
+struct SplitLine {
+  PartLine role;
+  std::size_t size;
+};
+using SplitLines = std::vector<SplitLine>;
+
+SplitLines Loose(std::size_t count, std::size_t size) {
+  return SplitLines(count, {PartLine::kLoose, size});
+}
+// An area: its header lines (83 bytes, as a plain header's three), then
+// count files of one line each of size bytes, or of lines of them.
+SplitLines Area(std::size_t count, std::size_t size, std::size_t lines = 1) {
+  SplitLines area = {{PartLine::kAreaStart, 1},
+                     {PartLine::kMore, 81},
+                     {PartLine::kMore, 1}};
+  for (std::size_t i = 0; i < count; ++i) {
+    area.push_back({PartLine::kEntryStart, size});
+    for (std::size_t j = 1; j < lines; ++j) area.push_back({PartLine::kMore, size});
+  }
+  return area;
+}
+SplitLines Then(std::initializer_list<SplitLines> pieces) {
+  SplitLines all;
+  for (const SplitLines& piece : pieces) all.insert(all.end(), piece.begin(), piece.end());
+  return all;
+}
+
+// The continued header that every area of these cases has: 56 bytes, as
+// "Tools (continued)" makes it.
+const std::string kContinued = "\r" + std::string(53, 'c') + "\r\r";
+
+struct ExpectedPart {
+  std::uint64_t start, size;
+  bool continued;
+};
+
+TEST(AnnouncementSplit, WholeAreasAndAreasSplitOnlyUnderHalfAndBeforeAFile) {
+  const struct {
+    const char* name;
+    SplitLines lines;
+    std::vector<ExpectedPart> parts;
+  } cases[] = {
+      {"areas that fit share the message",
+       Then({Loose(1, 100), Area(10, 100), Area(10, 100), Loose(1, 50)}),
+       {{0, 100 + 2 * 1083 + 50, false}}},
+      // Ending at the area before would leave 7,999 bytes: 79 of its files
+      // still fit (7,999 + 83 + 7,900 = 15,982).
+      {"under half: the area is split",
+       Then({Loose(1, 7999), Area(100, 100)}),
+       {{0, 15982, false}, {15982, 2100, true}}},
+      {"half full: the area begins the next message",
+       Then({Loose(1, 8000), Area(100, 100)}),
+       {{0, 8000, false}, {8000, 10083, false}}},
+      {"the loose lines after the areas wait as an area does",
+       Then({Area(99, 100), Loose(70, 100)}),
+       {{0, 9983, false}, {9983, 7000, false}}},
+      // Files of three 40-byte lines: 83 + 132 * 120 = 15,923; the next
+      // file's first two lines would still fit, but not all three.
+      {"a file's lines stay together",
+       Area(134, 40, 3),
+       {{0, 15923, false}, {15923, 240, true}}},
+      // 83 + 159 * 100, then 56 + 159 * 100 in each message after.
+      {"an area longer than two messages",
+       Area(400, 100),
+       {{0, 15983, false}, {15983, 15900, true}, {31883, 8200, true}}},
+      {"a file longer than the limit goes alone, after its header",
+       Then({Loose(1, 100), Area(1, 100), Area(0, 0),
+             {{PartLine::kEntryStart, 17000}, {PartLine::kEntryStart, 100}}}),
+       {{0, 283, false}, {283, 83 + 17000, false}, {17366, 100, true}}},
+      {"a header and first file that do not fit go on together",
+       Then({Loose(1, 7000), Area(1, 9000)}),
+       {{0, 7000, false}, {7000, 9083, false}}},
+      {"a line longer than the limit outside the areas goes alone",
+       Loose(3, 9000),
+       {{0, 9000, false}, {9000, 9000, false}, {18000, 9000, false}}},
+      {"nothing", {}, {{0, 0, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnnouncementSplit split;
+    for (const SplitLine& line : c.lines) {
+      split.Add(line.role, line.size, kContinued);
+    }
+    const std::vector<AnnouncementPart> parts = split.Finish();
+    ASSERT_EQ(parts.size(), c.parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(parts[i].start, c.parts[i].start);
+      EXPECT_EQ(parts[i].size, c.parts[i].size);
+      EXPECT_EQ(parts[i].continuedHeader, c.parts[i].continued ? kContinued : "");
+      EXPECT_LE(parts[i].size + parts[i].continuedHeader.size(),
+                std::max<std::uint64_t>(kMessageTextLimit, 83 + 17000));
+    }
+  }
+}
+
+// The walk's marks come ahead of the bytes, which the writer hands on a
+// buffer at a time; each mark belongs to the line that begins where it
+// stands, and the continued header is carried as message lines.
+TEST(AnnouncementText, MarksTellWhereTheTextSplits) {
+  // A file of 100 lines of 49 bytes: 5,000 bytes of message text, in
+  // lines that need no wrapping.
+  std::string fileLines, file;
+  for (int i = 0; i < 100; ++i) {
+    fileLines += std::string(49, 'f') + "\r\n";
+    file += std::string(49, 'f') + "\r";
+  }
+  std::string listing = "Banner\r\n";
+  struct At {
+    std::uint64_t at;
+    int kind;  // 0 area, 1 file, 2 area end
+  };
+  std::vector<At> marks = {{listing.size(), 0}};
+  listing += "\r\n@0E@Area\r\n\r\n";
+  for (int i = 0; i < 4; ++i) {
+    marks.push_back({listing.size(), 1});
+    listing += fileLines;
+  }
+  marks.push_back({listing.size(), 2});
+  listing += "Thanks\r\n";
+  for (bool byteByByte : {false, true}) {
+    SCOPED_TRACE(byteByByte);
+    AnnouncementText text;
+    std::string out;
+    for (const At& mark : marks) {
+      if (mark.kind == 0) text.AreaBegins(mark.at, "\r\n@0E@Area (continued)\r\n\r\n");
+      if (mark.kind == 1) text.EntryBegins(mark.at);
+      if (mark.kind == 2) text.AreaEnds(mark.at);
+    }
+    if (byteByByte) {
+      for (char c : listing) text.Convert(std::string_view(&c, 1), out);
+    } else {
+      text.Convert(listing, out);
+    }
+    text.Finish(out);
+    // "Banner\r", the header's 7 bytes and three files of 5,000 fit.
+    EXPECT_EQ(text.text(),
+              "Banner\r\rArea\r\r" + file + file + file + file + "Thanks\r");
+    ASSERT_EQ(text.parts().size(), 2u);
+    EXPECT_EQ(MessageCountOf(text), 2u);
+    EXPECT_EQ(text.parts()[0].start, 0u);
+    EXPECT_EQ(text.parts()[0].size, 7u + 7u + 15000u);
+    EXPECT_EQ(text.parts()[0].continuedHeader, "");
+    EXPECT_EQ(text.parts()[1].size, 5000u + 7u);
+    EXPECT_EQ(text.parts()[1].continuedHeader, "\rArea (continued)\r\r");
   }
 }
 

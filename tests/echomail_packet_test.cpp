@@ -154,18 +154,6 @@ std::vector<std::string> ListingPartsOf(const std::string& packet) {
   return parts;
 }
 
-// A CR LF listing's lines as message lines.
-std::string AsMessageLines(const std::string& crlf) {
-  std::string text;
-  for (std::size_t at = 0; at < crlf.size();) {
-    std::size_t end = crlf.find("\r\n", at);
-    if (end == std::string::npos) end = crlf.size();
-    text += MessageLine(crlf.substr(at, end - at));
-    at = end + 2;
-  }
-  return text;
-}
-
 std::vector<std::string> PacketsIn(const std::string& folder) {
   return ListDir(folder);
 }
@@ -253,41 +241,137 @@ TEST(EchomailPacket, BundledExampleAnnouncementIsKnownToTheByte) {
                         ReadFile(dir / ("inbound/" + kFirstSerial + ".pkt"))));
 }
 
-std::string ManyFilesList(int count) {
-  Lines list = Join({Preamble(), AreaStart("Games")});
+Lines ManyFiles(const std::string& prefix, int count) {
+  Lines entries;
   for (int i = 0; i < count; ++i) {
-    list = Join({list, Entry("GAME" + std::to_string(i) + ".ZIP", "41,000",
-                             "A game of the night's many", "OLE BRUM")});
+    entries = Join({entries, Entry(prefix + std::to_string(i) + ".ZIP",
+                                   "41,000", "A game of the night's many",
+                                   "OLE BRUM")});
   }
-  return Crlf(list);
+  return entries;
 }
 
-TEST(EchomailPacket, LongAnnouncementIsSplitAtLineEnds) {
+std::string ManyFilesList(int count) {
+  return Crlf(Join({Preamble(), AreaStart("Games"), ManyFiles("GAME", count)}));
+}
+
+// The file lines of ManyFiles, first to last - 1: 45 columns, the last a blank.
+Lines ManyFileLines(const std::string& prefix, int first, int last) {
+  Lines lines;
+  for (int i = first; i < last; ++i) {
+    std::string name = prefix + std::to_string(i) + ".ZIP";
+    name.resize(12, ' ');
+    lines.push_back(PlainFile(name, " 41k", "A game of the night's many "));
+  }
+  return lines;
+}
+
+// A message that begins inside an area: its header again, " (continued)"
+// after the name, centred as the header is, without the blanks after it.
+Lines ContinuedBlock(const std::string& name) {
+  const std::string header = kPlainFront + name + " (continued)" + kPlainBack;
+  return {"", Blanks((80 - header.size()) / 2) + header, ""};
+}
+
+// The bytes of lines as message text (MessageLine).
+std::size_t BytesOf(const Lines& lines) {
+  std::size_t bytes = 0;
+  for (const std::string& line : lines) bytes += MessageLine(line).size();
+  return bytes;
+}
+
+// Three areas of 200, 400 and 400 files of 45 bytes as message lines
+// (their trailing blank gone), each header 50 bytes, after a banner of 173:
+// the banner and Games (9,223 bytes) fill more than half of the first
+// message, so Tools, which does not fit after them, begins the second
+// whole; it holds 354 files (50 + 354 * 45 = 15,980 bytes), and the third
+// goes on with its other 46 after Tools' continued header (56 bytes),
+// 2,126 bytes, under half: Utils is split after its first 307 files (2,126
+// + 50 + 307 * 45 = 15,991), and the fourth message has the other 93 and
+// the credit line.
+TEST(EchomailPacket, LongAnnouncementIsSplitIntoPartsThatStandAlone) {
   ScratchDir dir;
-  WriteBoard(dir, BoardHeader(),
-             {"FILE=NEW.TXT /MESS", "FILE=in /PKT=NORDLYS.FILES /MESS"},
-             ManyFilesList(800));
+  WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES /MESS"},
+             Crlf(Join({Preamble(), AreaStart("Games"), ManyFiles("G", 200),
+                        AreaStart("Tools"), ManyFiles("T", 400),
+                        AreaStart("Utils"), ManyFiles("U", 400)})));
   ASSERT_EQ(RunAtTheFixedClock(dir).status, 0);
+  ASSERT_EQ(BytesOf(fixture::MessageBanner()), 173u);
+  ASSERT_EQ(BytesOf(AreaBlock("Games")), 50u);
+  ASSERT_EQ(BytesOf(ManyFileLines("G", 0, 1)), 45u);
+  ASSERT_EQ(BytesOf(ContinuedBlock("Tools")), 56u);
+  const std::vector<Lines> messages = {
+      Join({fixture::MessageBanner(), AreaBlock("Games"),
+            ManyFileLines("G", 0, 200)}),
+      Join({AreaBlock("Tools"), ManyFileLines("T", 0, 354)}),
+      Join({ContinuedBlock("Tools"), ManyFileLines("T", 354, 400),
+            AreaBlock("Utils"), ManyFileLines("U", 0, 307)}),
+      Join({ContinuedBlock("Utils"), ManyFileLines("U", 307, 400),
+            fixture::MessageCreditLine()}),
+  };
   const std::string packet = ReadFile(dir / ("in/" + kFirstSerial + ".pkt"));
   const std::vector<std::string> parts = ListingPartsOf(packet);
-  ASSERT_EQ(parts.size(), 3u);  // 800 lines of 46 bytes and the banner
-  std::string whole;
+  ASSERT_EQ(parts.size(), messages.size());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     SCOPED_TRACE(i);
+    std::string text;
+    for (const std::string& line : messages[i]) text += MessageLine(line);
+    EXPECT_TRUE(SameBytes(text, parts[i]));
     EXPECT_LE(parts[i].size(), 16000u);
-    EXPECT_EQ(parts[i].back(), '\r');
     const std::string subject = "New files on Nordlys BBS (" +
-                                std::to_string(i + 1) + "/3)";
+                                std::to_string(i + 1) + "/4)";
     EXPECT_NE(packet.find(std::string(1, '\0') + subject + '\0'),
               std::string::npos);
-    whole += parts[i];
+    // Each part has its own serial, counting up.
+    const char* serials[] = {"65977d00", "65977d01", "65977d02", "65977d03"};
+    EXPECT_NE(packet.find(std::string("MSGID: 2:250/100 ") + serials[i] + "\r"),
+              std::string::npos);
   }
-  EXPECT_TRUE(SameBytes(AsMessageLines(ReadFile(dir / "NEW.TXT")), whole));
-  // Each part has its own serial, counting up.
-  for (const char* serial : {"65977d00", "65977d01", "65977d02"}) {
-    EXPECT_NE(packet.find(std::string("MSGID: 2:250/100 ") + serial + "\r"),
-              std::string::npos)
-        << serial;
+}
+
+std::string Grouped(long long n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// An area's totals line (18 blanks, then the count) is the area's, and
+// goes with its last file, where the grand total stands alone: as many files as fit after the banner and the
+// header leave less room than the totals line takes, so the last file
+// goes on into the second message with it, under the continued header.
+TEST(EchomailPacket, AreasTotalsLineStaysWithItsLastFile) {
+  const std::size_t banner = BytesOf(fixture::MessageBanner());
+  const std::size_t header = BytesOf(AreaBlock("Games"));
+  const std::size_t file = BytesOf(ManyFileLines("G", 0, 1));
+  const int files = static_cast<int>((16000 - banner - header) / file);
+  ScratchDir dir;
+  WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES /MESS /TOTALS"},
+             Crlf(Join({Preamble(), AreaStart("Games"),
+                        ManyFiles("G", files)})));
+  ASSERT_EQ(RunAtTheFixedClock(dir).status, 0);
+  const std::string count = std::to_string(files) + " files, " +
+                            Grouped(41000LL * files) + " bytes";
+  ASSERT_GT(banner + header + file * files + 18 + count.size() + 1, 16000u);
+  const std::vector<Lines> messages = {
+      Join({fixture::MessageBanner(), AreaBlock("Games"),
+            ManyFileLines("G", 0, files - 1)}),
+      Join({ContinuedBlock("Games"), ManyFileLines("G", files - 1, files),
+            {Blanks(18) + count, "",
+             Blanks(18) + "Total: " + std::to_string(files) +
+                 " files in 1 area, " + Grouped(41000LL * files) + " bytes"},
+            fixture::MessageCreditLine()}),
+  };
+  const std::vector<std::string> parts =
+      ListingPartsOf(ReadFile(dir / ("in/" + kFirstSerial + ".pkt")));
+  ASSERT_EQ(parts.size(), messages.size());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string text;
+    for (const std::string& line : messages[i]) text += MessageLine(line);
+    EXPECT_TRUE(SameBytes(text, parts[i]));
   }
 }
 

@@ -39,6 +39,16 @@ Text PlainAreaHeader(std::string_view areaName) {
   return Framed(kPlainFront, areaName, kPlainBack);
 }
 
+Text ContinuedAreaHeader(std::string_view areaName) {
+  constexpr std::string_view kContinued = " (continued)";
+  constexpr std::size_t kWidest = 79;
+  const std::size_t room =
+      kWidest - kPlainFront.size() - kPlainBack.size() - kContinued.size();
+  Text name(areaName.substr(0, room));
+  name.Append(kContinued);
+  return Framed(kPlainFront, name, kPlainBack);
+}
+
 Text StripAreaFrame(std::string_view colourHeader) {
   const std::size_t frames = kColourFront.size() + kColourBack.size();
   if (colourHeader.size() <= frames) return Text();

@@ -22,7 +22,7 @@ ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
                               UploaderTable& uploaders,
                               ProgressDisplay& display, FileFilter* filter,
                               const JobSelection* selection,
-                              ListingPlaces* places) {
+                              ListingPlaces* places, ListingMarks* marks) {
   ListingResult result;
   WriteBanner(files.listing, job);
   if (places) places->BannerEnds(files.listing.BytesGiven());
@@ -30,7 +30,8 @@ ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
   result.walk = ProcessUploadList(files, job, rules, display, nullptr,
                                   {.filter = filter,
                                    .selection = selection,
-                                   .places = places});
+                                   .places = places,
+                                   .marks = marks});
   if (job.totals && result.walk.anyFileListed) {
     WriteGrandTotal(files.listing, job, result.walk.totals);
   }

@@ -33,7 +33,8 @@ struct ListingResult {
 // With a filter, only the files it lets through are listed, totalled and
 // thanked for; with a selection, its areas and files (ProcessUploadList);
 // places, when given, is told where the banner ends and where the walk's
-// area headers and file lines begin.
+// area headers and file lines begin; marks, where its areas and files
+// stand.
 // Requires: files as ProcessUploadList requires them; listing empty.
 // The header and footer are read to their end, and left open.
 ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
@@ -42,4 +43,5 @@ ListingResult GenerateListing(ListingFiles files, HeaderAndFooter board,
                               ProgressDisplay& display,
                               FileFilter* filter = nullptr,
                               const JobSelection* selection = nullptr,
-                              ListingPlaces* places = nullptr);
+                              ListingPlaces* places = nullptr,
+                              ListingMarks* marks = nullptr);

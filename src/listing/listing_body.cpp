@@ -154,12 +154,33 @@ void WriteHeaderLines(Walk& walk, const Text& areaName,
   listing.EndLine();
 }
 
+// The header lines of a part that begins inside the area, as the
+// listing's lines.
+std::string ContinuedHeaderLines(const Walk& walk, const Text& areaName) {
+  std::string lines = "\r\n";
+  if (walk.job.colour) {
+    Text name(areaName);
+    name.Append(" (continued)");
+    lines += "           ";
+    lines += Centre(ColourAreaHeader(name), 76).View();
+  } else {
+    lines += Centre(ContinuedAreaHeader(areaName), 80).View();
+    // The centring's blanks on the right would carry it past column 79.
+    while (lines.ends_with(' ')) lines.pop_back();
+  }
+  return lines + "\r\n\r\n";
+}
+
 void BeginArea(Walk& walk, const Text& areaName, const Text& colourHeader) {
   if (walk.mode.sink) {
     walk.mode.sink->Area(areaName);
-  } else {
-    WriteHeaderLines(walk, areaName, colourHeader);
+    return;
   }
+  if (walk.mode.marks) {
+    walk.mode.marks->AreaBegins(walk.files.listing.BytesGiven(),
+                                ContinuedHeaderLines(walk, areaName));
+  }
+  WriteHeaderLines(walk, areaName, colourHeader);
 }
 
 // Reads the heading of the area whose block starts at the current line,
@@ -300,6 +321,9 @@ void ListFile(Walk& walk, const FileEntry& entry) {
     walk.mode.places->FileLine(walk.files.listing.BytesGiven(),
                                entry.fileName);
   }
+  if (walk.mode.marks) [[unlikely]] {
+    walk.mode.marks->EntryBegins(walk.files.listing.BytesGiven());
+  }
   WriteFileLine(walk, entry);
   if (!IsOperator(walk, entry.uploader)) {
     // Only a thanks section reads the names back; without "/ACK" the
@@ -351,6 +375,9 @@ void CloseArea(Walk& walk) {
     if (walk.job.totals) {
       WriteAreaTotals(walk.files.listing, walk.job, walk.area);
     }
+  }
+  if (walk.mode.marks && !walk.mode.sink) {
+    walk.mode.marks->AreaEnds(walk.files.listing.BytesGiven());
   }
   walk.area = {};
 }

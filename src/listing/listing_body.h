@@ -110,6 +110,25 @@ class ListingPlaces {
   virtual void FileLine(std::uint64_t offset, std::string_view fileName) = 0;
 };
 
+// Told where the listing's areas and entries stand, for a format that cuts
+// the listing into parts: each place is the listing writer's BytesGiven(),
+// the offset of the next byte its filter will see. Everything outside an
+// area (banner, header file, grand total, thanks section, footer) belongs
+// to none.
+class ListingMarks {
+ public:
+  virtual ~ListingMarks() = default;
+  // An area's header lines begin at; continuedHeader is what a part that
+  // begins inside the area repeats: the listing's lines (CR LF) of its
+  // header, marked as continued.
+  virtual void AreaBegins(std::uint64_t at, std::string_view continuedHeader) = 0;
+  // A file's lines begin at; the area's "more" and totals lines, if any,
+  // go with its last file.
+  virtual void EntryBegins(std::uint64_t at) = 0;
+  // The area, its "more" and totals lines included, ended just before at.
+  virtual void AreaEnds(std::uint64_t at) = 0;
+};
+
 // How a walk goes about its work.
 struct WalkMode {
   EntrySink* sink = nullptr;  // null: the listing's own lines
@@ -120,6 +139,7 @@ struct WalkMode {
   // file of them.
   const JobSelection* selection = nullptr;
   ListingPlaces* places = nullptr;  // told of the lines, when not null
+  ListingMarks* marks = nullptr;  // for the listing's lines, not a sink's
 };
 
 // Writes every area header and file line of the upload list into the

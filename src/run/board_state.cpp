@@ -1,8 +1,10 @@
 #include "run/board_state.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
 #include "support/file_replacement.h"
 #include "support/io_error.h"
@@ -178,20 +180,32 @@ bool AnnouncementFilter::Lists(const UploadMark& file) {
 // Lists keeps the file it let through last at the end, however it trims.
 void AnnouncementFilter::PassedOver() { listed_.pop_back(); }
 
-void RememberAnnounced(EchoMemory& echo,
-                       const std::vector<AnnouncedFile>& files,
+void RememberAnnounced(EchoMemory& echo, std::vector<AnnouncedFile> files,
                        NightNumber tonight) {
   std::unordered_set<std::string> fresh;
   for (const AnnouncedFile& file : files) fresh.insert(KeyOf(file));
   std::erase_if(echo.files, [&](const AnnouncedFile& file) {
     return !StillRemembered(file, tonight) || fresh.count(KeyOf(file)) != 0;
   });
-  for (const AnnouncedFile& file : files) {
-    // A file listed twice tonight is remembered once.
-    if (fresh.erase(KeyOf(file)) != 0) {
-      echo.files.push_back(file);
-      echo.files.back().night = tonight;
-    }
+  // A file listed twice tonight is remembered once.
+  std::erase_if(files, [&](const AnnouncedFile& file) {
+    return fresh.erase(KeyOf(file)) == 0;
+  });
+  for (AnnouncedFile& file : files) file.night = tonight;
+  // Tonight's files come last, as the newest; they move rather than being
+  // copied, since a long night's are most of what the run holds.
+  const std::size_t old = echo.files.size();
+  const std::size_t keepOld =
+      files.size() >= kFilesRememberedPerEcho
+          ? 0
+          : std::min(old, kFilesRememberedPerEcho - files.size());
+  echo.files.erase(echo.files.begin(),
+                   echo.files.begin() + static_cast<std::ptrdiff_t>(old - keepOld));
+  if (echo.files.empty()) {
+    echo.files = std::move(files);
+  } else {
+    echo.files.reserve(echo.files.size() + files.size());
+    std::move(files.begin(), files.end(), std::back_inserter(echo.files));
   }
   if (echo.files.size() > kFilesRememberedPerEcho) {
     echo.files.erase(echo.files.begin(),
@@ -215,7 +229,22 @@ FeedMemory& BoardState::FeedOf(std::string_view path) {
 }
 
 std::string FormatBoardState(const BoardState& state) {
+  std::string text;
+  FormatBoardState(state, [&text](std::string_view piece) { text += piece; });
+  return text;
+}
+
+void FormatBoardState(const BoardState& state,
+                      const std::function<void(std::string_view)>& give) {
+  // A record at a time into a piece handed on when it is large: the state
+  // of 100,000 files is 10 MB of text.
+  constexpr std::size_t kPiece = 1 << 16;
   std::string out(kFirstLinePrefix);
+  auto handOn = [&] {
+    if (out.size() < kPiece) return;
+    give(out);
+    out.clear();
+  };
   out += Number(kStateVersion);
   out.append(kFirstLineSuffix).append("\n");
   if (state.lastSerial) {
@@ -227,6 +256,7 @@ std::string FormatBoardState(const BoardState& state) {
       AppendRecord(out, "file",
                    {Number(file.night), file.area, file.name, file.date,
                     file.size});
+      handOn();
     }
   }
   for (const FeedMemory& feed : state.feeds) {
@@ -235,10 +265,11 @@ std::string FormatBoardState(const BoardState& state) {
       std::string line = "entry";
       for (const std::string& field : entry) AppendField(line, field);
       AppendRecord(out, line, {});
+      handOn();
     }
   }
   out.append(kEndRecord).append("\n");
-  return out;
+  give(out);
 }
 
 ParsedState ParseBoardState(std::string_view text) {
@@ -418,6 +449,7 @@ void SaveBoardState(const BoardState& state) {
   if (int error = writer.Create(name, Creation::kReplace); error != 0) {
     throw IoError(error, "creating", name);
   }
-  writer.Write(FormatBoardState(state));
+  FormatBoardState(state,
+                   [&writer](std::string_view piece) { writer.Write(piece); });
   writer.Close();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,8 @@ class AnnouncementFilter : public FileFilter {
   // The files let through, the newest kFilesRememberedPerEcho of them at
   // least.
   const std::vector<AnnouncedFile>& listed() const { return listed_; }
+  // The same, given up by the filter, which keeps none.
+  std::vector<AnnouncedFile> TakeListed() { return std::move(listed_); }
   // The files left out as announced before.
   std::size_t announcedBefore() const { return announcedBefore_; }
 
@@ -105,8 +108,7 @@ class AnnouncementFilter : public FileFilter {
 // Adds files to what echo remembers as announced on tonight, each in
 // place of its older record, forgets those of kNightsRemembered nights
 // ago and before, and keeps the newest kFilesRememberedPerEcho.
-void RememberAnnounced(EchoMemory& echo,
-                       const std::vector<AnnouncedFile>& files,
+void RememberAnnounced(EchoMemory& echo, std::vector<AnnouncedFile> files,
                        NightNumber tonight);
 
 // The file's text: a first line that says what it is and its version,
@@ -114,6 +116,10 @@ void RememberAnnounced(EchoMemory& echo,
 // blank, control byte or "%" of its own, and no line is longer than a
 // line the text reader keeps whole.
 std::string FormatBoardState(const BoardState& state);
+// The same text handed to out a piece at a time, so that it is never held
+// whole.
+void FormatBoardState(const BoardState& state,
+                      const std::function<void(std::string_view)>& out);
 
 // The state that text holds, or why it holds none ("line 3: ...").
 struct ParsedState {

@@ -521,14 +521,15 @@ Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write,
 // The job's listing, as a listing job writes it, into run.listing.
 ListingResult WriteJobListing(RunState& run, const ListingJob& job,
                               FileFilter* filter = nullptr,
-                              ListingPlaces* places = nullptr) {
+                              ListingPlaces* places = nullptr,
+                              ListingMarks* marks = nullptr) {
   const JobSelection selection = SelectionOf(job, run.settings);
   try {
     return GenerateListing({run.uploadList, run.listing, run.creditFile},
                            HeaderAndFooterOf(run, job), job,
                            {run.settings.sysopName, run.settings.hiddenAreas},
                            run.uploaders, run.display, filter, &selection,
-                           places);
+                           places, marks);
   } catch (const std::bad_alloc&) {
     // A thanks section too large for the memory there is: the names go
     // first, so that the report and the clean-up have room.
@@ -545,13 +546,14 @@ std::string PathInFolder(std::string_view folder, std::string_view name) {
   return path + std::string(name);
 }
 
-// The announcement as a new packet in the job's folder, never over a file.
+// The announcement, its text spooled and split into parts, as a new packet
+// in the job's folder, never over a file.
 Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
-                          std::string_view text) {
+                          const std::vector<AnnouncementPart>& parts,
+                          SpoolFile& text) {
   const Settings& s = run.settings;
-  const std::vector<std::size_t> messages = SplitAnnouncement(text);
   const std::uint64_t first =
-      TakeSerials(run, static_cast<std::uint32_t>(messages.size()));
+      TakeSerials(run, static_cast<std::uint32_t>(parts.size()));
   PacketContext context{*s.address,
                         s.uplink.value_or(*s.address),
                         s.password.View(),
@@ -564,7 +566,6 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
                         static_cast<std::uint32_t>(first),
                         s.subject.View(),
                         s.origin.View()};
-  const std::string packet = BuildPacket(context, text);
   const std::string_view folder = job.outputPath.View();
   // Recorded before the packet exists, so that however this run ends, no
   // later run takes these serials again.
@@ -578,7 +579,13 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
         .Because("cannot make a packet in " + std::string(folder) + ": " +
                  std::strerror(error));
   }
-  file.Write(packet);
+  // A message at a time: the packet is as large as the listing.
+  WritePacket(
+      context, parts,
+      [&text](std::uint64_t start, std::size_t size, std::string& out) {
+        text.ReadAt(start, size, out);
+      },
+      [&file](std::string_view bytes) { file.Write(bytes); });
   file.Close();
   return std::nullopt;
 }
@@ -586,10 +593,10 @@ Outcome WriteAnnouncement(RunState& run, const ListingJob& job,
 // What the packet announced, recorded once it has its name: a run that
 // ends before this announces those files again, under new serials.
 void RememberAnnouncement(RunState& run, const ListingJob& job,
-                          const AnnouncementFilter& filter) {
+                          AnnouncementFilter& filter) {
   EchoMemory& echo =
       run.board.EchoOf(job.echoTag.View(), job.outputPath.View());
-  RememberAnnounced(echo, filter.listed(), NightOf(run.packetTime));
+  RememberAnnounced(echo, filter.TakeListed(), NightOf(run.packetTime));
   SaveBoardState(run.board);
 }
 
@@ -614,6 +621,10 @@ Outcome RefusalOfPacketFolder(std::string_view folder) {
   return std::nullopt;
 }
 
+// Where a packet job's message text waits: the run's own directory, which
+// the credit file needs writable anyway.
+constexpr const char* kSpoolFolder = ".";
+
 // The job's listing, made as for a listing job, leaves as an echomail
 // packet; a night without files posts nothing.
 Outcome RunPacketJob(RunState& run, const ListingJob& job) {
@@ -627,10 +638,18 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
   BoardState& board = BoardStateOf(run);
   AnnouncementFilter announced(board.EchoOf(job.echoTag.View(), folder),
                                NightOf(run.packetTime), run.announce);
+  // The message text waits on the disk, not in memory, until the walk
+  // has told how many messages it makes.
+  SpoolFile spool;
+  if (int error = spool.Create(kSpoolFolder); error != 0) {
+    CloseHeaderAndFooter(run);
+    throw IoError(error, "making", std::string("a spool file in ") + kSpoolFolder);
+  }
   AnnouncementText text;
+  text.DrainTo([&spool](std::string_view bytes) { spool.Append(bytes); });
   run.listing.OpenSink();
   run.listing.SetFilter(&text);
-  const ListingResult result = WriteJobListing(run, job, &announced);
+  const ListingResult result = WriteJobListing(run, job, &announced, nullptr, &text);
   if (result.creditFileNotReopened) {
     run.listing.SetFilter(nullptr);
     return Refuse(Refusal::kCreditFileNotReopened);
@@ -639,7 +658,7 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
   try {
     run.listing.Close();
     if (result.walk.anyFileListed) {
-      if (Outcome failure = WriteAnnouncement(run, job, text.text())) {
+      if (Outcome failure = WriteAnnouncement(run, job, text.parts(), spool)) {
         return failure;
       }
       RememberAnnouncement(run, job, announced);
@@ -649,7 +668,7 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
                      ": its echo has had every file of tonight announced");
     }
   } catch (const std::bad_alloc&) {
-    // The announcement is held whole until its packet is written.
+    // The parts of a very long announcement.
     run.listing.SetFilter(nullptr);
     run.uploaders = UploaderTable();
     throw IoError(ENOMEM, "writing", folder);

@@ -440,6 +440,45 @@ void TextWriter::CloseAndDelete() {
   RemoveListedFile(path_, replacement_);
 }
 
+int SpoolFile::Create(std::string_view folder) {
+  // The file has no name of its own for the reports to give.
+  folder_ = "a spool file in " + std::string(folder);
+  size_ = 0;
+  if (!UsablePath(folder)) return ENOENT;
+  const int fd = QXLST_FAULTABLE(kCreate, folder_,
+                                 CreateSpool(std::string(folder)));
+  if (fd < 0) return errno;
+  file_.Reset(fd);
+  return 0;
+}
+
+void SpoolFile::Append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const long n = QXLST_FAULTABLE(
+        kWrite, folder_, WriteBytes(file_.fd(), bytes.data(), bytes.size()));
+    if (n < 0) throw IoError(errno, "writing", folder_);
+    if (n == 0) throw IoError(EIO, "writing", folder_);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    size_ += static_cast<std::uint64_t>(n);
+  }
+}
+
+void SpoolFile::ReadAt(std::uint64_t offset, std::size_t size,
+                       std::string& out) {
+  out.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const long n = QXLST_FAULTABLE(
+        kRead, folder_,
+        ReadBytesAt(file_.fd(), out.data() + got, size - got,
+                    static_cast<std::int64_t>(offset + got)));
+    if (n < 0) throw IoError(errno, "reading", folder_);
+    // Less than was appended: the disk gave back less than it took.
+    if (n == 0) throw IoError(EIO, "reading", folder_);
+    got += static_cast<std::size_t>(n);
+  }
+}
+
 void DeleteFile(std::string_view path) {
   std::string name(path);
   if (!UsablePath(path) ||

@@ -396,6 +396,28 @@ class TextWriter {
   std::uint64_t writtenBack_ = 0;  // of those, handed to the disk's queue
 };
 
+// Bytes put aside in a file of no name and read back where they lie: for
+// what a run makes that is too large to hold in memory. The system removes
+// the file when it is closed, however the run ends.
+class SpoolFile {
+ public:
+  // Makes the file in folder: 0, or the errno.
+  int Create(std::string_view folder);
+  // Adds bytes at the end; throws IoError when that fails.
+  void Append(std::string_view bytes);
+  // The size bytes from offset into out, in place of what it held; throws
+  // IoError when they cannot be read, or are not all there.
+  void ReadAt(std::uint64_t offset, std::size_t size, std::string& out);
+  // Closes the file, which frees its room on the disk.
+  void Close() { file_.Close(folder_); }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  FileHandle file_;
+  std::string folder_;  // what the reports name
+  std::uint64_t size_ = 0;
+};
+
 // Deletes the file at path; throws IoError when that fails.
 void DeleteFile(std::string_view path);
 

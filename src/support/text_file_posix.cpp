@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "support/fault_injection.h"
 #include "support/text_file.h"
@@ -122,6 +123,45 @@ int CreateTarget(const std::string& path, Creation creation) {
     fd = QXLST_FAULTABLE(kCreate, path, open(path.c_str(), flags, 0666));
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+namespace {
+
+int CreateSpoolIn(const std::string& folder) {
+  int fd;
+#ifdef O_TMPFILE
+  do {
+    fd = open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  // A file system without nameless files: a name, given up at once.
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+    return fd;
+  }
+#endif
+  std::string name = folder + "/.qxlst-spool-XXXXXX";
+  fd = mkstemp(name.data());
+  if (fd < 0) return -1;
+  if (unlink(name.c_str()) != 0) {
+    // A share that keeps an open file's name (SMB) is no place for it.
+    const int error = errno;
+    close(fd);
+    unlink(name.c_str());
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int CreateSpool(const std::string& folder) {
+  const int fd = CreateSpoolIn(folder);
+  if (fd >= 0) return fd;
+  const int error = errno;
+  const char* temporary = std::getenv("TMPDIR");
+  const int second = CreateSpoolIn(temporary && *temporary ? temporary : "/tmp");
+  if (second < 0) errno = error;
+  return second;
 }
 
 FileIdentity IdentityOfDescriptor(int fd) {

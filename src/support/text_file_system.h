@@ -45,6 +45,10 @@ inline constexpr std::uint64_t kWriteBackStretch = 8u << 20;
 // Creates path for writing as creation says (kTruncate or kExclusive):
 // the descriptor, or -1 with errno set.
 int CreateTarget(const std::string& path, Creation creation);
+// Creates a file of no name in folder (POSIX: in TMPDIR or /tmp where
+// folder's file system cannot keep one), open for reading and writing,
+// which goes at its last close: the descriptor, or -1 with errno set.
+int CreateSpool(const std::string& folder);
 FileIdentity IdentityOfDescriptor(int fd);
 FileIdentity IdentityAtPath(const std::string& path);
 

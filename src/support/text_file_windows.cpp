@@ -239,6 +239,26 @@ int CreateTarget(const std::string& path, Creation creation) {
                              : CreateOrTruncate(path));
 }
 
+// Deleted by the system at its last close, the run's end included.
+int CreateSpool(const std::string& folder) {
+  for (unsigned attempt = 0;; ++attempt) {
+    const std::string name = folder + "\\.qxlst-spool-" +
+                             std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(GetTickCount64() + attempt);
+    HANDLE handle = CreateFileW(
+        WideNameOf(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+        nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN |
+            FILE_FLAG_DELETE_ON_CLOSE,
+        nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return DescriptorOf(handle);
+    if (GetLastError() != ERROR_FILE_EXISTS || attempt == 100) {
+      FailWithLastError();
+      return -1;
+    }
+  }
+}
+
 FileIdentity IdentityOfDescriptor(int fd) {
   return IdentityOfHandle(HandleOf(fd));
 }

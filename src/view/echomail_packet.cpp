@@ -1,5 +1,6 @@
 #include "view/echomail_packet.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -320,6 +321,93 @@ std::size_t OriginTextRoom(const FtnAddress& origin) {
          (FormatFtnAddress(origin).size() + 3);
 }
 
+void AnnouncementSplit::Add(PartLine role, std::size_t size,
+                            std::string_view continuedHeader) {
+  if (!inBlock_ && role != PartLine::kAreaStart) role = PartLine::kLoose;
+  if (role == PartLine::kAreaStart ||
+      (role == PartLine::kLoose && (blockIsArea_ || !inBlock_))) {
+    // An area, or a stretch of loose lines, begins.
+    inBlock_ = true;
+    blockIsArea_ = role == PartLine::kAreaStart;
+    blockHeader_ = blockIsArea_ ? continuedHeader : std::string_view();
+    blockStart_ = total_;
+    blockBeganHere_ = true;
+    fillAtBlock_ = fill_;
+    entriesHere_ = 0;
+  }
+  if (role == PartLine::kEntryStart || role == PartLine::kLoose) {
+    entryStart_ = total_;
+    ++entriesHere_;
+  }
+  constexpr std::uint64_t kHalf = kMessageTextLimit / 2;
+  while (fill_ + size > kMessageTextLimit) {
+    // The area waits for the next message when this one is half full, or
+    // when no file of it would stay in this one.
+    if (blockBeganHere_ && fillAtBlock_ > 0 &&
+        (fillAtBlock_ >= kHalf || entriesHere_ < 2)) {
+      EndMessageAt(blockStart_, {});
+      fill_ = total_ - blockStart_;
+      fillAtBlock_ = 0;
+    } else if (entriesHere_ >= 2) {
+      EndMessageAt(entryStart_, blockHeader_);
+      fill_ = blockHeader_.size() + (total_ - entryStart_);
+      blockBeganHere_ = false;
+      entriesHere_ = 1;
+    } else {
+      break;  // one header and file, or one line, longer than the limit
+    }
+  }
+  fill_ += size;
+  total_ += size;
+}
+
+void AnnouncementSplit::EndMessageAt(std::uint64_t at,
+                                     std::string_view continuedHeader) {
+  parts_.push_back({messageStart_, at - messageStart_, messageHeader_});
+  messageStart_ = at;
+  messageHeader_ = continuedHeader;
+}
+
+std::vector<AnnouncementPart> AnnouncementSplit::Finish() {
+  parts_.push_back(
+      {messageStart_, total_ - messageStart_, std::move(messageHeader_)});
+  std::vector<AnnouncementPart> parts = std::move(parts_);
+  *this = AnnouncementSplit();
+  return parts;
+}
+
+namespace {
+
+// The listing's line as message lines, each ended by CR, onto out: the
+// one place where a listing's line becomes message text.
+void AppendMessageLine(std::string_view line, std::vector<ListingRun>& runs,
+                       std::string& out) {
+  if (line.find(board_code::kMark) == std::string_view::npos) {
+    AppendEchoLines(line, out);
+    return;
+  }
+  SplitListingLine(line, kStartAttribute, runs);
+  std::string plain;
+  for (const ListingRun& run : runs) plain += run.text;
+  AppendEchoLines(plain, out);
+}
+
+// Listing lines (each ended by CR LF or CR) as message lines.
+std::string MessageLinesOf(std::string_view lines,
+                           std::vector<ListingRun>& runs) {
+  std::string out;
+  while (!lines.empty()) {
+    std::size_t cr = lines.find('\r');
+    if (cr == std::string_view::npos) cr = lines.size();
+    AppendMessageLine(lines.substr(0, cr), runs, out);
+    const std::size_t next = cr + (lines.substr(cr, 2) == "\r\n" ? 2 : 1);
+    lines.remove_prefix(std::min(next, lines.size()));
+  }
+  return out;
+}
+
+}  // namespace
+
 void AnnouncementText::Convert(std::string_view bytes, std::string&) {
   pending_.append(bytes);
   const std::string_view rest(pending_);
@@ -328,21 +416,27 @@ void AnnouncementText::Convert(std::string_view bytes, std::string&) {
     std::size_t cr = rest.find('\r', start);
     // A CR at the end may be the first half of a CR LF.
     if (cr == std::string_view::npos || cr + 1 == rest.size()) break;
-    AddLine(rest.substr(start, cr - start));
+    AddLine(rest.substr(start, cr - start), pendingAt_ + start);
     start = cr + (rest[cr + 1] == '\n' ? 2 : 1);
   }
   pending_.erase(0, start);
+  pendingAt_ += start;
+  Drain();
 }
 
 void AnnouncementText::Finish(std::string&) {
   // A CR held back ends its line, an empty one too.
   std::string_view rest(pending_);
   if (rest.ends_with('\r')) {
-    AddLine(rest.substr(0, rest.size() - 1));
+    AddLine(rest.substr(0, rest.size() - 1), pendingAt_);
   } else if (!rest.empty()) {
-    AddLine(rest);
+    AddLine(rest, pendingAt_);
   }
+  pendingAt_ += rest.size();
   pending_.clear();
+  marks_.clear();
+  parts_ = split_.Finish();
+  Drain();
 }
 
 void AppendEchoLines(std::string_view listingLine, std::string& out) {
@@ -367,47 +461,113 @@ void AppendEchoLines(std::string_view listingLine, std::string& out) {
   AppendWrapped(line, out);
 }
 
-void AnnouncementText::AddLine(std::string_view line) {
-  if (line.find(board_code::kMark) == std::string_view::npos) {
-    AppendEchoLines(line, text_);
-    return;
+void AnnouncementText::AreaBegins(std::uint64_t at,
+                                  std::string_view continuedHeader) {
+  marks_.push_back({at, MarkKind::kArea, MessageLinesOf(continuedHeader, runs_)});
+}
+
+void AnnouncementText::EntryBegins(std::uint64_t at) {
+  marks_.push_back({at, MarkKind::kEntry, {}});
+}
+
+void AnnouncementText::AreaEnds(std::uint64_t at) {
+  marks_.push_back({at, MarkKind::kAreaEnd, {}});
+}
+
+// The marks come as the walk writes, ahead of the bytes that the writer
+// hands on a buffer at a time; each belongs to the line that begins there.
+PartLine AnnouncementText::RoleOfLineAt(std::uint64_t at) {
+  PartLine role = inArea_ ? PartLine::kMore : PartLine::kLoose;
+  while (!marks_.empty() && marks_.front().at <= at) {
+    Mark& mark = marks_.front();
+    switch (mark.kind) {
+      case MarkKind::kArea:
+        inArea_ = true;
+        areaHeader_ = std::move(mark.continuedHeader);
+        role = PartLine::kAreaStart;
+        break;
+      case MarkKind::kEntry:
+        if (role != PartLine::kAreaStart) {
+          role = inArea_ ? PartLine::kEntryStart : PartLine::kLoose;
+        }
+        break;
+      case MarkKind::kAreaEnd:
+        inArea_ = false;
+        role = PartLine::kLoose;
+        break;
+    }
+    marks_.pop_front();
   }
-  SplitListingLine(line, kStartAttribute, runs_);
-  plain_.clear();
-  for (const ListingRun& run : runs_) plain_ += run.text;
-  AppendEchoLines(plain_, text_);
+  return role;
+}
+
+void AnnouncementText::AddLine(std::string_view line, std::uint64_t at) {
+  const PartLine role = RoleOfLineAt(at);
+  const std::size_t start = text_.size();
+  AppendMessageLine(line, runs_, text_);
+  split_.Add(role, text_.size() - start, areaHeader_);
+}
+
+void AnnouncementText::Drain() {
+  if (!drain_ || text_.empty()) return;
+  drain_(text_);
+  text_.clear();
 }
 
 std::vector<std::size_t> SplitAnnouncement(std::string_view text) {
-  std::vector<std::size_t> pieces;
-  std::size_t piece = 0;
+  AnnouncementSplit split;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\r', at);
     end = end == std::string_view::npos ? text.size() : end + 1;
-    const std::size_t line = end - at;
-    if (piece > 0 && piece + line > kMessageTextLimit) {
-      pieces.push_back(piece);
-      piece = 0;
-    }
-    piece += line;
+    split.Add(PartLine::kLoose, end - at);
     at = end;
   }
-  pieces.push_back(piece);
+  std::vector<std::size_t> pieces;
+  for (const AnnouncementPart& part : split.Finish()) {
+    pieces.push_back(static_cast<std::size_t>(part.size));
+  }
   return pieces;
 }
 
-std::string BuildPacket(const PacketContext& context, std::string_view text) {
-  std::string packet;
-  PutPacketHeader(packet, context);
-  const std::vector<std::size_t> pieces = SplitAnnouncement(text);
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    PutMessage(packet, context, text.substr(at, pieces[i]), i, pieces.size());
-    at += pieces[i];
+void WritePacket(const PacketContext& context,
+                 const std::vector<AnnouncementPart>& parts,
+                 const AnnouncementReader& read,
+                 const std::function<void(std::string_view)>& out) {
+  std::string bytes;
+  PutPacketHeader(bytes, context);
+  out(bytes);
+  std::string piece;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    read(parts[i].start, static_cast<std::size_t>(parts[i].size), piece);
+    piece.insert(0, parts[i].continuedHeader);
+    bytes.clear();
+    PutMessage(bytes, context, piece, i, parts.size());
+    out(bytes);
   }
-  packet.append(2, '\0');
+  out(std::string_view("\0\0", 2));
+}
+
+std::string BuildPacket(const PacketContext& context, std::string_view text,
+                        const std::vector<AnnouncementPart>& parts) {
+  std::string packet;
+  WritePacket(
+      context, parts,
+      [text](std::uint64_t start, std::size_t size, std::string& out) {
+        out.assign(text.substr(static_cast<std::size_t>(start), size));
+      },
+      [&packet](std::string_view bytes) { packet += bytes; });
   return packet;
+}
+
+std::string BuildPacket(const PacketContext& context, std::string_view text) {
+  std::vector<AnnouncementPart> parts;
+  std::uint64_t at = 0;
+  for (std::size_t size : SplitAnnouncement(text)) {
+    parts.push_back({at, size, {}});
+    at += size;
+  }
+  return BuildPacket(context, text, parts);
 }
 
 int LocalUtcOffsetMinutes(UtcSeconds time) {

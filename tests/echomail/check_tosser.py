@@ -44,6 +44,9 @@ from pathlib import Path
 ME = "check_tosser"
 ADDRESS = re.compile(r"(\d+):(\d+)/(\d+)(?:\.(\d+))?")
 COLOUR_CODE = re.compile(r"@[0-9A-F]{2}@|@CLS@")
+# A plain area header, centred, and the one that continues it.
+AREA_HEADER = re.compile(" *\u2591\u2592\u2593\u2588 (.*) \u2588\u2593\u2592\u2591 *")
+CONTINUED = re.compile(" *\u2591\u2592\u2593\u2588 (.*) \\(continued\\) \u2588\u2593\u2592\u2591")
 
 
 class Missing(Exception):
@@ -642,7 +645,20 @@ def check_expect(messages, args):
                                    f" ({args.address})")
         if not listing:
             differences.append(f"{where}: no listing line")
-        got.extend((number, line) for line in listing)
+        text = listing
+        # A message that begins inside an area repeats its header, marked
+        # as continued, which the listing has only once.
+        continued = CONTINUED.fullmatch(text[1]) if len(text) >= 3 else None
+        if continued and text[0] == "" and text[2] == "":
+            area = next((m.group(1) for _, line in reversed(got)
+                         if (m := AREA_HEADER.fullmatch(line))), None)
+            if number == 1 or not area or not area.startswith(continued.group(1)):
+                differences.append(f"{where}: begins with {text[1].strip()!r}, but"
+                                   f" the area listed before it is {area!r}")
+            if len(text[1]) > 79:
+                differences.append(f"{where}: its continued header is {len(text[1])} columns")
+            text = text[3:]
+        got.extend((number, line) for line in text)
 
     expected = listing_lines(args.listing)
     if [line for _, line in got] != expected:
