@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_page_head.h"
 #include "e2e_support.h"
 #include "listing_fixtures.h"
 
@@ -102,31 +103,10 @@ const std::string kJsonHead =
     "{\n  \"board\": \"Nordlys & <Friends> BBS\",\n  \"sysop\": \"Lars "
     "Tvedt\",\n  \"generated\": \"" + kRunTimeText + "\",\n  \"areas\": [";
 
-// The page's head, written from its rules: viewport, the board's name as
-// title, the links, then the DOS colours.
+// The page's head, the board's name as its title unless told otherwise.
 std::string PageHead(const std::string& title = kPageTitle,
                      const Lines& links = {}) {
-  const char* vga[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa",
-                         "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-                         "#555555", "#5555ff", "#55ff55", "#55ffff",
-                         "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
-  std::string head =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, "
-      "initial-scale=1\">\n<title>" + title + "</title>\n";
-  for (const std::string& link : links) head += link + "\n";
-  head +=
-      "<style>\nbody { margin: 0; background: #000000; }\n"
-      "pre { margin: 0; padding: 1em; overflow-x: auto; background: #000000; "
-      "color: #aaaaaa;\n      font: 16px/1.2 \"DejaVu Sans Mono\", Consolas, "
-      "\"Courier New\", monospace; }\n";
-  for (int i = 0; i < 16; ++i) {
-    head += ".f" + std::to_string(i) + " { color: " + vga[i] + "; }\n";
-  }
-  for (int i = 0; i < 16; ++i) {
-    head += ".b" + std::to_string(i) + " { background: " + vga[i] + "; }\n";
-  }
-  return head + "</style>\n</head>\n<body>\n<pre>\n";
+  return ExpectedPageHead(title, links);
 }
 
 std::string Link(std::string_view type, std::string_view href) {
