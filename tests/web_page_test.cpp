@@ -69,6 +69,25 @@ TEST(WebAnchors, RepeatTakesTheFirstNumberNotYetHandedOut) {
   }
 }
 
+// A large area's names: each still its own until one comes again, however
+// many came between, and the next area starts afresh.
+TEST(WebAnchors, LargeAreaKnowsEveryNameItHandedOut) {
+  WebAnchors anchors;
+  anchors.Area("Games");
+  for (int i = 0; i < 5000; ++i) {
+    const std::string name = "G" + std::to_string(i) + ".ZIP";
+    ASSERT_EQ(anchors.File(name), "file-games--g" + std::to_string(i) + ".zip");
+  }
+  for (int i : {0, 1, 2047, 4999}) {
+    const std::string name = "G" + std::to_string(i) + ".ZIP";
+    EXPECT_EQ(anchors.File(name),
+              "file-games--g" + std::to_string(i) + ".zip-2");
+  }
+  EXPECT_EQ(anchors.File("G0.ZIP"), "file-games--g0.zip-3");
+  anchors.Area("Tools");
+  EXPECT_EQ(anchors.File("G0.ZIP"), "file-tools--g0.zip");
+}
+
 TEST(WebPage, ViewerTitleIsTheListingsOwnName) {
   const struct {
     const char* path;

@@ -9,9 +9,11 @@
 // "-3", ..., the first free.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 // The slug of a name's bytes, as the rule above makes it.
 std::string AnchorSlug(std::string_view name);
@@ -26,9 +28,33 @@ class WebAnchors {
   std::string Area(std::string_view name);
   // The anchor of a file of the last area given (of none before the first).
   std::string File(std::string_view fileName);
+  // The same, appended to out.
+  void AppendFile(std::string& out, std::string_view fileName);
 
  private:
+  // The slugs an area has handed out: their bytes in one text and their
+  // places in an open table, so that a file costs no allocation of its own.
+  class SlugSet {
+   public:
+    // True when slug was not in the set; it is then.
+    bool Insert(std::string_view slug);
+    void Clear();
+
+   private:
+    struct Slot {
+      std::uint64_t hash = 0;
+      std::uint32_t start = 0;
+      std::uint32_t size = 0;  // 0 for an empty slot: no slug is empty
+    };
+    void Grow();
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+    std::string text_;
+  };
+
   std::unordered_set<std::string> areas_;  // every area anchor so far
-  std::unordered_set<std::string> files_;  // the area's file slugs so far
+  SlugSet files_;                          // the area's file slugs so far
   std::string filePrefix_ = "file-_--";
+  std::string slug_;  // the file's, kept for its room
 };

@@ -158,13 +158,17 @@ void AppendHtmlHead(const PageHead& head, std::string& out,
 void HtmlPageFilter::BannerEnds(std::uint64_t offset) { bannerEnd_ = offset; }
 
 void HtmlPageFilter::AreaLine(std::uint64_t offset, std::string_view area) {
-  places_.push_back({offset, anchors_.Area(area)});
+  const std::string anchor = anchors_.Area(area);
+  places_.push_back({offset, anchorText_.size(), anchor.size()});
+  anchorText_ += anchor;
   if (download_) area_ = area;
 }
 
 void HtmlPageFilter::FileLine(std::uint64_t offset,
                               std::string_view fileName) {
-  places_.push_back({offset, anchors_.File(fileName)});
+  const std::size_t start = anchorText_.size();
+  anchors_.AppendFile(anchorText_, fileName);
+  places_.push_back({offset, start, anchorText_.size() - start});
   fileListed_ = true;
   if (!download_) return;
   // The line begins with the name's columns, blanks after it.
@@ -194,7 +198,9 @@ void HtmlPageFilter::WriteLine(std::string_view line, std::string& out,
   LineLink link;
   while (!places_.empty() && places_.front().offset <= end) {
     Place& place = places_.front();
-    to->append("<span id=\"").append(place.anchor).append("\">");
+    to->append("<span id=\"")
+        .append(anchorText_, place.anchorStart, place.anchorSize)
+        .append("\">");
     if (place.nameLength > 0) {
       address = std::move(place.address);
       link = {place.nameLength, address};
@@ -202,6 +208,7 @@ void HtmlPageFilter::WriteLine(std::string_view line, std::string& out,
     places_.pop_front();
     ++anchored;
   }
+  if (places_.empty()) anchorText_.clear();
   AppendLineAsHtml(runs_, *to, link);
   if (anchored == 0) return;
   to->pop_back();  // the line's newline goes after the anchors' ends

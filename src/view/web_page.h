@@ -80,7 +80,7 @@ class HtmlPageFilter : public OutputFilter, public ListingPlaces {
  private:
   struct Place {
     std::uint64_t offset;
-    std::string anchor;
+    std::size_t anchorStart, anchorSize;  // in anchorText_
     std::string address = {};    // a file line's, with DOWNLOAD=
     std::size_t nameLength = 0;  // the name's characters, to link
   };
@@ -100,6 +100,9 @@ class HtmlPageFilter : public OutputFilter, public ListingPlaces {
   std::uint64_t lineStart_ = 0;
   WebAnchors anchors_;
   std::deque<Place> places_;
+  // The places' anchors, one after another, emptied with places_, so that
+  // a line's anchor costs no allocation of its own.
+  std::string anchorText_;
   // Past the banner, the page waits for the first file line: without one
   // it is the night's page without files.
   std::uint64_t bannerEnd_ = UINT64_MAX;
