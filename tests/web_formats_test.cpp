@@ -689,6 +689,25 @@ TEST(WebFormats, PageAnchorsEachAreaAndFileOnce) {
 // folder, however its path is spelt and wherever its line stands, is
 // linked by its name on disk, percent-encoded; feeds of other folders are
 // not.
+// The page names the board as the feed does: without its colour codes.
+TEST(WebFormats, PageTitleIsTheBoardsNameWithoutItsCodes) {
+  ScratchDir dir;
+  Lines header = Header();
+  header[1] = "BBS=@0E@Nordlys @CLS@BBS@07@";
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({header, {"FILE=NEW.HTM /HTML", "FILE=NEW.XML /ATOM"}})));
+  WriteFile(dir / "UPLOADS.LST", BoardList());
+  const RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string page = ReadFile(dir / "NEW.HTM");
+  EXPECT_TRUE(SameBytes(
+      PageHead("New files on Nordlys BBS",
+               {Link("application/atom+xml", "NEW.XML")}),
+      page.substr(0, page.find("<pre>\n") + 6)));
+  EXPECT_NE(ReadFile(dir / "NEW.XML").find("<title>New files on Nordlys BBS<"),
+            std::string::npos);
+}
+
 TEST(WebFormats, PageHeadLinksTheFeedsOfItsFolder) {
   ScratchDir dir;
   for (const char* folder : {"site", "other", "bare"}) {

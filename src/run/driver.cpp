@@ -31,6 +31,7 @@
 #include "support/utc_time.h"
 #include "view/data_feeds.h"
 #include "view/echomail_packet.h"
+#include "view/listing_view.h"
 #include "view/web_page.h"
 
 // Everything the run holds; the format writers (run/formats.h) work on it.
@@ -711,8 +712,13 @@ Outcome RunListingFileJob(RunState& run, const ListingJob& job,
 // into the page's folder (the same folder however it is spelt), once. A
 // job that the run will refuse writes nothing to link to.
 PageHead WebPageHead(const RunState& run, const ListingJob& page) {
+  // The board's name as the feed and the JSON give it: without its
+  // colour codes.
+  std::string scratch;
+  std::vector<ListingRun> runs;
   PageHead head{.title = std::string(kPageTitlePrefix) +
-                         std::string(run.settings.boardName.View()),
+                         std::string(WithoutColourCodes(
+                             run.settings.boardName.View(), scratch, runs)),
                 .alternates = {}};
   const FileIdentity folder =
       IdentityOfPath(DirectoryOf(page.outputPath.View()));

@@ -40,17 +40,6 @@ void AppendCp437(std::string& out, std::string_view text, Escape escape) {
   TableOf(escape).Append(out, text);
 }
 
-// The text without its colour codes and then trimmed, still CP437.
-std::string_view WithoutCodes(std::string_view text, std::string& scratch,
-                              std::vector<ListingRun>& runs) {
-  text = TrimmedView(text);
-  if (text.find(board_code::kMark) == std::string_view::npos) return text;
-  SplitListingLine(text, kStartAttribute, runs);
-  scratch.clear();
-  for (const ListingRun& run : runs) scratch.append(run.text);
-  return TrimmedView(scratch);
-}
-
 // The percent-encoding of CP437 text's UTF-8 form, in one step: a file's
 // name, for its key, which every file of the list makes.
 void AppendCp437PercentEncoded(std::string& out, std::string_view cp437) {
@@ -85,7 +74,7 @@ void AppendFieldText(std::string& out, std::string_view text, Escape escape,
     return;
   }
   std::string scratch;
-  AppendCp437(out, WithoutCodes(text, scratch, runs), escape);
+  AppendCp437(out, WithoutColourCodes(text, scratch, runs), escape);
 }
 
 std::string ListedFileAddress(const DownloadAddress& download,
@@ -94,15 +83,15 @@ std::string ListedFileAddress(const DownloadAddress& download,
   std::vector<ListingRun> runs;
   std::string areaScratch, nameScratch;
   std::string address;
-  AppendFileAddress(address, download, WithoutCodes(area, areaScratch, runs),
-                    WithoutCodes(fileName, nameScratch, runs));
+  AppendFileAddress(address, download, WithoutColourCodes(area, areaScratch, runs),
+                    WithoutColourCodes(fileName, nameScratch, runs));
   return address;
 }
 
 void AppendHeaderText(std::string& out, std::string_view text, Escape escape,
                       std::vector<ListingRun>& runs) {
   std::string scratch;
-  text = WithoutCodes(text, scratch, runs);
+  text = WithoutColourCodes(text, scratch, runs);
   if (!LooksLikeUtf8(text)) {
     AppendCp437(out, text, escape);
     return;
@@ -179,7 +168,7 @@ void JsonListing::Area(std::string_view name) {
   Put(text);
   if (download_) {
     std::string scratch;
-    areaName_ = std::string(WithoutCodes(name, scratch, runs_));
+    areaName_ = std::string(WithoutColourCodes(name, scratch, runs_));
   }
   inArea_ = true;
   anyArea_ = true;
@@ -216,7 +205,7 @@ struct ObjectBuilder {
     field = TrimmedView(field);
     std::string scratch;
     if (field.find(board_code::kMark) != std::string_view::npos) {
-      field = WithoutCodes(field, scratch, runs);
+      field = WithoutColourCodes(field, scratch, runs);
     }
     std::size_t i = 0;
     for (; i + 8 <= field.size(); i += 8) {
@@ -255,7 +244,7 @@ std::string UrlMember(const DownloadAddress& download, std::string_view area,
   std::string scratch;
   std::string text = "\",\n          \"url\": \"";
   AppendFileAddress(text, download, area,
-                    WithoutCodes(fileName, scratch, runs));
+                    WithoutColourCodes(fileName, scratch, runs));
   return text;
 }
 
@@ -473,7 +462,7 @@ AtomFeed::AtomFeed(const FeedContext& context, const FeedWindow& window,
 
 void AtomFeed::Area(std::string_view name) {
   std::string scratch;
-  std::string_view plain = WithoutCodes(name, scratch, runs_);
+  std::string_view plain = WithoutColourCodes(name, scratch, runs_);
   area_ = std::string(plain);
   areaEncoded_.clear();
   AppendPercentEncoded(areaEncoded_, PlainUtf8(plain));
@@ -504,7 +493,7 @@ void AtomFeed::File(const ListedFile& file) {
   // The key is made in buffers of the feed's own, and the kept entry's
   // fields in the strings of the one it pushes out, so that a file costs
   // no allocation once the window is full.
-  const std::string_view name = WithoutCodes(file.fileName, scratch_, runs_);
+  const std::string_view name = WithoutColourCodes(file.fileName, scratch_, runs_);
   nameEncoded_.clear();
   AppendCp437PercentEncoded(nameEncoded_, name);
   // Only a name of an earlier entry can make one of their keys.
@@ -536,9 +525,9 @@ void AtomFeed::File(const ListedFile& file) {
   slot.name.assign(name);
   slot.key.assign(base_);
   slot.area.assign(area_);
-  slot.size.assign(WithoutCodes(file.sizeText, scratch_, runs_));
-  slot.description.assign(WithoutCodes(file.description, scratch_, runs_));
-  slot.uploader.assign(WithoutCodes(file.uploader, scratch_, runs_));
+  slot.size.assign(WithoutColourCodes(file.sizeText, scratch_, runs_));
+  slot.description.assign(WithoutColourCodes(file.description, scratch_, runs_));
+  slot.uploader.assign(WithoutColourCodes(file.uploader, scratch_, runs_));
   slot.bytes = std::max(file.bytes, 0);
   slot.credited = file.credited;
   std::push_heap(heap_.begin(), heap_.end(), older);
@@ -633,13 +622,13 @@ void PageAnchorsByKey::Area(std::string_view name) {
   std::string scratch;
   areaEncoded_.clear();
   AppendPercentEncoded(areaEncoded_,
-                       PlainUtf8(WithoutCodes(name, scratch, runs_)));
+                       PlainUtf8(WithoutColourCodes(name, scratch, runs_)));
 }
 
 void PageAnchorsByKey::File(const ListedFile& file) {
   std::string scratch, nameEncoded, key;
   AppendCp437PercentEncoded(nameEncoded,
-                            WithoutCodes(file.fileName, scratch, runs_));
+                            WithoutColourCodes(file.fileName, scratch, runs_));
   AppendKeyBase(key, ReadUploadDate(file.dateColumns), areaEncoded_,
                 nameEncoded);
   AppendRepeat(key, repeats_);

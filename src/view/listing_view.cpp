@@ -10,6 +10,7 @@
 #include "support/cp437.h"
 #include "support/display_text.h"
 #include "support/io_error.h"
+#include "support/text_helpers.h"
 #include "support/text_file.h"
 #include "view/web_page.h"
 
@@ -153,6 +154,16 @@ int ShowListing(TextReader& reader, std::string_view path, ViewStyle style) {
 }
 
 }  // namespace
+
+std::string_view WithoutColourCodes(std::string_view text, std::string& scratch,
+                                    std::vector<ListingRun>& runs) {
+  text = TrimmedView(text);
+  if (text.find(board_code::kMark) == std::string_view::npos) return text;
+  SplitListingLine(text, kStartAttribute, runs);
+  scratch.clear();
+  for (const ListingRun& run : runs) scratch.append(run.text);
+  return TrimmedView(scratch);
+}
 
 int ViewListing(std::string_view path, ViewStyle style) {
   // A read that fails after the open (an I/O error, /proc/self/mem) ends

@@ -3,6 +3,7 @@
 // UTF-8 text without codes, or written as an HTML page.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct ListingRun {
 // into line.
 int SplitListingLine(std::string_view line, int attribute,
                      std::vector<ListingRun>& runs);
+
+// text without its colour codes and screen clears, and the blanks around
+// it: text itself where it has no code, else scratch, which runs helps to
+// make.
+std::string_view WithoutColourCodes(std::string_view text, std::string& scratch,
+                                    std::vector<ListingRun>& runs);
 
 enum class ViewStyle {
   kScreen,  // colours on a terminal that takes them, plain text elsewhere
