@@ -208,7 +208,15 @@ void HtmlPageFilter::WriteLine(std::string_view line, std::string& out,
     places_.pop_front();
     ++anchored;
   }
-  if (places_.empty()) anchorText_.clear();
+  // The walk stays ahead of the lines, so the places rarely run out: the
+  // anchors already written go once they fill a stretch of their own.
+  if (places_.empty()) {
+    anchorText_.clear();
+  } else if (const std::size_t done = places_.front().anchorStart;
+             done >= kAnchorTextKept) {
+    anchorText_.erase(0, done);
+    for (Place& place : places_) place.anchorStart -= done;
+  }
   AppendLineAsHtml(runs_, *to, link);
   if (anchored == 0) return;
   to->pop_back();  // the line's newline goes after the anchors' ends

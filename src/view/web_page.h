@@ -103,6 +103,7 @@ class HtmlPageFilter : public OutputFilter, public ListingPlaces {
   // The places' anchors, one after another, emptied with places_, so that
   // a line's anchor costs no allocation of its own.
   std::string anchorText_;
+  static constexpr std::size_t kAnchorTextKept = 32 * 1024;
   // Past the banner, the page waits for the first file line: without one
   // it is the night's page without files.
   std::uint64_t bannerEnd_ = UINT64_MAX;
