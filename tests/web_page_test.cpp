@@ -211,6 +211,27 @@ TEST(HtmlPageFilter, AnchorsWrapTheLinesOfAreasAndFiles) {
   }
 }
 
+// Told of every line long before it comes, as the walk is, the page keeps
+// each anchor for its own line however many come between.
+TEST(HtmlPageFilter, AnchorsOfAPageOfManyFilesStayWithTheirLines) {
+  const Told none{Told::kBanner, ""};
+  std::vector<std::pair<std::string, Told>> lines = {
+      {"Banner", {Told::kBanner, "end"}}, {"Games", {Told::kArea, "Games"}}};
+  std::string expected = ExpectedHead("T", {}) + "Banner\n" +
+                         "<span id=\"area-games\">Games</span>\n";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".ZIP";
+    lines.push_back({name + " 1k", {Told::kFile, name}});
+    expected += "<span id=\"file-games--f" + std::to_string(i) + ".zip\">" +
+                name + " 1k</span>\n";
+  }
+  expected += kTail;
+  for (std::size_t piece : {std::size_t{4096}, std::size_t{65536}}) {
+    SCOPED_TRACE(piece);
+    EXPECT_TRUE(SameBytes(expected, Filtered(lines, piece)));
+  }
+}
+
 TEST(HtmlPageFilter, ListingWithoutFilesIsTheBannerAndOneLine) {
   const Told none{Told::kBanner, ""};
   const std::vector<std::pair<std::string, Told>> lines = {
