@@ -134,6 +134,7 @@ std::string ValueOf(ValueKind kind, fuzz::InputFields& in) {
   switch (kind) {
     case ValueKind::kNone: return "";
     case ValueKind::kUrl: return UrlValue(in);
+    case ValueKind::kUrlPattern: return UrlValue(in) + "/{area}/{file}";
     case ValueKind::kAddress: return AddressValue(in);
     case ValueKind::kTag: return TagValue(in);
     case ValueKind::kPath: return PathValue(in);

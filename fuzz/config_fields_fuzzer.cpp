@@ -1,10 +1,12 @@
 // The configuration's fields of a form, each against its rules written out
 // here: URL= (http or https, a DNS host, an optional port, a path a feed
 // can carry, ended with "/"), ADDRESS= and UPLINK= (zone:net/node.point
-// parsed and formatted back), the echo tag and the upload date column. The
-// input: a byte choosing for each field its bytes as they come or mapped
-// onto the characters its form is made of, then four counted values and
-// an address of five words to format.
+// parsed and formatted back), the echo tag, the upload date column and
+// the URL as a DOWNLOAD= pattern. The input: a byte choosing for each
+// field its bytes as they come or mapped onto the characters its form is
+// made of, then four counted values, an address of five words to format,
+// and where the pattern's fields go and the names they take.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -126,6 +128,20 @@ void CheckUrl(std::string_view value) {
   Check(parsed->folder.ends_with('/'));
   for (char c : parsed->folder) Check(c > ' ' && c <= '~');
   Check(LowerCase(parsed->folder).find("://" + parsed->host) != std::string::npos);
+}
+
+// A DOWNLOAD= pattern of the URL with fields in it: the address it gives
+// any file is an address as URL= takes it with any host, in printable
+// ASCII, which the feed and the JSON write unescaped.
+void CheckDownload(std::string_view url, std::string_view area,
+                   std::string_view file) {
+  const std::optional<DownloadAddress> download = ParseDownloadAddress(url);
+  if (!download) return;
+  Check(url.find("{file}") != std::string_view::npos);
+  std::string address;
+  AppendFileAddress(address, *download, area, file);
+  for (char c : address) Check(c > ' ' && c <= '~' && c != '"' && c != '\\');
+  Check(CheckWebAddress(address, IpHost::kAllowed).address.has_value());
 }
 
 // ---- ADDRESS= and UPLINK= ----------------------------------------------------
@@ -305,5 +321,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   address.node = in.Word();
   address.point = in.Word();
   CheckAddress(address);
+  // The URL again as a pattern, its fields where the input puts them.
+  std::string pattern = url;
+  const std::uint8_t at = in.Byte();
+  pattern.insert(std::min<std::size_t>(at, pattern.size()),
+                 at & 1 ? "{area}/{file}" : "{file}");
+  CheckDownload(pattern, in.Counted(30), in.Counted(12));
   return 0;
 }

@@ -111,6 +111,7 @@ class BoardMaker {
   std::string Tag(const OptionWord* option);
   std::string Address();
   std::string Url();
+  std::string DownloadPattern();
   std::string Secret();
   std::string Number(const OptionWord* option);
   const std::string& OwnFile(const OptionWord& option) const;
@@ -155,6 +156,8 @@ std::string BoardMaker::Value(ValueKind kind, std::size_t capacity,
       return Address();
     case ValueKind::kUrl:
       return Url();
+    case ValueKind::kUrlPattern:
+      return DownloadPattern();
     case ValueKind::kSecret:
       return Secret();
     case ValueKind::kNumber:
@@ -283,6 +286,15 @@ std::string BoardMaker::Url() {
                              "https://192.168.1.10/files",
                              "https://bbs.example.org:70000/files",
                              "https://bbs.example.org/new files"};
+  return Chance(0.9) ? OneOf(kGood) : OneOf(kBad);
+}
+
+std::string BoardMaker::DownloadPattern() {
+  static const Lines kGood = {"https://bbs.example.org/files/{area}/{file}",
+                              "http://10.0.0.1:8080/get/{file}"};
+  static const Lines kBad = {"https://bbs.example.org/files/{area}",
+                             "https://{area}.example.org/{file}",
+                             "https://bbs.example.org/{name}/{file}"};
   return Chance(0.9) ? OneOf(kGood) : OneOf(kBad);
 }
 

@@ -454,22 +454,31 @@ TEST(FeedWindow, CheckWarnsOfUnusedWordsAndCountsWhatIsLeftOut) {
                                       File("C.ZIP", "2026-12-22")}),
                        Area("Sysop only", {File("S.ZIP", "2026-12-22")})})));
   const RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
-  EXPECT_EQ(check.output,
-            "QXLST.CFG:6: note: NEWS.XML: Atom feed, entries up to 2, nights "
-            "up to 3, 1 of tonight's 3 files left out (the oldest by date)\n"
-            "QXLST.CFG:7: note: ALL.XML: hidden areas too, Atom feed, entries "
-            "up to 2, 2 of tonight's 4 files left out (the oldest by date)\n"
-            "QXLST.CFG:8: note: ROOM.XML: Atom feed, entries up to 3\n"
-            "QXLST.CFG:9: note: NEW.JSN: JSON document\n"
-            "QXLST.CFG:9: warning: /ENTRIES= has no effect without /ATOM; it "
-            "is ignored\n"
-            "QXLST.CFG:10: note: NEW.TXT: plain style\n"
-            "QXLST.CFG:10: warning: /NIGHTS= has no effect without /ATOM; it "
-            "is ignored\n"
-            "QXLST.CFG:11: note: BAD.XML: Atom feed, nights up to 400\n"
-            "QXLST.CFG:11: error: the job is refused; a run ends with status "
-            "2 (\"ERROR: /NIGHTS= needs a whole number from 1 to 366\")\n"
-            "1 error, 2 warnings\n");
+  const std::string kLeadsToTheFolder =
+      " entries lead to the folder https://bbs.example.org/files/ "
+      "(DOWNLOAD= would lead each to its file)\n";
+  EXPECT_EQ(
+      check.output,
+      "QXLST.CFG:6: note: NEWS.XML: Atom feed, entries up to 2, nights "
+      "up to 3, 1 of tonight's 3 files left out (the oldest by date)," +
+          kLeadsToTheFolder +
+          "QXLST.CFG:7: note: ALL.XML: hidden areas too, Atom feed, "
+          "entries up to 2, 2 of tonight's 4 files left out (the oldest "
+          "by date)," +
+          kLeadsToTheFolder +
+          "QXLST.CFG:8: note: ROOM.XML: Atom feed, entries up to 3," +
+          kLeadsToTheFolder +
+          "QXLST.CFG:9: note: NEW.JSN: JSON document\n"
+          "QXLST.CFG:9: warning: /ENTRIES= has no effect without /ATOM; it "
+          "is ignored\n"
+          "QXLST.CFG:10: note: NEW.TXT: plain style\n"
+          "QXLST.CFG:10: warning: /NIGHTS= has no effect without /ATOM; it "
+          "is ignored\n"
+          "QXLST.CFG:11: note: BAD.XML: Atom feed, nights up to 400," +
+          kLeadsToTheFolder +
+          "QXLST.CFG:11: error: the job is refused; a run ends with status "
+          "2 (\"ERROR: /NIGHTS= needs a whole number from 1 to 366\")\n"
+          "1 error, 2 warnings\n");
   EXPECT_EQ(check.status, 2);
 }
 

@@ -1,5 +1,5 @@
 // The fields that only the web site's formats read: the upload date in the
-// list's date columns, and the web address that URL= gives.
+// list's date columns, and the web addresses that URL= and DOWNLOAD= give.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -229,6 +229,93 @@ TEST(WebAddress, AnIpHostCountsWhereItIsAllowed) {
       EXPECT_EQ(check.address->host, c.why);
     }
   }
+}
+
+struct PatternCase {
+  const char* value;
+  bool usable;
+};
+
+TEST(DownloadAddress, TakesAnAddressWithTheFileInItsPath) {
+  const PatternCase cases[] = {
+      {"https://bbs.example.org/files/{area}/{file}", true},
+      {"https://bbs.example.org/files/{file}", true},
+      {"http://bbs.example.org:8080/get/{file}?", false},
+      // Unlike the feed's ids, a file's address may name an IP host.
+      {"http://127.0.0.1:8080/files/{area}/{file}", true},
+      {"http://192.168.1.10/{file}", true},
+      {"http://256.1.1.1/{file}", false},
+      {"http://1.2.3/{file}", false},
+      {"http://1.2.3.4.5/{file}", false},
+      {"https://bbs.example.org/{area}/{file}.zip", true},
+      {"https://bbs.example.org/%7Esysop/{file}", true},
+      // An escape that a name would finish.
+      {"https://bbs.example.org/%2{file}", false},
+      {"https://bbs.example.org/%{area}/{file}", false},
+      // Without the file every entry would lead to the same place.
+      {"https://bbs.example.org/files/{area}/", false},
+      {"https://bbs.example.org/files/", false},
+      // The host is the board's, never a file's.
+      {"https://{area}.example.org/{file}", false},
+      {"https://bbs.example.org{file}", false},
+      {"https://sysop@bbs.example.org/{file}", false},
+      // A field it does not know, or half of one.
+      {"https://bbs.example.org/{name}/{file}", false},
+      {"https://bbs.example.org/{File}", false},
+      {"https://bbs.example.org/{file", false},
+      {"https://bbs.example.org/files/{file}#top", false},
+      {"https://bbs.example.org/new files/{file}", false},
+      {"ftp://bbs.example.org/{file}", false},
+      {"{file}", false},
+      {"", false},
+  };
+  for (const PatternCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::optional<DownloadAddress> download = ParseDownloadAddress(c.value);
+    EXPECT_EQ(download.has_value(), c.usable);
+    if (download) {
+      EXPECT_EQ(download->pattern, c.value);
+    }
+  }
+}
+
+struct FileAddressCase {
+  const char* area;  // CP437
+  const char* file;  // CP437
+  const char* address;
+};
+
+TEST(DownloadAddress, EncodesTheNamesFromTheirUtf8) {
+  const DownloadAddress download{"http://127.0.0.1/f/{area}/{file}/x/{file}"};
+  const FileAddressCase cases[] = {
+      {"Games", "DOOM.ZIP", "http://127.0.0.1/f/Games/DOOM.ZIP/x/DOOM.ZIP"},
+      // CP437's u-umlaut and 0x8F (A-ring) as UTF-8, then percent-encoded.
+      {"M\x81sic", "\x8FR.ZIP",
+       "http://127.0.0.1/f/M%C3%BCsic/%C3%85R.ZIP/x/%C3%85R.ZIP"},
+      // What would end or split a path, a query or an escape.
+      {"New files", "A/B%C?D#E.ZIP",
+       "http://127.0.0.1/f/New%20files/A%2FB%25C%3FD%23E.ZIP/x/"
+       "A%2FB%25C%3FD%23E.ZIP"},
+      {"&<\"'>", "~_-.", "http://127.0.0.1/f/%26%3C%22%27%3E/~_-./x/~_-."},
+  };
+  for (const FileAddressCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string address;
+    AppendFileAddress(address, download, c.area, c.file);
+    EXPECT_EQ(address, c.address);
+  }
+}
+
+TEST(DownloadAddress, NamesInTheFolderAreTheirBytesOnDisk) {
+  const WebAddress site{"https://bbs.example.org/files/", "bbs.example.org"};
+  EXPECT_EQ(AddressInFolder(site, "web/new.xml"),
+            "https://bbs.example.org/files/new.xml");
+  // A name's bytes as they stand, not read as CP437: the server finds the
+  // file by them.
+  EXPECT_EQ(AddressInFolder(site, "\x8FR.xml"),
+            "https://bbs.example.org/files/%8FR.xml");
+  EXPECT_EQ(AddressInFolder(site, "n\xC3\xA5 all.xml"),
+            "https://bbs.example.org/files/n%C3%A5%20all.xml");
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The board's web site from the nightly run: "/HTML" (the listing as the
 // viewer's page of it), "/JSON" and "/ATOM" (the night's files as data),
 // their refusals, and the clients that read them.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "expected_page_head.h"
 #include "e2e_support.h"
 #include "listing_fixtures.h"
 
@@ -97,31 +103,10 @@ const std::string kJsonHead =
     "{\n  \"board\": \"Nordlys & <Friends> BBS\",\n  \"sysop\": \"Lars "
     "Tvedt\",\n  \"generated\": \"" + kRunTimeText + "\",\n  \"areas\": [";
 
-// The page's head, written from its rules: viewport, the board's name as
-// title, the links, then the DOS colours.
+// The page's head, the board's name as its title unless told otherwise.
 std::string PageHead(const std::string& title = kPageTitle,
                      const Lines& links = {}) {
-  const char* vga[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa",
-                         "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-                         "#555555", "#5555ff", "#55ff55", "#55ffff",
-                         "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
-  std::string head =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, "
-      "initial-scale=1\">\n<title>" + title + "</title>\n";
-  for (const std::string& link : links) head += link + "\n";
-  head +=
-      "<style>\nbody { margin: 0; background: #000000; }\n"
-      "pre { margin: 0; padding: 1em; overflow-x: auto; background: #000000; "
-      "color: #aaaaaa;\n      font: 16px/1.2 \"DejaVu Sans Mono\", Consolas, "
-      "\"Courier New\", monospace; }\n";
-  for (int i = 0; i < 16; ++i) {
-    head += ".f" + std::to_string(i) + " { color: " + vga[i] + "; }\n";
-  }
-  for (int i = 0; i < 16; ++i) {
-    head += ".b" + std::to_string(i) + " { background: " + vga[i] + "; }\n";
-  }
-  return head + "</style>\n</head>\n<body>\n<pre>\n";
+  return ExpectedPageHead(title, links);
 }
 
 std::string Link(std::string_view type, std::string_view href) {
@@ -256,12 +241,16 @@ TEST(WebFormats, AtomFeedHasAnEntryPerFile) {
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
       "  <title>New files on Nordlys &amp; &lt;Friends&gt; BBS</title>\n"
+      // Without a page in its folder the feed leads to the folder.
       "  <id>" +
       site +
-      "</id>\n"
+      "NEWS.XML</id>\n"
       "  <link rel=\"self\" href=\"" +
       site +
       "NEWS.XML\"/>\n"
+      "  <link rel=\"alternate\" href=\"" +
+      site +
+      "\"/>\n"
       "  <updated>" +
       kRunTimeText +
       "</updated>\n"
@@ -460,6 +449,199 @@ TEST(WebFormats, PageIsTheViewersPageOfTheListing) {
   }
 }
 
+// A file in a CP437 area, with what an address must encode in both names.
+std::string SongList() {
+  return Crlf(Join(
+      {Preamble(), AreaStart("M\x81sic & Co"),
+       DatedEntry("\x8FR.ZIP", "1,234", "2026-12-20", "Songs", "OLE BRUM")}));
+}
+
+const std::string kSite = "https://BBS.Example.org:8443/files/";
+const std::string kDownloadLine =
+    "DOWNLOAD=http://192.168.1.10:8080/dl/{area}/{file}";
+const std::string kSongAddress =
+    "http://192.168.1.10:8080/dl/M%C3%BCsic%20%26%20Co/%C3%85R.ZIP";
+
+std::string FeedHead(std::string_view name, std::string_view alternate,
+                     std::string_view updated) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+         "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
+         "  <title>New files on Nordlys &amp; &lt;Friends&gt; BBS</title>\n"
+         "  <id>" +
+         kSite + std::string(name) +
+         "</id>\n"
+         "  <link rel=\"self\" href=\"" +
+         kSite + std::string(name) +
+         "\"/>\n"
+         "  <link rel=\"alternate\" href=\"" +
+         std::string(alternate) +
+         "\"/>\n"
+         "  <updated>" +
+         std::string(updated) +
+         "</updated>\n"
+         "  <author>\n    <name>Lars Tvedt</name>\n  </author>\n"
+         "  <generator>qxlst</generator>\n";
+}
+
+// A feed's state as a qxlst before DOWNLOAD= kept it: an entry of
+// thirteen fields, without the file's bytes, from last night.
+const std::string kStateWithoutBytes =
+    "qxlst board state, version 1: written by qxlst under its lock; do not "
+    "edit\n"
+    "feed web/NEWS.XML 1798007400\n"
+    "entry 2026-12-19/Games/DOOM.ZIP 2026-12-19/Games/DOOM.ZIP 1798007400 "
+    "1798007400 20810 20806 1 Games DOOM.ZIP 2M Doom OLE%20BRUM 1\n"
+    "end\n";
+
+TEST(WebFormats, DownloadLinksEachFileToItsAddress) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "web"));
+  WriteFile(dir / ".qxlst.state", kStateWithoutBytes);
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({Header(),
+                       {kDownloadLine, "FILE=web/NEW.JSN /JSON",
+                        "FILE=web/NEWS.XML /ATOM"}})));
+  WriteFile(dir / "UPLOADS.LST", SongList());
+  RunResult run = RunQxlst(dir.path(), {}, {kRunTime, "TZ=UTC"});
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  const std::string doom = "http://192.168.1.10:8080/dl/Games/DOOM.ZIP";
+  const std::string expectedFeed =
+      FeedHead("NEWS.XML", kSite, kRunTimeText) +
+      "  <entry>\n    <title>\xC3\x85R.ZIP (1.2 KB)</title>\n"
+      "    <id>tag:bbs.example.org,2000:2026-12-20/M%C3%BCsic%20%26%20Co/"
+      "%C3%85R.ZIP</id>\n"
+      "    <link rel=\"alternate\" href=\"" +
+      kSongAddress +
+      "\"/>\n"
+      "    <link rel=\"enclosure\" href=\"" +
+      kSongAddress +
+      "\" length=\"1234\"/>\n"
+      "    <published>" +
+      kRunTimeText +
+      "</published>\n"
+      "    <updated>" +
+      kRunTimeText +
+      "</updated>\n"
+      "    <summary>Songs</summary>\n"
+      "    <author>\n      <name>Ole Brum</name>\n    </author>\n"
+      "    <category term=\"M\xC3\xBCsic &amp; Co\"/>\n  </entry>\n"
+      // Last night's entry was kept without its bytes: no length.
+      "  <entry>\n    <title>DOOM.ZIP (2M)</title>\n"
+      "    <id>tag:bbs.example.org,2000:2026-12-19/Games/DOOM.ZIP</id>\n"
+      "    <link rel=\"alternate\" href=\"" +
+      doom +
+      "\"/>\n"
+      "    <link rel=\"enclosure\" href=\"" +
+      doom +
+      "\"/>\n"
+      "    <published>2026-12-23T06:30:00Z</published>\n"
+      "    <updated>2026-12-23T06:30:00Z</updated>\n"
+      "    <summary>Doom</summary>\n"
+      "    <author>\n      <name>Ole Brum</name>\n    </author>\n"
+      "    <category term=\"Games\"/>\n  </entry>\n"
+      "</feed>\n";
+  EXPECT_TRUE(SameBytes(expectedFeed, ReadFile(dir / "web/NEWS.XML")));
+
+  std::string file =
+      JsonFile("\xC3\x85R.ZIP", "1234", "1k", "1.2 KB", "\"2026-12-20\"",
+               "Songs", "OLE BRUM", true);
+  const std::string name = "\"name\": \"\xC3\x85R.ZIP\",\n";
+  file.insert(file.find(name) + name.size(),
+              "          \"url\": \"" + kSongAddress + "\",\n");
+  EXPECT_TRUE(SameBytes(
+      kJsonHead +
+          "\n    {\n      \"name\": \"M\xC3\xBCsic & Co\",\n      \"files\": "
+          "[\n" +
+          file + "\n      ],\n      " + Totals("      ", "1", "1234") +
+          "\n    }\n  ],\n  " + Totals("  ", "1", "1234") + "\n}\n",
+      ReadFile(dir / "web/NEW.JSN")));
+
+  // The state remembers the bytes for the nights after the file's.
+  WriteFile(dir / "UPLOADS.LST", Crlf(Join({Preamble(), AreaStart("Games")})));
+  ASSERT_EQ(RunQxlst(dir.path(), {}, {"SOURCE_DATE_EPOCH=1798180200", "TZ=UTC"})
+                .status,
+            0);
+  EXPECT_NE(ReadFile(dir / "web/NEWS.XML")
+                .find("    <link rel=\"enclosure\" href=\"" + kSongAddress +
+                      "\" length=\"1234\"/>\n"),
+            std::string::npos);
+}
+
+// The alternate links of a feed and of its entries.
+std::vector<std::string> AlternateLinks(const std::string& feed) {
+  std::vector<std::string> links;
+  const std::string open = "<link rel=\"alternate\" href=\"";
+  for (std::size_t at = feed.find(open); at != std::string::npos;
+       at = feed.find(open, at + 1)) {
+    const std::size_t start = at + open.size();
+    links.push_back(feed.substr(start, feed.find('"', start) - start));
+  }
+  return links;
+}
+
+struct FeedLinkCase {
+  const char* feed;
+  const char* options;
+  const char* page;  // the alternate links' address, after the site's
+};
+
+TEST(WebFormats, FeedsOfOneFolderHaveTheirOwnIdsAndLeadToTheirPage) {
+  SKIP_ON_WINDOWS(
+      "a name of bytes that are not UTF-8 is the ANSI code "
+      "page's there");
+  ScratchDir dir;
+  for (const char* folder : {"web", "priv"}) {
+    ASSERT_TRUE(MakeDirectory(dir / folder));
+  }
+  const FeedLinkCase cases[] = {
+      {"web/new.xml", "", "new%2Bold.html"},
+      {"web/all.xml", "/ALL", "all.html"},
+      // A name as its bytes are on disk.
+      {"web/\x8FR.xml", "", "new%2Bold.html"},
+      // The page of its own areas, before the first public one.
+      {"web/music.xml", "/AREAS=M*", "music.html"},
+      {"web/tools.xml", "/AREAS=U*", "new%2Bold.html"},
+      // A public feed never leads to the hidden areas' page.
+      {"priv/new.xml", "", ""},
+      {"priv/all.xml", "/ALL", "all.html"},
+  };
+  Lines jobs = {"FILE=web/new+old.html /HTML", "FILE=web/all.html /HTML /ALL",
+                "FILE=priv/all.html /HTML /ALL",
+                "FILE=web/music.html /HTML /AREAS=M*"};
+  for (const FeedLinkCase& c : cases) {
+    jobs.push_back("FILE=" + std::string(c.feed) + " /ATOM " + c.options);
+  }
+  // A page written after the feeds is theirs too.
+  std::rotate(jobs.begin(), jobs.begin() + 1, jobs.end());
+  WriteFile(dir / "QXLST.CFG", Crlf(Join({Header(), jobs})));
+  WriteFile(dir / "UPLOADS.LST", BoardList());
+  RunResult run = RunQxlst(dir.path(), {}, {kRunTime, "TZ=UTC"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::set<std::string> ids;
+  for (const FeedLinkCase& c : cases) {
+    SCOPED_TRACE(c.feed);
+    const std::string feed = ReadFile(dir / c.feed);
+    const std::string name =
+        std::string(c.feed).substr(std::string(c.feed).find('/') + 1);
+    const std::string self =
+        kSite + (name[0] == '\x8F' ? "%8F" + name.substr(1) : name);
+    EXPECT_NE(
+        feed.find("  <id>" + self + "</id>\n  <link rel=\"self\" href=\"" +
+                  self + "\"/>\n"),
+        std::string::npos)
+        << feed;
+    if (std::string(c.feed).starts_with("web/")) ids.insert(self);
+    const std::vector<std::string> links = AlternateLinks(feed);
+    ASSERT_GT(links.size(), 1u);
+    // The page itself, or a file's line on it.
+    for (const std::string& link : links) {
+      EXPECT_EQ(link.substr(0, link.find('#')), kSite + c.page);
+    }
+  }
+  EXPECT_EQ(ids.size(), 5u);  // the five feeds of web/
+}
+
 // Every area and file line has its anchor, unique on the page: a repeat
 // takes -2, -3; the hidden area has none, and markup in a name never
 // reaches the id.
@@ -548,6 +730,88 @@ TEST(WebFormats, PageHeadLinksTheFeedsOfItsFolder) {
   const std::string page = ReadFile(dir / "bare/B.HTM");
   EXPECT_TRUE(SameBytes(PageHead(kPageTitle, {Link("application/json", "B.JSN")}),
                         page.substr(0, page.find("<pre>\n") + 6)));
+}
+
+TEST(WebFormats, PageLinksEachFileNameToItsAddress) {
+  ScratchDir dir;
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({Header(), {kDownloadLine, "FILE=P.HTM /HTML",
+                                  "FILE=C.HTM /HTML /COLOUR"}})));
+  WriteFile(dir / "UPLOADS.LST", SongList());
+  RunResult run = RunQxlst(dir.path(), {}, {kRunTime});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string name = "<a href=\"" + kSongAddress + "\">\xC3\x85R.ZIP</a>";
+  const std::string anchor = "<span id=\"file-m-sic-co--r.zip\">";
+  // The name's columns, its blanks outside the link, then the size.
+  const std::string plain = ReadFile(dir / "P.HTM");
+  EXPECT_NE(plain.find(anchor + name + "         1k Songs"), std::string::npos)
+      << plain;
+  const std::string colour = ReadFile(dir / "C.HTM");
+  EXPECT_NE(colour.find(anchor + "<span class=\"f11\">" + name +
+                        "       </span><span class=\"f15\">  1k </span>"),
+            std::string::npos)
+      << colour;
+  // The link keeps the listing's colours.
+  for (const std::string& page : {plain, colour}) {
+    EXPECT_NE(page.find("a { color: inherit; }\n</style>"), std::string::npos);
+  }
+}
+
+// Without DOWNLOAD= an entry leads to its file's line on tonight's page,
+// as the page's own job lists it; to the page when the page leaves the
+// file out or it is an earlier night's.
+TEST(WebFormats, EntriesLeadToTheirLinesOnThePage) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "web"));
+  WriteFile(dir / ".qxlst.state",
+            "qxlst board state, version 1: written by qxlst under its lock; "
+            "do not edit\n"
+            "feed web/new.xml 1798007400\n"
+            "entry 2026-12-18/Games/OLD.ZIP 2026-12-18/Games/OLD.ZIP "
+            "1798007400 1798007400 20810 20805 1 Games OLD.ZIP 1k Old "
+            "OLE%20BRUM 1 1000\n"
+            "end\n");
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({Header(),
+                       {"FILE=web/new.xml /ATOM", "FILE=web/all.xml /ATOM /ALL",
+                        "FILE=web/index.html /HTML /AREAS=G* /MAX=2"}})));
+  WriteFile(dir / "UPLOADS.LST",
+            Crlf(Join({Preamble(), AreaStart("Games"),
+                       DatedEntry("DOOM.ZIP", "1,000", "2026-12-20", "Doom",
+                                  "OLE BRUM"),
+                       DatedEntry("DOOM.ZIP", "1,000", "2026-12-20", "Doom 2",
+                                  "OLE BRUM"),
+                       DatedEntry("QUAKE.ZIP", "1,000", "2026-12-21", "Quake",
+                                  "OLE BRUM"),
+                       AreaStart("Music"),
+                       DatedEntry("SONG.MOD", "1,000", "2026-12-19", "Song",
+                                  "OLE BRUM"),
+                       AreaStart("Sysop only"),
+                       DatedEntry("SECRET.ZIP", "10", "2026-12-22", "Hidden",
+                                  "LARS TVEDT")})));
+  RunResult run = RunQxlst(dir.path(), {}, {kRunTime, "TZ=UTC"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string page = kSite + "index.html";
+  // The feed itself, then its entries, newest first.
+  EXPECT_EQ(AlternateLinks(ReadFile(dir / "web/new.xml")),
+            (std::vector<std::string>{
+                page,
+                page,  // QUAKE.ZIP, past the page's /MAX=2
+                page + "#file-games--doom.zip",
+                page + "#file-games--doom.zip-2",
+                page,  // SONG.MOD, not among the page's /AREAS=
+                page,  // OLD.ZIP, last night's
+            }));
+  // The hidden area's file is on no public page.
+  EXPECT_EQ(AlternateLinks(ReadFile(dir / "web/all.xml")),
+            (std::vector<std::string>{page, page, page, page + "#file-games--doom.zip",
+                                      page + "#file-games--doom.zip-2", page}));
+  const std::string html = ReadFile(dir / "web/index.html");
+  for (const char* id : {"file-games--doom.zip", "file-games--doom.zip-2"}) {
+    EXPECT_NE(html.find("<span id=\"" + std::string(id) + "\">"),
+              std::string::npos)
+        << id;
+  }
 }
 
 struct RefusalCase {
@@ -977,6 +1241,68 @@ TEST(WebFormats, CheckForeseesTheRefusalsAndTheIgnoredOptions) {
   EXPECT_EQ(check.status, 2);
 }
 
+TEST(WebFormats, CheckShowsWhereTheFilesLead) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "web"));
+  WriteFile(dir / "UPLOADS.LST", SongList());
+  const Lines header = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS",
+                        "INPUT=UPLOADS.LST", "URL=https://bbs.example.org/"};
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({header,
+                       {kDownloadLine, "FILE=web/NEW.JSN /JSON",
+                        "FILE=web/NEWS.XML /ATOM", "FILE=web/NEW.HTM /HTML"}})));
+  RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
+  const std::string linked =
+      "files linked to their DOWNLOAD= addresses, the first " + kSongAddress +
+      "\n";
+  EXPECT_EQ(check.output,
+            "QXLST.CFG:6: note: web/NEW.JSN: JSON document, " + linked +
+                "QXLST.CFG:7: note: web/NEWS.XML: Atom feed, " + linked +
+                "QXLST.CFG:8: note: web/NEW.HTM: plain style, web page, " +
+                linked + "0 errors, 0 warnings\n");
+  EXPECT_EQ(check.status, 0);
+
+  // Without it a feed leads to its folder's page, or to the folder.
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({header,
+                       {"FILE=NEWS.XML /ATOM", "FILE=web/NEWS.XML /ATOM",
+                        "FILE=web/NEW.HTM /HTML"}})));
+  check = RunQxlst(dir.path(), {"--check", "-v"});
+  EXPECT_EQ(check.output,
+            "QXLST.CFG:5: note: NEWS.XML: Atom feed, entries lead to the "
+            "folder https://bbs.example.org/ (DOWNLOAD= would lead each to "
+            "its file)\n"
+            "QXLST.CFG:6: note: web/NEWS.XML: Atom feed, entries lead to "
+            "their files' lines on the page https://bbs.example.org/NEW.HTM "
+            "(DOWNLOAD= would lead each to its file)\n"
+            // Feeds of one name in two folders have one address.
+            "QXLST.CFG:6: warning: feed \"web/NEWS.XML\" has the address "
+            "https://bbs.example.org/NEWS.XML of the feed on line 5, its id: "
+            "feed readers take the two for one feed (URL= names one folder)\n"
+            "QXLST.CFG:7: note: web/NEW.HTM: plain style, web page\n"
+            "0 errors, 1 warning\n");
+
+  // One it cannot use is said, and refuses the jobs that would use it.
+  WriteFile(dir / "QXLST.CFG",
+            Crlf(Join({header,
+                       {"DOWNLOAD=https://bbs.example.org/{area}/",
+                        "FILE=NEW.JSN /JSON"}})));
+  check = RunQxlst(dir.path(), {"--check"});
+  EXPECT_EQ(check.output,
+            "QXLST.CFG:5: warning: DOWNLOAD= value "
+            "\"https://bbs.example.org/{area}/\" is not an http or https "
+            "address with {file} in its path (and {area} or {file} nowhere "
+            "else; no blank, quote, query or fragment); it does not count, so "
+            "a web file's job is refused\n"
+            "QXLST.CFG:6: error: the job is refused; a run ends with status 2 "
+            "(\"ERROR: /JSON cannot use DOWNLOAD= as given\")\n"
+            "1 error, 1 warning\n");
+  RunResult run = RunQxlst(dir.path(), {});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("ERROR: /JSON cannot use DOWNLOAD= as given"),
+            std::string::npos);
+}
+
 TEST(WebFormats, EveryEntryOfTheExampleHasItsDate) {
   ScratchDir dir;
   const std::string examples = QXLST_EXAMPLES;
@@ -1053,6 +1379,88 @@ TEST(WebFormats, RealClientsAcceptTheFiles) {
     RunResult result = RunShell(dir.path(), command + " 2>&1");
     if (result.status == 77) GTEST_SKIP() << result.output;
     EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+  }
+}
+
+// A port of 127.0.0.1 that nothing listens on now, for the checker's
+// server; 0 when there is none.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  const bool bound =
+      bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+  close(fd);
+  return bound ? ntohs(address.sin_port) : 0;
+}
+
+// The board's web site served from its folder on 127.0.0.1, the files at
+// their DOWNLOAD= addresses: the clients take every document, and every
+// link leads to what it names.
+TEST(WebFormats, RealClientsFollowEveryLinkOnALocalServer) {
+  SKIP_ON_WINDOWS("the clients and the server run on the Linux build");
+  const int port = FreePort();
+  ASSERT_NE(port, 0);
+  const std::string origin = "://127.0.0.1:" + std::to_string(port);
+  const std::string list = Crlf(Join(
+      {Preamble(), AreaStart("M\x81sic & Co"),
+       DatedEntry("\x8FR.ZIP", "1,234", "2026-12-20", "Songs", "OLE BRUM"),
+       DatedEntry("OLD.ZIP", "2,048", "12-15-96", "Old songs", "OLE BRUM"),
+       AreaStart("Sysop only"),
+       DatedEntry("SECRET.ZIP", "10", "2026-12-21", "Hidden", "LARS TVEDT")}));
+  const Lines jobs = {
+      "FILE=web/index.html /HTML", "FILE=web/all.html /HTML /ALL",
+      "FILE=web/new.xml /ATOM",    "FILE=web/all.xml /ATOM /ALL",
+      "FILE=web/\x8FR.xml /ATOM",  "FILE=web/new.json /JSON"};
+  const std::string checker = "/usr/bin/python3 '" +
+                              std::string(QXLST_SOURCE_DIR) +
+                              "/tests/web/check_clients.py' ";
+  const std::string jar = std::string(QXLST_BUILD_DIR) +
+                          "/web-tools/node_modules/vnu-jar/build/dist/vnu.jar";
+  const std::string vnu = std::getenv("VNU_JAR") == nullptr && FileExists(jar)
+                              ? "VNU_JAR='" + jar + "' "
+                              : "";
+  for (const bool withDownload : {true, false}) {
+    SCOPED_TRACE(withDownload ? "DOWNLOAD=" : "no DOWNLOAD=");
+    ScratchDir dir;
+    for (const char* folder :
+         {"web", "files", "files/M\xC3\xBCsic & Co", "files/Sysop only"}) {
+      ASSERT_TRUE(MakeDirectory(dir / folder));
+    }
+    WriteFile(dir / "files/M\xC3\xBCsic & Co/\xC3\x85R.ZIP",
+              std::string(1234, 'x'));
+    WriteFile(dir / "files/M\xC3\xBCsic & Co/OLD.ZIP", std::string(2048, 'x'));
+    WriteFile(dir / "files/Sysop only/SECRET.ZIP", std::string(10, 'x'));
+    Lines header = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST",
+                    "HIDE=Sysop*",
+                    "URL=http://localhost:" + std::to_string(port) + "/web/"};
+    if (withDownload) {
+      header.push_back("DOWNLOAD=http" + origin + "/files/{area}/{file}");
+    }
+    WriteFile(dir / "QXLST.CFG", Crlf(Join({header, jobs})));
+    WriteFile(dir / "UPLOADS.LST", list);
+    RunResult run = RunQxlst(dir.path(), {}, {kRunTime, "TZ=UTC"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string feeds = "web/new.xml web/all.xml 'web/\x8FR.xml'";
+    std::vector<std::string> commands = {
+        vnu + checker + "html web/index.html web/all.html",
+        checker + "atom web/new.xml --count 2",
+        checker + "atom web/all.xml --count 3",
+        checker + "atom 'web/\x8FR.xml' --count 2",
+        checker + "json web/new.json",
+        checker + "links . " + std::to_string(port) +
+            " web/index.html web/all.html " + feeds +
+            (withDownload ? " web/new.json" : ""),
+    };
+    for (const std::string& command : commands) {
+      RunResult result = RunShell(dir.path(), command + " 2>&1");
+      if (result.status == 77) GTEST_SKIP() << result.output;
+      EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+    }
   }
 }
 

@@ -102,6 +102,8 @@ struct Checker {
   bool notes = false;  // a note for each job (`--check -v`)
   UtcSeconds now = 0;  // tonight, for what packets would announce
   std::optional<LoadedState> board;  // read at the first packet job's note
+  // Each feed's address, its id, and the line of its first feed.
+  std::unordered_map<std::string, std::size_t> feedAddresses;
   bool packetJobs = false;  // a FILE= line asks for a packet
   SourceDate sourceDate;             // as the run reads it
 };
@@ -378,6 +380,14 @@ void CheckValue(Checker& c, const ConfigLine& line, const HeaderKey& key,
          name + " value " + Shown(value) +
              " is neither MDY nor DMY; it does not count, so /JSON and /ATOM "
              "jobs are refused");
+  }
+  if (key.value == ValueKind::kUrlPattern &&
+      (line.cut || !ParseDownloadAddress(value).has_value())) {
+    Warn(c, "url", line.number,
+         name + " value " + Shown(value) +
+             " is not an http or https address with {file} in its path "
+             "(and {area} or {file} nowhere else; no blank, quote, query or "
+             "fragment); it does not count, so a web file's job is refused");
   }
   if (key.value == ValueKind::kAddress &&
       (line.cut || !ParseFtnAddress(value).has_value())) {
@@ -818,35 +828,87 @@ class FileCount : public EntrySink {
   std::size_t files = 0;
 };
 
-// How many files the job's walk lists tonight, through filter when there
-// is one; none when the list cannot be read, which the list's own
-// findings say.
-std::optional<std::size_t> FilesListedBy(const Checker& c,
-                                         const ListingJob& job,
-                                         FileFilter* filter = nullptr) {
+// Walks the list as the job's walk does, handing its areas and files to
+// sink, through filter when there is one; false when the list cannot be
+// read, which the list's own findings say.
+bool WalkAsTheJob(const Checker& c, const ListingJob& job, EntrySink& sink,
+                  FileFilter* filter = nullptr) {
   TextReader list;
   if (!list.Open(c.settings.inputPath, FileKinds::kRereadable).opened()) {
-    return std::nullopt;
+    return false;
   }
   TextWriter nowhere;
   nowhere.OpenSink();
   CreditFile credits{""};
   credits.OpenSink();
   ProgressDisplay display;
-  FileCount count;
   const JobSelection selection = SelectionOf(job, c.settings);
   try {
     ProcessUploadList({list, nowhere, credits}, job,
                       {c.settings.sysopName, c.settings.hiddenAreas}, display,
                       nullptr,
-                      {.sink = &count,
+                      {.sink = &sink,
                        .quiet = true,
                        .filter = filter,
                        .selection = &selection});
   } catch (const IoError&) {
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+// How many files the job's walk lists tonight, through filter when there
+// is one; none when the list cannot be read.
+std::optional<std::size_t> FilesListedBy(const Checker& c,
+                                         const ListingJob& job,
+                                         FileFilter* filter = nullptr) {
+  FileCount count;
+  if (!WalkAsTheJob(c, job, count, filter)) return std::nullopt;
   return count.files;
+}
+
+// The first file a walk lists, and its area.
+class FirstFile : public EntrySink {
+ public:
+  void Area(std::string_view areaName) override {
+    if (!found) area = areaName;
+  }
+  void File(const ListedFile& file) override {
+    if (found) return;
+    name = file.fileName;
+    found = true;
+  }
+  std::string area, name;
+  bool found = false;
+};
+
+// Where a web file's job leads its readers: with DOWNLOAD=, the first
+// file's address; a feed without it, to the page or the folder, with
+// DOWNLOAD= suggested. Empty when there is nothing to say.
+std::string WebLinksItem(const Checker& c, const ListingJob& job) {
+  const ListingFormat format = FormatOf(job);
+  if (format != ListingFormat::kHtml && format != ListingFormat::kJson &&
+      format != ListingFormat::kAtom) {
+    return "";
+  }
+  const std::string download(KeyOf(HeaderKeyId::kDownload).key);
+  if (c.settings.download) {
+    FirstFile first;
+    if (!c.listWalked || !WalkAsTheJob(c, job, first) || !first.found) {
+      return "";
+    }
+    return "files linked to their " + download + " addresses, the first " +
+           ListedFileAddress(*c.settings.download, first.area, first.name);
+  }
+  if (format != ListingFormat::kAtom || !c.settings.site) return "";
+  const std::vector<ListingJob> pages = WebPageJobsOf(c.settings);
+  const ListingJob* page = PageOfFeed(job, pages);
+  const std::string to =
+      page ? "their files' lines on the page " +
+                 AddressInFolder(*c.settings.site, page->outputPath.View())
+           : "the folder " + c.settings.site->folder;
+  return "entries lead to " + to + " (" + download +
+         " would lead each to its file)";
 }
 
 // A header or footer file as the run opens it; false when it names one
@@ -1035,7 +1097,24 @@ void NoteJob(Checker& c, const ConfigLine& line, const ListingJob& job) {
   if (std::string window = FeedWindowItem(c, job); !window.empty()) {
     what += separator + window;
   }
+  if (std::string links = WebLinksItem(c, job); !links.empty()) {
+    what += separator + links;
+  }
   Add(c, "note", c.configPath, line.number, Severity::kNote, what);
+}
+
+// A feed's id is its address in the URL= folder, which feeds of one name
+// in two folders share.
+void CheckFeedAddress(Checker& c, const ConfigLine& line,
+                      std::string_view path) {
+  const std::string address = AddressInFolder(*c.settings.site, path);
+  auto [first, isNew] = c.feedAddresses.try_emplace(address, line.number);
+  if (isNew) return;
+  Warn(c, "feed-id", line.number,
+       "feed " + Shown(path) + " has the address " + address +
+           " of the feed on line " + std::to_string(first->second) +
+           ", its id: feed readers take the two for one feed (URL= names "
+           "one folder)");
 }
 
 // One FILE= line, its refusals in the order the run meets them: the cut
@@ -1108,6 +1187,8 @@ void CheckJob(Checker& c, const ConfigLine& line, const FileIdentity& uploadList
          "listing " + Shown(path) + " is also named on line " +
              std::to_string(first->second) +
              "; the later listing replaces the earlier");
+  } else if (AsksFor(job, ListingFormat::kAtom) && c.settings.site) {
+    CheckFeedAddress(c, line, path);
   }
   if (usable) CheckListingPath(c, line, path, uploadList);
 }

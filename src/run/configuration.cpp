@@ -3,6 +3,7 @@
 #include <string>
 
 #include "run/refusals.h"
+#include "support/path_facts.h"
 #include "support/text_helpers.h"
 #include "view/data_feeds.h"
 
@@ -73,6 +74,17 @@ constexpr HeaderKey kHeaderKeys[] = {
          },
      .counts = [](const Settings& s) { return s.site.has_value(); },
      .whyUnusable = WhyUrlIsUnusable},
+    {.id = HeaderKeyId::kDownload,
+     .key = "DOWNLOAD=",
+     .value = ValueKind::kUrlPattern,
+     .valueName = "address",
+     .help = "optional: the web address of each file, with\n{area} and {file} "
+             "for its area and name, that\nweb files link to",
+     .store =
+         [](Settings& s, std::string_view v, bool cut) {
+           s.download = cut ? std::nullopt : ParseDownloadAddress(v);
+         },
+     .counts = [](const Settings& s) { return s.download.has_value(); }},
     {.id = HeaderKeyId::kAddress,
      .key = "ADDRESS=",
      .value = ValueKind::kAddress,
@@ -158,6 +170,7 @@ constexpr bool IsHeaderKey(HeaderKeyId id) {
     case HeaderKeyId::kInput:
     case HeaderKeyId::kHide:
     case HeaderKeyId::kUrl:
+    case HeaderKeyId::kDownload:
     case HeaderKeyId::kAddress:
     case HeaderKeyId::kUplink:
     case HeaderKeyId::kPassword:
@@ -221,6 +234,9 @@ static_assert(EveryKeyIsWhole(kHeaderKeys),
 // An echomail packet carries the listing as plain text.
 constexpr unsigned kPacketKeys = 1u << static_cast<int>(HeaderKeyId::kUplink) |
                                  1u << static_cast<int>(HeaderKeyId::kPassword);
+// The web files link each file to its address.
+constexpr unsigned kWebFileKeys = 1u
+                                  << static_cast<int>(HeaderKeyId::kDownload);
 // A job writes one file, in one format.
 constexpr std::string_view kFormatGroup = "format";
 // The data files read the dates in the upload list's order.
@@ -308,7 +324,8 @@ constexpr OptionWord kOptionWords[] = {
      .switchesOn = "web page",
      .help = "the listing as a web page, as --html shows it",
      .format = ListingFormat::kHtml,
-     .group = kFormatGroup},
+     .group = kFormatGroup,
+     .usesKeys = kWebFileKeys},
     {.id = OptionId::kJson,
      .word = "/JSON",
      .match = OptionMatch::kWholeWord,
@@ -316,7 +333,7 @@ constexpr OptionWord kOptionWords[] = {
      .help = "the night's files as JSON data, written every night",
      .format = ListingFormat::kJson,
      .group = kFormatGroup,
-     .usesKeys = kDataKeys},
+     .usesKeys = kDataKeys | kWebFileKeys},
     {.id = OptionId::kAtom,
      .word = "/ATOM",
      .match = OptionMatch::kWholeWord,
@@ -325,7 +342,7 @@ constexpr OptionWord kOptionWords[] = {
      .format = ListingFormat::kAtom,
      .needsKey = HeaderKeyId::kUrl,
      .group = kFormatGroup,
-     .usesKeys = kDataKeys},
+     .usesKeys = kDataKeys | kWebFileKeys},
     {.id = OptionId::kPacket,
      .word = "/PKT=",
      .match = OptionMatch::kWholeWord,
@@ -801,6 +818,60 @@ bool NextLine(ConfigFile& config) {
   if (config.reader.AtEnd()) return false;
   config.reader.ReadLine(config.line);
   return true;
+}
+
+std::vector<ListingJob> WebPageJobsIn(std::span<const JobLine> jobs,
+                                      const Settings& settings) {
+  std::vector<ListingJob> pages;
+  for (const JobLine& line : jobs) {
+    if (!line.cut && AsksFor(line.job, ListingFormat::kHtml) &&
+        !RefusalOfJob(line.job, settings)) {
+      pages.push_back(line.job);
+    }
+  }
+  return pages;
+}
+
+std::vector<ListingJob> WebPageJobsOf(const Settings& settings) {
+  Settings header;
+  header.configPath = settings.configPath;
+  ConfigFile config;
+  // Read again from its start: a pipe would not be there twice.
+  if (!config.reader.Open(settings.configPath, FileKinds::kRegularOnly)
+           .opened()) {
+    return {};
+  }
+  std::string cause;
+  if (!ReadHeader(header, config, cause)) return {};
+  return WebPageJobsIn(ReadJobLines(config), settings);
+}
+
+const ListingJob* PageOfFeed(const ListingJob& feed,
+                             std::span<const ListingJob> pages) {
+  // One folder however the paths spell it, as the page finds its feeds.
+  const FileIdentity folder =
+      IdentityOfPath(DirectoryOf(feed.outputPath.View()));
+  // The better the page fits, the lower: the same /ALL before a public
+  // page of an /ALL feed; then the same /AREAS=, every area, other areas.
+  const ListingJob* page = nullptr;
+  int fit = 6;
+  for (const ListingJob& candidate : pages) {
+    if (!SameFile(folder,
+                  IdentityOfPath(DirectoryOf(candidate.outputPath.View())))) {
+      continue;
+    }
+    // A public feed never leads its readers to the hidden areas.
+    if (candidate.listHidden && !feed.listHidden) continue;
+    const std::string_view areas = candidate.areaPatterns.View();
+    const int candidateFit =
+        (candidate.listHidden != feed.listHidden ? 3 : 0) +
+        (areas == feed.areaPatterns.View() ? 0 : areas.empty() ? 1 : 2);
+    if (candidateFit < fit) {
+      page = &candidate;
+      fit = candidateFit;
+    }
+  }
+  return page;
 }
 
 std::vector<JobLine> ReadJobLines(ConfigFile& config) {

@@ -32,6 +32,7 @@ struct Settings {
   bool inputPathCut = false;  // the INPUT= line that counts was too long
   std::vector<Text> hiddenAreas;  // the HIDE= patterns
   std::optional<WebAddress> site;  // URL=, when it is a usable address
+  std::optional<DownloadAddress> download;  // DOWNLOAD=, likewise
   AddressFault siteFault = AddressFault::kNone;  // the rule URL= broke
   bool siteCut = false;
   DateOrder dateOrder = DateOrder::kMonthFirst;  // DATES=
@@ -69,13 +70,14 @@ struct JobLine {
 
 // What the value of a key or an option word is.
 enum class ValueKind { kNone, kName, kPath, kPattern, kTag, kAddress, kUrl,
-                       kSecret, kNumber, kChoice };
+                       kUrlPattern, kSecret, kNumber, kChoice };
 
 // The header's keys. They count only at the very start of a line, in
 // upper case; each value is the rest of the line, untrimmed (but for a
 // pattern) and cut to its field's capacity.
-enum class HeaderKeyId { kSysop, kBoard, kInput, kHide, kUrl, kAddress,
-                         kUplink, kPassword, kSubject, kOrigin, kDates };
+enum class HeaderKeyId { kSysop, kBoard, kInput, kHide, kUrl, kDownload,
+                         kAddress, kUplink, kPassword, kSubject, kOrigin,
+                         kDates };
 
 struct HeaderKey {
   HeaderKeyId id;
@@ -219,6 +221,20 @@ std::optional<JobLine> CurrentJob(const ConfigFile& config);
 
 // Reads the next line; false, reading nothing, when the file is at its end.
 bool NextLine(ConfigFile& config);
+
+// The /HTML jobs among jobs that the run would not refuse.
+std::vector<ListingJob> WebPageJobsIn(std::span<const JobLine> jobs,
+                                      const Settings& settings);
+// The same of the configuration read again from its start; none when it
+// is no regular file or cannot be read.
+std::vector<ListingJob> WebPageJobsOf(const Settings& settings);
+
+// The board's page that a feed links to: of the pages writing into the
+// feed's folder, those of the same /ALL before, for an /ALL feed, the
+// public ones; of those, the first with the feed's /AREAS=, else the
+// first of every area, else the first; null when there is none.
+const ListingJob* PageOfFeed(const ListingJob& feed,
+                             std::span<const ListingJob> pages);
 
 // The FILE= lines from the current line to the file's end, in order;
 // comments, empty lines and misspelt keys are skipped.

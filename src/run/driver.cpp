@@ -68,6 +68,8 @@ struct RunState {
   bool boardRead = false;
   bool boardDamaged = false;  // a state was there but could not be taken
   Announce announce = Announce::kNewFiles;
+  // The configuration's web pages, found at the first feed.
+  std::optional<std::vector<ListingJob>> webPages;
 };
 
 namespace {
@@ -442,6 +444,41 @@ Outcome WriteAtom(RunState& run, const ListingJob& job, const FeedContext& conte
 // Whether a data job's writer changed what the board remembers.
 enum class StateUse { kNone, kChanged };
 
+// The board's page that a feed links to: its address and its anchors of
+// tonight's files, from a walk of the page's own job (its areas, its cap),
+// so that each entry links to the line the page gives its file.
+struct FeedPage {
+  std::string address;  // empty when none of the pages is in its folder
+  PageAnchorsByKey anchors;
+};
+
+void FindFeedPage(RunState& run, const ListingJob& job, FeedPage& page) {
+  if (!AsksFor(job, ListingFormat::kAtom) || !run.settings.site) return;
+  if (!run.webPages) run.webPages = WebPageJobsIn(run.jobs, run.settings);
+  const ListingJob* pageJob = PageOfFeed(job, *run.webPages);
+  if (!pageJob) return;
+  page.address =
+      AddressInFolder(*run.settings.site, pageJob->outputPath.View());
+  if (run.settings.download) return;  // each entry links to its file
+  TextReader list;
+  OpenResult opened = list.Open(run.settings.inputPath, FileKinds::kRereadable);
+  if (!opened.opened()) {
+    throw IoError(opened.error, "reopening", run.settings.inputPath);
+  }
+  TextWriter nowhere;
+  nowhere.OpenSink();
+  CreditFile credits{""};
+  credits.OpenSink();
+  const JobSelection selection = SelectionOf(*pageJob, run.settings);
+  ProgressDisplay quiet;
+  ProcessUploadList({list, nowhere, credits}, *pageJob,
+                    {run.settings.sysopName, run.settings.hiddenAreas}, quiet,
+                    nullptr,
+                    {.sink = &page.anchors,
+                     .quiet = true,
+                     .selection = &selection});
+}
+
 // A JSON document or an Atom feed. Written on every night, with no files
 // too, so that a page reading it or a feed reader following it finds it.
 Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write,
@@ -450,10 +487,21 @@ Outcome RunDataJob(RunState& run, const ListingJob& job, DataWriter write,
     return failure;
   }
   if (Outcome failure = CreateListing(run, job.outputPath)) return failure;
+  FeedPage page;
+  try {
+    FindFeedPage(run, job, page);
+  } catch (const std::bad_alloc&) {
+    throw IoError(ENOMEM, "writing", job.outputPath);
+  }
   FeedContext context{run.settings.boardName.View(),
-                      run.settings.sysopName.View(), run.startTime,
+                      run.settings.sysopName.View(),
+                      run.startTime,
                       run.settings.site ? &*run.settings.site : nullptr,
-                      job.outputPath.View(), run.settings.dateOrder};
+                      job.outputPath.View(),
+                      run.settings.download ? &*run.settings.download : nullptr,
+                      page.address,
+                      page.address.empty() ? nullptr : &page.anchors,
+                      run.settings.dateOrder};
   BoardRules rules{run.settings.sysopName, run.settings.hiddenAreas};
   try {
     if (Outcome failure = write(run, job, context, rules)) return failure;
@@ -819,6 +867,7 @@ JobOutcome WritePlainListing(RunState& run, const ListingJob& job) {
 // on a night without files too, where the feeds stay as well.
 JobOutcome WriteWebPage(RunState& run, const ListingJob& job) {
   HtmlPageFilter page(WebPageHead(run, job));
+  page.LinkFiles(run.settings.download ? &*run.settings.download : nullptr);
   return RunListingFileJob(run, job,
                            {.filter = &page,
                             .places = &page,

@@ -9,7 +9,6 @@
 #include "listing/board_codes.h"
 #include "listing/size_abbreviation.h"
 #include "support/cp437.h"
-#include "support/path_facts.h"
 #include "support/text_helpers.h"
 
 namespace {
@@ -52,34 +51,13 @@ std::string_view WithoutCodes(std::string_view text, std::string& scratch,
   return TrimmedView(scratch);
 }
 
-// Every UTF-8 byte but the unreserved characters of RFC 3986 as %XX, so
-// that any name can stand in a URI.
-void AppendPercentByte(std::string& out, unsigned char b) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-                    (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-                    b == '_' || b == '~';
-  if (unreserved) {
-    out += static_cast<char>(b);
-  } else {
-    out += '%';
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-}
-
-void AppendPercentEncoded(std::string& out, std::string_view utf8) {
-  static const Cp437Table kPercent(AppendPercentByte);
-  kPercent.Append(out, utf8);
-}
-
-// The same of CP437 text's UTF-8 form, in one step: a file's name, for
-// its key, which every file of the list makes.
+// The percent-encoding of CP437 text's UTF-8 form, in one step: a file's
+// name, for its key, which every file of the list makes.
 void AppendCp437PercentEncoded(std::string& out, std::string_view cp437) {
   static const Cp437Table kPercent([](std::string& made, unsigned char b) {
     std::string utf8;
     AppendUtf8(utf8, Cp437ToUnicode(b));
-    for (char c : utf8) AppendPercentByte(made, static_cast<unsigned char>(c));
+    AppendPercentEncoded(made, utf8);
   });
   kPercent.Append(out, cp437);
 }
@@ -89,10 +67,6 @@ std::string PlainUtf8(std::string_view cp437) {
   std::string out;
   AppendCp437AsUtf8(out, cp437);
   return out;
-}
-
-std::string_view LastName(std::string_view path) {
-  return path.substr(FolderPrefixOf(path).size());
 }
 
 void AppendNumber(std::string& out, std::uint64_t n) {
@@ -112,6 +86,17 @@ void AppendFieldText(std::string& out, std::string_view text, Escape escape,
   }
   std::string scratch;
   AppendCp437(out, WithoutCodes(text, scratch, runs), escape);
+}
+
+std::string ListedFileAddress(const DownloadAddress& download,
+                              std::string_view area,
+                              std::string_view fileName) {
+  std::vector<ListingRun> runs;
+  std::string areaScratch, nameScratch;
+  std::string address;
+  AppendFileAddress(address, download, WithoutCodes(area, areaScratch, runs),
+                    WithoutCodes(fileName, nameScratch, runs));
+  return address;
 }
 
 void AppendHeaderText(std::string& out, std::string_view text, Escape escape,
@@ -159,7 +144,7 @@ void AppendEscaped(std::string& out, char32_t c, Escape escape) {
 // ---------------------------------------------------------------------------
 
 JsonListing::JsonListing(TextWriter& out, const FeedContext& context)
-    : out_(out), dates_(context.dates) {
+    : out_(out), download_(context.download), dates_(context.dates) {
   std::string head = "{\n  \"board\": \"";
   AppendHeaderText(head, context.boardName, Escape::kJson, runs_);
   head += "\",\n  \"sysop\": \"";
@@ -192,6 +177,10 @@ void JsonListing::Area(std::string_view name) {
   AppendFieldText(text, name, Escape::kJson, runs_);
   text += "\",\n      \"files\": [";
   Put(text);
+  if (download_) {
+    std::string scratch;
+    areaName_ = std::string(WithoutCodes(name, scratch, runs_));
+  }
   inArea_ = true;
   anyArea_ = true;
 }
@@ -258,18 +247,36 @@ struct ObjectBuilder {
 // The fields of a file are at most 60 bytes (the joined description).
 constexpr std::size_t kMostFieldBytes = 60;
 
+// The file's "url" member, before the rest: its address holds no
+// character that JSON escapes.
+std::string UrlMember(const DownloadAddress& download, std::string_view area,
+                      std::string_view fileName,
+                      std::vector<ListingRun>& runs) {
+  std::string scratch;
+  std::string text = "\",\n          \"url\": \"";
+  AppendFileAddress(text, download, area,
+                    WithoutCodes(fileName, scratch, runs));
+  return text;
+}
+
 }  // namespace
 
 void JsonListing::File(const ListedFile& file) {
   using namespace std::literals;
   static_assert(kEntryRoom >= 512 + 4 * kMostFieldBytes * kMostBytesPerByte);
   // The object is made right in the writer's buffer.
-  char* const start = out_.Room();
+  char* start = out_.Room();
   ObjectBuilder object{start, runs_};
   object.Put(area_.files == 0 ? "\n        {\n          \"name\": \""sv
                               : ",\n        {\n          \"name\": \""sv);
   CountFile(area_, file.bytes);
   object.PutField(file.fileName);
+  if (download_) {
+    // An address may be longer than the room: it goes on its own.
+    out_.Commit(static_cast<std::size_t>(object.at - start));
+    out_.Write(UrlMember(*download_, areaName_, file.fileName, runs_));
+    start = object.at = out_.Room();
+  }
   object.Put("\",\n          \"bytes\": "sv);
   object.PutNumber(static_cast<std::uint64_t>(std::max(file.bytes, 0)));
   object.Put(",\n          \"size\": \""sv);
@@ -396,6 +403,26 @@ std::string_view BaseOf(std::string_view key) {
 
 constexpr std::string_view kUndated = "undated";
 
+// What tells a file from the night's other files but for a repeat's
+// number: its upload date (or "undated"), its area and its name, encoded.
+void AppendKeyBase(std::string& out, const std::optional<UploadDate>& date,
+                   std::string_view areaEncoded, std::string_view nameEncoded) {
+  if (date) {
+    AppendIsoDate(out, *date);
+  } else {
+    out.append(kUndated);
+  }
+  out.append("/").append(areaEncoded).append("/").append(nameEncoded);
+}
+
+// A key of the same base as earlier ones of the walk takes their count.
+void AppendRepeat(std::string& key,
+                  std::unordered_map<std::string, int>& repeats) {
+  if (int repeat = ++repeats[key]; repeat > 1) {
+    key += '/' + std::to_string(repeat);
+  }
+}
+
 // An undated file's id has its first night's date, so that undated files
 // of one name on different nights are different entries.
 std::string IdOf(const std::string& key, std::int64_t night) {
@@ -483,12 +510,7 @@ void AtomFeed::File(const ListedFile& file) {
   // Only a name of an earlier entry can make one of their keys.
   if (!kept && !earlierNames_.contains(nameEncoded_)) return;
   base_.clear();
-  if (date) {
-    AppendIsoDate(base_, *date);
-  } else {
-    base_.append(kUndated);
-  }
-  base_.append("/").append(areaEncoded_).append("/").append(nameEncoded_);
+  AppendKeyBase(base_, date, areaEncoded_, nameEncoded_);
   if (!earlier_.empty()) MarkListed(base_);
   if (!kept) return;
   // The heap holds places in newest_, so that it moves numbers, not
@@ -541,9 +563,9 @@ void AtomFeed::WriteEntry(std::string& text, const Entry& e) const {
   text += " (";
   AppendTitleSize(text, e);
   text += ")</title>\n    <id>tag:" + context_.site->host + ",2000:" + e.id +
-          "</id>\n    <link rel=\"alternate\" href=\"";
-  AppendCp437(text, context_.site->folder, Escape::kXml);
-  text += "\"/>\n    <published>" + Rfc3339(e.published) +
+          "</id>\n";
+  AppendEntryLinks(text, e);
+  text += "    <published>" + Rfc3339(e.published) +
           "</published>\n    <updated>" + Rfc3339(e.updated) +
           "</updated>\n    <summary>";
   AppendCp437(text, e.description, Escape::kXml);
@@ -559,6 +581,76 @@ void AtomFeed::WriteEntry(std::string& text, const Entry& e) const {
   text += "\"/>\n  </entry>\n";
 }
 
+namespace {
+
+void AppendLink(std::string& text, std::string_view rel,
+                std::string_view address) {
+  text += "    <link rel=\"";
+  text += rel;
+  text += "\" href=\"";
+  AppendCp437(text, address, Escape::kXml);
+  text += '"';
+}
+
+}  // namespace
+
+// With DOWNLOAD= an entry is its file, which a reader may fetch; without
+// it, its line on the board's page, the page when tonight's page does not
+// list it, or the folder where there is no page.
+void AtomFeed::AppendEntryLinks(std::string& text, const Entry& e) const {
+  if (!context_.download) {
+    if (context_.pageAddress.empty()) {
+      AppendLink(text, "alternate", context_.site->folder);
+    } else if (const std::string* anchor = AnchorOnThePage(e)) {
+      AppendLink(text, "alternate",
+                 std::string(context_.pageAddress) + '#' + *anchor);
+    } else {
+      AppendLink(text, "alternate", context_.pageAddress);
+    }
+    text += "/>\n";
+    return;
+  }
+  std::string address;
+  AppendFileAddress(address, *context_.download, e.area, e.name);
+  AppendLink(text, "alternate", address);
+  text += "/>\n";
+  AppendLink(text, "enclosure", address);
+  if (e.bytes >= 0) {
+    text += " length=\"";
+    AppendNumber(text, static_cast<std::uint64_t>(e.bytes));
+    text += '"';
+  }
+  text += "/>\n";
+}
+
+const std::string* AtomFeed::AnchorOnThePage(const Entry& e) const {
+  if (!context_.pageAnchors || e.lastNight != window_.tonight) return nullptr;
+  return context_.pageAnchors->AnchorOf(e.key);
+}
+
+void PageAnchorsByKey::Area(std::string_view name) {
+  anchors_.Area(name);
+  std::string scratch;
+  areaEncoded_.clear();
+  AppendPercentEncoded(areaEncoded_,
+                       PlainUtf8(WithoutCodes(name, scratch, runs_)));
+}
+
+void PageAnchorsByKey::File(const ListedFile& file) {
+  std::string scratch, nameEncoded, key;
+  AppendCp437PercentEncoded(nameEncoded,
+                            WithoutCodes(file.fileName, scratch, runs_));
+  AppendKeyBase(key, ReadUploadDate(file.dateColumns), areaEncoded_,
+                nameEncoded);
+  AppendRepeat(key, repeats_);
+  anchorsByKey_.emplace(std::move(key), anchors_.File(file.fileName));
+}
+
+const std::string* PageAnchorsByKey::AnchorOf(const std::string& key) const {
+  auto found = anchorsByKey_.find(key);
+  return found == anchorsByKey_.end() ? nullptr : &found->second;
+}
+
 FeedPast AtomFeed::Finish(TextWriter& out) {
   const UtcSeconds now = context_.now;
   // A repeat's number counts the files of its key before it in the list,
@@ -569,9 +661,7 @@ FeedPast AtomFeed::Finish(TextWriter& out) {
   std::vector<Entry> kept;
   kept.reserve(newest_.size() + earlier_.size());
   for (Entry& entry : newest_) {
-    if (int repeat = ++repeats[entry.key]; repeat > 1) {
-      entry.key += '/' + std::to_string(repeat);
-    }
+    AppendRepeat(entry.key, repeats);
     entry.lastNight = window_.tonight;
     auto found = earlierByKey_.find(entry.key);
     if (found == earlierByKey_.end()) {
@@ -611,11 +701,19 @@ FeedPast AtomFeed::Finish(TextWriter& out) {
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n  <title>New files on ";
   AppendHeaderText(text, context_.boardName, Escape::kXml, runs_);
+  // Its own address is its id, so that two feeds of one folder differ.
+  const std::string self =
+      AddressInFolder(*context_.site, context_.listingPath);
   text += "</title>\n  <id>";
-  AppendCp437(text, context_.site->folder, Escape::kXml);
+  AppendCp437(text, self, Escape::kXml);
   text += "</id>\n  <link rel=\"self\" href=\"";
-  AppendCp437(text, context_.site->folder, Escape::kXml);
-  AppendPercentEncoded(text, PlainUtf8(LastName(context_.listingPath)));
+  AppendCp437(text, self, Escape::kXml);
+  text += "\"/>\n  <link rel=\"alternate\" href=\"";
+  AppendCp437(text,
+              context_.pageAddress.empty()
+                  ? std::string_view(context_.site->folder)
+                  : context_.pageAddress,
+              Escape::kXml);
   text += "\"/>\n  <updated>" + Rfc3339(past.updated) +
           "</updated>\n  <author>\n    <name>";
   AppendHeaderText(text, context_.sysopName, Escape::kXml, runs_);

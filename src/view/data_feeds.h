@@ -20,6 +20,9 @@
 #include "support/utc_time.h"
 #include "view/listing_view.h"
 #include "view/web_address.h"
+#include "view/web_anchors.h"
+
+class PageAnchorsByKey;
 
 // What the formats say of the board beside its files.
 struct FeedContext {
@@ -28,6 +31,13 @@ struct FeedContext {
   UtcSeconds now = 0;              // the run's time
   const WebAddress* site = nullptr;  // Atom only
   std::string_view listingPath;    // Atom's own address ends with its name
+  // DOWNLOAD=: each file's own address; null without it.
+  const DownloadAddress* download = nullptr;
+  // The board's page that a feed links to: the address of the /HTML job
+  // writing into its folder; empty when there is none.
+  std::string_view pageAddress;
+  // That page's anchors of tonight's files; null without a page.
+  const PageAnchorsByKey* pageAnchors = nullptr;
   DateOrder dates = DateOrder::kMonthFirst;  // DATES=
 };
 
@@ -36,6 +46,11 @@ struct FeedContext {
 enum class Escape { kJson, kXml };
 void AppendFieldText(std::string& out, std::string_view text, Escape escape,
                      std::vector<ListingRun>& runs);
+
+// The address that DOWNLOAD= gives a file of the area, both names as the
+// listing has them (CP437 with colour codes), as the web files write it.
+std::string ListedFileAddress(const DownloadAddress& download,
+                              std::string_view area, std::string_view fileName);
 
 // Appends a header key's value (BBS=, SYSOP=) as AppendFieldText does,
 // but for one that is UTF-8 with a byte above 0x7F: its bytes from 0x80
@@ -66,11 +81,32 @@ class JsonListing : public EntrySink {
 
   TextWriter& out_;
   std::vector<ListingRun> runs_;
+  const DownloadAddress* download_;
+  std::string areaName_;  // CP437 without codes, for its files' addresses
   DateOrder dates_;
   bool inArea_ = false;
   bool anyArea_ = false;
   AreaTotals area_ = {};
   ListingTotals totals_ = {};
+};
+
+// The board's page's anchors by the keys that a feed gives its files.
+// Walked over the page's own job, it hands out each area's and file's
+// anchor as the page does and keeps each file's.
+class PageAnchorsByKey : public EntrySink {
+ public:
+  void Area(std::string_view name) override;
+  void File(const ListedFile& file) override;
+  // The anchor of the file that a feed keys so, when tonight's page lists
+  // it; null otherwise.
+  const std::string* AnchorOf(const std::string& key) const;
+
+ private:
+  WebAnchors anchors_;
+  std::string areaEncoded_;
+  std::unordered_map<std::string, int> repeats_;
+  std::unordered_map<std::string, std::string> anchorsByKey_;
+  std::vector<ListingRun> runs_;
 };
 
 // How much of the past an Atom feed keeps: at most this many entries
@@ -134,6 +170,8 @@ class AtomFeed : public EntrySink {
  private:
   void MarkListed(const std::string& base);
   void WriteEntry(std::string& text, const Entry& entry) const;
+  void AppendEntryLinks(std::string& text, const Entry& entry) const;
+  const std::string* AnchorOnThePage(const Entry& entry) const;
 
   const FeedContext& context_;
   FeedWindow window_;

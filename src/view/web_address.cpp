@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "support/cp437.h"
+#include "support/path_facts.h"
+
 namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -239,4 +242,78 @@ std::string_view WhyRefused(AddressFault fault) {
       return "its path has a \"%\" without two hexadecimal digits after it";
   }
   return "";
+}
+
+std::optional<DownloadAddress> ParseDownloadAddress(std::string_view value) {
+  // A field in the host would let a file's name choose the server.
+  const std::size_t hostStart = value.find("://");
+  if (hostStart == std::string_view::npos ||
+      value.find('{') < value.find('/', hostStart + 3)) {
+    return std::nullopt;
+  }
+  std::string sample;
+  bool namesTheFile = false;
+  for (std::size_t i = 0; i < value.size();) {
+    std::string_view rest = value.substr(i);
+    // No hexadecimal digit: a "%" must have its own two.
+    if (rest.starts_with(kAreaField)) {
+      sample += '-';
+      i += kAreaField.size();
+    } else if (rest.starts_with(kFileField)) {
+      sample += '-';
+      i += kFileField.size();
+      namesTheFile = true;
+    } else {
+      sample += value[i++];
+    }
+  }
+  if (!namesTheFile || !CheckWebAddress(sample, IpHost::kAllowed).address) {
+    return std::nullopt;
+  }
+  return DownloadAddress{std::string(value)};
+}
+
+void AppendFileAddress(std::string& out, const DownloadAddress& download,
+                       std::string_view areaCp437, std::string_view fileCp437) {
+  auto appendName = [&out](std::string_view cp437) {
+    std::string utf8;
+    for (char c : cp437) {
+      AppendUtf8(utf8, Cp437ToUnicode(static_cast<unsigned char>(c)));
+    }
+    AppendPercentEncoded(out, utf8);
+  };
+  std::string_view pattern = download.pattern;
+  for (std::size_t brace;
+       (brace = pattern.find('{')) != std::string_view::npos;) {
+    out.append(pattern.substr(0, brace));
+    pattern.remove_prefix(brace);
+    // The pattern was parsed: a brace there begins a field.
+    const bool area = pattern.starts_with(kAreaField);
+    appendName(area ? areaCp437 : fileCp437);
+    pattern.remove_prefix(area ? kAreaField.size() : kFileField.size());
+  }
+  out.append(pattern);
+}
+
+void AppendPercentEncoded(std::string& out, std::string_view bytes) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (char c : bytes) {
+    unsigned char b = static_cast<unsigned char>(c);
+    bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                      (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+                      b == '_' || b == '~';
+    if (unreserved) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+}
+
+std::string AddressInFolder(const WebAddress& site, std::string_view path) {
+  std::string address = site.folder;
+  AppendPercentEncoded(address, path.substr(FolderPrefixOf(path).size()));
+  return address;
 }

@@ -6,6 +6,7 @@
 #include "support/cp437.h"
 #include "support/display_text.h"
 #include "support/path_facts.h"
+#include "view/data_feeds.h"
 
 namespace {
 
@@ -67,13 +68,27 @@ void AppendCp437AsHtml(std::string& out, std::string_view text) {
   kHtml.Append(out, text);
 }
 
-void AppendLineAsHtml(const std::vector<ListingRun>& runs, std::string& out) {
+void AppendLineAsHtml(const std::vector<ListingRun>& runs, std::string& out,
+                      const LineLink& link) {
+  std::size_t linkLeft = link.length;
   for (const ListingRun& run : runs) {
     if (run.kind == RunKind::kClearScreen) continue;
     // The page's own colours are the start attribute's.
     bool plain = run.attribute == kStartAttribute;
     if (!plain) out += SpanOpening(run.attribute);
-    AppendCp437AsHtml(out, run.text);
+    std::string_view text = run.text;
+    // A colour code inside the name splits the link with its run.
+    if (linkLeft > 0 && !text.empty()) {
+      const std::size_t linked = std::min(linkLeft, text.size());
+      out += "<a href=\"";
+      AppendCp437AsHtml(out, link.href);
+      out += "\">";
+      AppendCp437AsHtml(out, text.substr(0, linked));
+      out += "</a>";
+      text.remove_prefix(linked);
+      linkLeft -= linked;
+    }
+    AppendCp437AsHtml(out, text);
     if (!plain) out += "</span>";
   }
   out += '\n';
@@ -102,7 +117,8 @@ std::string FileNameAsHref(std::string_view name) {
   return href;
 }
 
-void AppendHtmlHead(const PageHead& head, std::string& out) {
+void AppendHtmlHead(const PageHead& head, std::string& out,
+                    PageLinks links) {
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n";
   out += "<meta charset=\"utf-8\">\n";
   // Without it a phone lays the page out 980 pixels wide and shrinks the
@@ -132,6 +148,8 @@ void AppendHtmlHead(const PageHead& head, std::string& out) {
     out += ".b" + std::to_string(colour) + " { background: ";
     out.append(kDosRgb[colour]).append("; }\n");
   }
+  // A file's name keeps the listing's colour, underlined as a link.
+  if (links == PageLinks::kFileNames) out += "a { color: inherit; }\n";
   // A parser drops the newline straight after <pre>, so a listing's own
   // first line survives even when it is empty.
   out += "</style>\n</head>\n<body>\n<pre>\n";
@@ -141,12 +159,18 @@ void HtmlPageFilter::BannerEnds(std::uint64_t offset) { bannerEnd_ = offset; }
 
 void HtmlPageFilter::AreaLine(std::uint64_t offset, std::string_view area) {
   places_.push_back({offset, anchors_.Area(area)});
+  if (download_) area_ = area;
 }
 
 void HtmlPageFilter::FileLine(std::uint64_t offset,
                               std::string_view fileName) {
   places_.push_back({offset, anchors_.File(fileName)});
   fileListed_ = true;
+  if (!download_) return;
+  // The line begins with the name's columns, blanks after it.
+  Place& place = places_.back();
+  place.address = ListedFileAddress(*download_, area_, fileName);
+  place.nameLength = fileName.find_last_not_of(' ') + 1;
 }
 
 void HtmlPageFilter::EndLine(std::string& out, std::uint64_t end) {
@@ -166,12 +190,19 @@ void HtmlPageFilter::WriteLine(std::string_view line, std::string& out,
     held_.clear();
   }
   int anchored = 0;
+  std::string address;
+  LineLink link;
   while (!places_.empty() && places_.front().offset <= end) {
-    to->append("<span id=\"").append(places_.front().anchor).append("\">");
+    Place& place = places_.front();
+    to->append("<span id=\"").append(place.anchor).append("\">");
+    if (place.nameLength > 0) {
+      address = std::move(place.address);
+      link = {place.nameLength, address};
+    }
     places_.pop_front();
     ++anchored;
   }
-  AppendLineAsHtml(runs_, *to);
+  AppendLineAsHtml(runs_, *to, link);
   if (anchored == 0) return;
   to->pop_back();  // the line's newline goes after the anchors' ends
   for (int i = 0; i < anchored; ++i) *to += "</span>";
@@ -180,7 +211,8 @@ void HtmlPageFilter::WriteLine(std::string_view line, std::string& out,
 
 void HtmlPageFilter::Convert(std::string_view bytes, std::string& out) {
   if (!headWritten_) {
-    AppendHtmlHead(head_, out);
+    AppendHtmlHead(head_, out,
+                   download_ ? PageLinks::kFileNames : PageLinks::kNone);
     headWritten_ = true;
   }
   if (ended_) return;

@@ -13,6 +13,7 @@
 #include "listing/listing_body.h"
 #include "support/text_file.h"
 #include "view/listing_view.h"
+#include "view/web_address.h"
 #include "view/web_anchors.h"
 
 inline constexpr std::string_view kHtmlTail = "</pre>\n</body>\n</html>\n";
@@ -40,10 +41,20 @@ PageHead ViewerPageHead(std::string_view path);
 // kept, every other byte percent-encoded.
 std::string FileNameAsHref(std::string_view name);
 
+// Whether a page's file names are links, which its style then colours.
+enum class PageLinks { kNone, kFileNames };
 // The page up to the listing's first line.
-void AppendHtmlHead(const PageHead& head, std::string& out);
-// One listing line, split into runs by SplitListingLine.
-void AppendLineAsHtml(const std::vector<ListingRun>& runs, std::string& out);
+void AppendHtmlHead(const PageHead& head, std::string& out,
+                    PageLinks links = PageLinks::kNone);
+// The first characters of a line as a link: a file line's name.
+struct LineLink {
+  std::size_t length = 0;  // characters from the line's start; 0 for none
+  std::string_view href;
+};
+// One listing line, split into runs by SplitListingLine, with link's
+// characters as a link.
+void AppendLineAsHtml(const std::vector<ListingRun>& runs, std::string& out,
+                      const LineLink& link = {});
 // Appends text, read as CP437, escaped for HTML text and attribute values.
 void AppendCp437AsHtml(std::string& out, std::string_view text);
 
@@ -63,11 +74,15 @@ class HtmlPageFilter : public OutputFilter, public ListingPlaces {
   void BannerEnds(std::uint64_t offset) override;
   void AreaLine(std::uint64_t offset, std::string_view area) override;
   void FileLine(std::uint64_t offset, std::string_view fileName) override;
+  // Each file line's name becomes a link to its DOWNLOAD= address.
+  void LinkFiles(const DownloadAddress* download) { download_ = download; }
 
  private:
   struct Place {
     std::uint64_t offset;
     std::string anchor;
+    std::string address = {};    // a file line's, with DOWNLOAD=
+    std::size_t nameLength = 0;  // the name's characters, to link
   };
   void EndLine(std::string& out, std::uint64_t end);
   void WriteLine(std::string_view line, std::string& out, std::uint64_t end);
@@ -90,4 +105,6 @@ class HtmlPageFilter : public OutputFilter, public ListingPlaces {
   std::uint64_t bannerEnd_ = UINT64_MAX;
   bool fileListed_ = false;
   std::string held_;
+  const DownloadAddress* download_ = nullptr;
+  std::string area_;  // the area told of last
 };

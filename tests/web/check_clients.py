@@ -6,6 +6,13 @@ clients their readers use.
   check_clients.py layout FILE...
   check_clients.py atom FILE [--ids IDS_FILE] [--times TIMES_FILE] [--count N]
   check_clients.py json FILE
+  check_clients.py links ROOT PORT FILE...
+
+links serves ROOT on 127.0.0.1:PORT and follows every link of the feeds,
+JSON documents and pages among FILE (paths under ROOT): each must be a
+local address of that server, be served, and lead to what it names (the
+feed itself for its self link, the enclosure's length in bytes, the
+fragment's id on the page); the feeds' ids must differ.
 
 Exit 0 (silent) when every client accepts the files, 1 when one objects,
 77 when a client is missing, so that ctest counts the test as skipped; with
@@ -15,6 +22,7 @@ QXLST_REQUIRE_WEB_CLIENTS=1 a missing client is a failure, for CI.
 import argparse
 import datetime
 import functools
+import html.parser
 import http.server
 import json
 import os
@@ -22,9 +30,12 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
+import urllib.error
 import urllib.parse
+import urllib.request
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -208,7 +219,15 @@ def check_atom(file, ids_file, count, times_file=None):
         raise Objection("feedparser", file, problems)
 
     jing = need_program("jing")
-    result = run([jing, "-c", str(ATOM_RNC), str(file)])
+    with tempfile.TemporaryDirectory() as scratch:
+        readable = file
+        try:
+            os.fsencode(str(file)).decode("utf-8")
+        except UnicodeDecodeError:
+            # Java cannot open a name whose bytes are not UTF-8: a copy.
+            readable = Path(scratch) / "feed.xml"
+            readable.write_bytes(data)
+        result = run([jing, "-c", str(ATOM_RNC), str(readable)])
     if result.returncode != 0:
         raise Objection("jing (RFC 4287 grammar)", file, said(result))
 
@@ -288,6 +307,121 @@ def check_json(file):
         raise Objection("jq", file, said(result))
 
 
+
+# ---- links -------------------------------------------------------------------
+
+class PageParts(html.parser.HTMLParser):
+    """The ids of a page and the addresses its links and anchors lead to."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.ids = set()
+        self.hrefs = []
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if "id" in attrs:
+            self.ids.add(attrs["id"])
+        if tag in ("a", "link") and attrs.get("href"):
+            self.hrefs.append(attrs["href"])
+
+
+def serve(root, port):
+    """A server of root's files whose paths are the URL's bytes as they stand,
+    so that a name that is not UTF-8 is found as the disk has it."""
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def translate_path(self, path):
+            path = urllib.parse.urlsplit(path).path
+            parts = [os.fsdecode(urllib.parse.unquote_to_bytes(part))
+                     for part in path.split("/") if part]
+            if any(part in (".", "..") for part in parts):
+                return os.fsdecode(b"/nonexistent")
+            return os.path.join(os.fsdecode(os.fsencode(str(root))), *parts)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def fetch(url):
+    """The status, headers and body the server gives url, which must be its."""
+    with urllib.request.urlopen(url, timeout=10) as response:
+        return response.status, response.headers, response.read()
+
+
+def check_links(root, port, files):
+    feedparser = need_module("feedparser")
+    server = serve(root, port)
+    origins = {f"http://127.0.0.1:{port}", f"http://localhost:{port}"}
+    problems = []
+    pages = {}  # a page's address: its ids
+    feed_ids = {}
+
+    def follow(file, url, what, expect=None, length=None):
+        split = urllib.parse.urlsplit(url)
+        if f"{split.scheme}://{split.netloc}" not in origins:
+            problems.append((file, f"{what} {url} is not this server's"))
+            return
+        try:
+            status, headers, body = fetch(urllib.parse.urlunsplit(split._replace(fragment="")))
+        except (urllib.error.URLError, OSError) as error:
+            problems.append((file, f"{what} {url}: {error}"))
+            return
+        if status != 200:
+            problems.append((file, f"{what} {url}: status {status}"))
+        if expect is not None and body != expect:
+            problems.append((file, f"{what} {url} serves another file"))
+        if length is not None and len(body) != int(length):
+            problems.append((file, f"{what} {url} has {len(body)} bytes, the link says {length}"))
+        if split.fragment:
+            page = PageParts()
+            page.feed(body.decode("utf-8", "replace"))
+            if split.fragment not in page.ids:
+                problems.append((file, f"{what} {url}: the page has no id {split.fragment!r}"))
+
+    try:
+        for file in files:
+            data = file.read_bytes()
+            here = f"http://127.0.0.1:{port}/" + urllib.parse.quote_from_bytes(
+                os.fsencode(str(file.relative_to(root))))
+            if data.startswith(b"<?xml"):
+                feed = feedparser.parse(data)
+                links = feed.feed.get("links", [])
+                selves = [link["href"] for link in links if link.get("rel") == "self"]
+                if len(selves) != 1 or feed.feed.get("id") != selves[0]:
+                    problems.append((file, f"its id {feed.feed.get('id')} is not its one self link {selves}"))
+                if feed.feed.get("id") in feed_ids:
+                    problems.append((file, f"its id is {feed_ids[feed.feed.get('id')]}'s too"))
+                feed_ids[feed.feed.get("id")] = file
+                for link in links:
+                    follow(file, link["href"], f"feed link {link.get('rel')}",
+                           expect=data if link.get("rel") == "self" else None)
+                for n, entry in enumerate(feed.entries, 1):
+                    for link in entry.get("links", []):
+                        follow(file, link["href"], f"entry {n} link {link.get('rel')}",
+                               length=link.get("length") if link.get("rel") == "enclosure" else None)
+            elif data.startswith(b"{"):
+                document = json.loads(data)
+                for area in document["areas"]:
+                    for entry in area["files"]:
+                        if "url" not in entry:
+                            problems.append((file, f"{entry['name']} has no url"))
+                            continue
+                        follow(file, entry["url"], f"{entry['name']} url", length=entry["bytes"])
+            else:
+                page = PageParts()
+                page.feed(data.decode("utf-8", "replace"))
+                for href in page.hrefs:
+                    follow(file, urllib.parse.urljoin(here, href), "page link")
+    finally:
+        server.shutdown()
+    if problems:
+        raise Objection("links (a local web server)", None, problems)
+
 # ---- main --------------------------------------------------------------------
 
 def main():
@@ -304,6 +438,10 @@ def main():
     atom.add_argument("--count", type=int)
     js = sub.add_parser("json")
     js.add_argument("file", type=Path)
+    ln = sub.add_parser("links")
+    ln.add_argument("root", type=Path)
+    ln.add_argument("port", type=int)
+    ln.add_argument("files", nargs="+", type=Path)
     args = parser.parse_args()
 
     me = "check_clients"
@@ -319,6 +457,9 @@ def main():
             check_layout(args.files)
         elif args.command == "atom":
             check_atom(args.file, args.ids, args.count, args.times)
+        elif args.command == "links":
+            check_links(args.root.resolve(), args.port,
+                        [file.resolve() for file in args.files])
         else:
             check_json(args.file)
     except Missing as missing:
