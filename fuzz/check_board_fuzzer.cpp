@@ -145,7 +145,16 @@ std::string ValueOf(ValueKind kind, fuzz::InputFields& in) {
                                                      "DMY ", ""};
       return std::string(kOrders[in.Byte() % std::size(kOrders)]);
     }
-    case ValueKind::kName:
+    case ValueKind::kName: {
+      // Past the room of a subject (63) or an origin text (56), in UTF-8
+      // with characters CP437 lacks, and with colour codes.
+      static constexpr std::string_view kLong =
+          "@0E@Nye filer p\xC3\xA5 Nordlys BBS i Troms\xC3\xB8 \xE2\x96\x91"
+          " \xE2\x82\xAC alltid \xC3\xA5pen om natta@07@";
+      const std::uint8_t v = in.Byte();
+      if (v < 200) return std::string(in.Counted(40));
+      return std::string(kLong.substr(0, kLong.size() - v % 50));
+    }
     case ValueKind::kPattern: return std::string(in.Counted(40));
   }
   return "";

@@ -2,8 +2,8 @@
 // rules applied to the lines as the text-file rules give them: accepted
 // exactly when a FILE= line comes and SYSOP=, BBS= and INPUT= all came
 // before it, the last of each winning, cut to its field; every HIDE= line
-// before it adding its trimmed value unless empty. The first job's option
-// words are checked too.
+// before it adding its trimmed value unless empty, SUBJECT= and ORIGIN=
+// the last of each, whole. The first job's option words are checked too.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,6 +24,7 @@ struct ExpectedHeader {
   bool accepted = false;
   std::size_t fileLine = 0;  // index of the first FILE= line
   std::string sysop, board, input;
+  std::string subject, origin;  // SUBJECT=, ORIGIN=: empty when missing
   std::vector<std::string> hidden;
 };
 
@@ -78,6 +79,9 @@ ExpectedHeader HeaderByTheRules(const std::vector<std::string>& lines) {
       header.input = line.substr(6);
       input = true;
     }
+    // The packets' texts are kept whole, to be cut once made CP437.
+    if (line.substr(0, 8) == "SUBJECT=") header.subject = line.substr(8);
+    if (line.substr(0, 7) == "ORIGIN=") header.origin = line.substr(7);
     if (line.substr(0, 5) == "HIDE=" && !Trimmed(line.substr(5)).empty()) {
       header.hidden.push_back(Trimmed(line.substr(5)));
     }
@@ -106,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(settings.sysopName.View() == want.sysop);
   Check(settings.boardName.View() == want.board);
   Check(settings.inputPath.View() == want.input);
+  Check(settings.subject.View() == want.subject);
+  Check(settings.origin.View() == want.origin);
   Check(config.line.View() == lines[want.fileLine]);
   Check(settings.hiddenAreas.size() == want.hidden.size());
   for (std::size_t i = 0; i < want.hidden.size(); ++i) {

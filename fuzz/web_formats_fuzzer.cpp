@@ -404,9 +404,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         Count(atom, "<entry>"));
   // Markup only where the feed puts it: every "<" of a field is escaped.
   Check(Count(atom, "<entry>") == Count(atom, "</entry>"));
-  // The feed's own 16 tags, 14 per entry and 4 more for an author.
+  // The feed's own 17 tags (its link to the board's page among them), 14
+  // per entry (no DOWNLOAD=, so no enclosure) and 4 more for an author.
   Check(Count(atom, "<") ==
-        16 + 14 * Count(atom, "<entry>") + 4 * Count(atom, "    <author>"));
+        17 + 14 * Count(atom, "<entry>") + 4 * Count(atom, "    <author>"));
   // The page is there every night, and says so when the listing is not;
   // each file it lists has its anchor, and it links the two feeds beside it.
   const bool listed = access(listing.c_str(), F_OK) == 0;
@@ -417,5 +418,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(Count(html, "<span id=\"file-") ==
         Count(document, "\"credited\": "));
   Check(Count(html, "<link rel=\"alternate\"") == 2);
+  // The feed leads to the page beside it, and each entry, a file of
+  // tonight's on that page, to the line that the page gives its anchor.
+  constexpr std::string_view kPageLink =
+      "<link rel=\"alternate\" href=\"https://bbs.example.org/files/N.HTM";
+  Check(Count(atom, kPageLink) == 1 + Count(atom, "<entry>"));
+  Check(Count(atom, std::string(kPageLink) + "\"/>") == 1);
+  for (std::size_t at = atom.find(std::string(kPageLink) + "#");
+       at != std::string::npos; at = atom.find(std::string(kPageLink) + "#", at + 1)) {
+    const std::size_t id = at + kPageLink.size() + 1;
+    const std::size_t end = atom.find('"', id);
+    Check(end != std::string::npos);
+    Check(html.find("id=\"" + atom.substr(id, end - id) + "\"") != std::string::npos);
+  }
+  Check(Count(atom, std::string(kPageLink) + "#") == Count(atom, "<entry>"));
   return 0;
 }

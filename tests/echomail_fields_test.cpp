@@ -529,6 +529,11 @@ TEST(Packet, HeaderFieldsAsTheBoardGivesThem) {
        "Nordlys \xC3\x85lesund \xE2\x82", "B\xC3\xA5rd", "", "", "B\x86rd",
        "New files on Nordlys \x8Flesund ",
        " * Origin: Nordlys \x8Flesund  (2:250/100)"},
+      // Bytes that no cut can leave at the end: the value is CP437.
+      {"a whole character and a stray byte at the end are no cut one",
+       "Nordlys \xC3\x85lesund \xFD", "Caf\xC3\xA9\x85", "", "",
+       "Caf\xC3\xA9\x85", "New files on Nordlys \xC3\x85lesund \xFD",
+       " * Origin: Nordlys \xC3\x85lesund \xFD (2:250/100)"},
       {"a UTF-8 SUBJECT=", "Nordlys BBS", "Lars Tvedt",
        "\xE2\x96\x91 Nye filer \xE2\x98\xBA", "", "Lars Tvedt",
        "\xB0 Nye filer ?", " * Origin: Nordlys BBS (2:250/100)"},

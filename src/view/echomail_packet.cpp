@@ -286,6 +286,9 @@ std::string_view WithoutCutCharacter(std::string_view text) {
     const unsigned char b = static_cast<unsigned char>(text[text.size() - back]);
     if (b < 0x80) break;
     if (b >= 0xC0) {
+      // Only a lead byte that wants more than stands after it was cut.
+      const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      if (b < 0xC2 || b > 0xF4 || length <= back) return text;
       const std::string_view whole = text.substr(0, text.size() - back);
       return LooksLikeUtf8(whole) ? whole : text;
     }
