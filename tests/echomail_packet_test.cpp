@@ -558,6 +558,36 @@ TEST(EchomailPacket, CheckCountsThePacketsMessages) {
       << check.output;
 }
 
+// The board of LongAnnouncementIsSplitIntoPartsThatStandAlone, whose areas
+// make four messages where its lines alone would make three: the check
+// counts the messages the run's packet holds.
+TEST(EchomailPacket, CheckCountsTheMessagesAsTheAreasSplitThem) {
+  ScratchDir dir;
+  WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES /MESS"},
+             Crlf(Join({Preamble(), AreaStart("Games"), ManyFiles("G", 200),
+                        AreaStart("Tools"), ManyFiles("T", 400),
+                        AreaStart("Utils"), ManyFiles("U", 400)})));
+  // Cut at line ends only, three messages of at least 16,000 bytes less a
+  // line would hold the whole text.
+  const std::size_t text =
+      BytesOf(Join({fixture::MessageBanner(), AreaBlock("Games"),
+                    ManyFileLines("G", 0, 200), AreaBlock("Tools"),
+                    ManyFileLines("T", 0, 400), AreaBlock("Utils"),
+                    ManyFileLines("U", 0, 400), fixture::MessageCreditLine()}));
+  ASSERT_LT(text, 3 * (16000u - BytesOf(ManyFileLines("G", 0, 1))));
+  RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
+  ASSERT_EQ(RunAtTheFixedClock(dir).status, 0);
+  const std::size_t messages =
+      ListingPartsOf(ReadFile(dir / ("in/" + kFirstSerial + ".pkt"))).size();
+  EXPECT_EQ(messages, 4u);
+  EXPECT_EQ(check.output,
+            "QXLST.CFG:7: note: in: message style, echomail packet for "
+            "NORDLYS.FILES, 1000 files to announce, 0 already announced, " +
+                std::to_string(messages) +
+                " messages from 2:250/100 to 2:250/1\n"
+                "0 errors, 0 warnings\n");
+}
+
 // ---------------------------------------------------------------------------
 // What the board remembers from one night to the next: each file announced
 // once to its echo, for 60 nights; and what a state that cannot be taken

@@ -932,8 +932,8 @@ std::string TemporaryCreditPath() {
 
 // How many messages the job's packet holds tonight: its listing made as
 // the run makes it (header, footer, walk through filter, thanks section),
-// into the run's announcement text and split by the run's rule. None when
-// a file it needs cannot be read.
+// into the run's announcement text, which splits it by the walk's areas
+// as the run's does. None when a file it needs cannot be read.
 std::optional<std::size_t> MessagesOf(const Checker& c, const ListingJob& job,
                                       FileFilter& filter) {
   TextReader list, header, footer;
@@ -949,6 +949,8 @@ std::optional<std::size_t> MessagesOf(const Checker& c, const ListingJob& job,
     return std::nullopt;
   }
   AnnouncementText text;
+  // Only the count is wanted: a long night's text is not kept.
+  text.DrainTo([](std::string_view) {});
   TextWriter nowhere;
   nowhere.OpenSink();
   nowhere.SetFilter(&text);
@@ -961,12 +963,10 @@ std::optional<std::size_t> MessagesOf(const Checker& c, const ListingJob& job,
         {list, nowhere, credits},
         {job.headerPath.Empty() ? nullptr : &header,
          job.footerPath.Empty() ? nullptr : &footer},
-        job, {c.settings.sysopName, c.settings.hiddenAreas}, uploaders,
-        display, &filter, &selection);
+        job, {c.settings.sysopName, c.settings.hiddenAreas}, uploaders, display,
+        &filter, &selection, /*places=*/nullptr, /*marks=*/&text);
     nowhere.Close();
-    if (!result.creditFileNotReopened) {
-      messages = SplitAnnouncement(text.text()).size();
-    }
+    if (!result.creditFileNotReopened) messages = MessageCountOf(text);
   } catch (const IoError&) {
     // The list or a board file that cannot be read: its own findings say so.
   }
