@@ -105,6 +105,7 @@ struct Checker {
   // Each feed's address, its id, and the line of its first feed.
   std::unordered_map<std::string, std::size_t> feedAddresses;
   bool packetJobs = false;  // a FILE= line asks for a packet
+  DatesRead datesRead = DatesRead::kByNoJob;  // by a /JSON or /ATOM job
   SourceDate sourceDate;             // as the run reads it
 };
 
@@ -421,9 +422,12 @@ std::size_t IndexOf(const HeaderKey& key) {
 
 void CheckHeader(Checker& c) {
   for (std::size_t i = c.firstJob; i < c.lines.size(); ++i) {
-    if (StartsWith(c.lines[i].text, kJobKey) &&
-        KindOf(DecodeJob(c.lines[i].text)) == JobKind::kPacket) {
-      c.packetJobs = true;
+    if (!StartsWith(c.lines[i].text, kJobKey)) continue;
+    const ListingJob job = DecodeJob(c.lines[i].text);
+    if (KindOf(job) == JobKind::kPacket) c.packetJobs = true;
+    if (AsksFor(job, ListingFormat::kJson) ||
+        AsksFor(job, ListingFormat::kAtom)) {
+      c.datesRead = DatesRead::kByDataJobs;
     }
   }
   const HeaderKey& input = KeyOf(HeaderKeyId::kInput);
@@ -1214,8 +1218,8 @@ void WalkList(Checker& c, TextReader& list) {
     Add(c, finding.kind, path, finding.line, Severity::kWarning,
         std::move(finding.text));
   };
-  c.areaNames = LintUploadList(list, c.settings.sysopName,
-                               c.settings.dateOrder, report)
+  c.areaNames = LintUploadList(list, c.settings.sysopName, c.settings.dateOrder,
+                               c.datesRead, report)
                     .areaNames;
   c.listWalked = true;
 }
