@@ -428,7 +428,7 @@ constexpr OptionWord kOptionWords[] = {
      .valueName = "count",
      .switchesOn = "files per area up to",
      .help = "at most this many files per area (1 to 9999),\nthen a line "
-             "that counts the area's others",
+             "that counts the area's others;\n/JSON and /ATOM ignore it",
      .ignoredBy = kDataFile,
      .apply = [](ListingJob& j, std::string_view n) { j.mostFiles = n; },
      .isOn = [](const ListingJob& j) { return !j.mostFiles.Empty(); },
