@@ -426,8 +426,10 @@ TEST(Check, OneMistakeGivesItsFinding) {
        {"QXLST.CFG:5: warning: PASSWORD= value holds a NUL byte, where a "
         "tosser would take the password to end; it does not count, so a "
         "/PKT= job is refused",
-        "QXLST.CFG:6: error: the job is refused; a run ends with status 2 "
-        "(\"ERROR: /PKT= cannot use PASSWORD= as given\")"},
+        "QXLST.CFG:6: error: the job is refused (PASSWORD= is refused: it "
+        "holds a NUL byte, where a tosser would take the password to end); a "
+        "run ends with status 2 (\"ERROR: /PKT= cannot use PASSWORD= as "
+        "given\")"},
        2},
       {"password of other characters than A-Z and 0-9",
        With(kHeader, {"ADDRESS=2:250/100", "PASSWORD=Secret", "FILE=N.TXT"}),

@@ -424,6 +424,8 @@ struct PacketRefusal {
   const char* dropKey;  // a key left out
   const char* job;
   const char* message;
+  // The run's standard-error line that says why, for a refusal that can.
+  const char* cause = "";
 };
 
 TEST(EchomailPacket, JobsThatCannotBeDoneAreRefusedWhenReached) {
@@ -443,11 +445,25 @@ TEST(EchomailPacket, JobsThatCannotBeDoneAreRefusedWhenReached) {
        "FILE=in /PKT=NORDLYS.FILES", "ERROR: /PKT= cannot use UPLINK= as given"},
       {"a password too long", "PASSWORD=TOOLONGPW", "",
        "FILE=in /PKT=NORDLYS.FILES",
-       "ERROR: /PKT= cannot use PASSWORD= as given"},
+       "ERROR: /PKT= cannot use PASSWORD= as given",
+       "qxlst: the job FILE=in cannot be done: /PKT= cannot use PASSWORD= as "
+       "given: PASSWORD= is refused: it has 9 characters, where a packet's "
+       "password has at most 8\n"},
       // A tosser would compare only "SE".
       {"a password with a NUL", std::string("PASSWORD=SE\0RET", 16), "",
        "FILE=in /PKT=NORDLYS.FILES",
-       "ERROR: /PKT= cannot use PASSWORD= as given"},
+       "ERROR: /PKT= cannot use PASSWORD= as given",
+       "qxlst: the job FILE=in cannot be done: /PKT= cannot use PASSWORD= as "
+       "given: PASSWORD= is refused: it holds a NUL byte, where a tosser "
+       "would take the password to end\n"},
+      {"a long password with a NUL",
+       std::string("PASSWORD=SECRET\0TOOLONG", 23), "",
+       "FILE=in /PKT=NORDLYS.FILES",
+       "ERROR: /PKT= cannot use PASSWORD= as given",
+       "qxlst: the job FILE=in cannot be done: /PKT= cannot use PASSWORD= as "
+       "given: PASSWORD= is refused: it holds a NUL byte, where a tosser "
+       "would take the password to end, and has 14 characters, where a "
+       "packet's password has at most 8\n"},
       {"no folder", "", "", "FILE=nowhere /PKT=NORDLYS.FILES",
        "ERROR - Cannot open output file: nowhere"},
   };
@@ -465,6 +481,7 @@ TEST(EchomailPacket, JobsThatCannotBeDoneAreRefusedWhenReached) {
     RunResult run = RunAtTheFixedClock(dir);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.cause), std::string::npos) << run.output;
     EXPECT_EQ(PacketsIn(dir / "in"), std::vector<std::string>{});
     EXPECT_TRUE(FileExists(dir / "FIRST.TXT"));
     EXPECT_FALSE(FileExists(dir / "LAST.TXT"));
@@ -485,8 +502,9 @@ TEST(EchomailPacket, CheckSaysWhatThePacketJobsWrite) {
              GamesList());
   RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
   const std::string refused =
-      ": error: the job is refused; a run ends with status 2 (\"ERROR: /PKT= "
-      "cannot use PASSWORD= as given\")\n";
+      ": error: the job is refused (PASSWORD= is refused: it has 9 "
+      "characters, where a packet's password has at most 8); a run ends with "
+      "status 2 (\"ERROR: /PKT= cannot use PASSWORD= as given\")\n";
   // The password itself is never shown.
   EXPECT_EQ(check.output,
             "QXLST.CFG:6: warning: PASSWORD= value ends with a blank, which is "
@@ -556,6 +574,36 @@ TEST(EchomailPacket, CheckCountsThePacketsMessages) {
                               " messages from 2:250/100 to 1:100/1\n"),
             std::string::npos)
       << check.output;
+}
+
+// The board of LongAnnouncementIsSplitIntoPartsThatStandAlone, whose areas
+// make four messages where its lines alone would make three: the check
+// counts the messages the run's packet holds.
+TEST(EchomailPacket, CheckCountsTheMessagesAsTheAreasSplitThem) {
+  ScratchDir dir;
+  WriteBoard(dir, BoardHeader(), {"FILE=in /PKT=NORDLYS.FILES /MESS"},
+             Crlf(Join({Preamble(), AreaStart("Games"), ManyFiles("G", 200),
+                        AreaStart("Tools"), ManyFiles("T", 400),
+                        AreaStart("Utils"), ManyFiles("U", 400)})));
+  // Cut at line ends only, three messages of at least 16,000 bytes less a
+  // line would hold the whole text.
+  const std::size_t text =
+      BytesOf(Join({fixture::MessageBanner(), AreaBlock("Games"),
+                    ManyFileLines("G", 0, 200), AreaBlock("Tools"),
+                    ManyFileLines("T", 0, 400), AreaBlock("Utils"),
+                    ManyFileLines("U", 0, 400), fixture::MessageCreditLine()}));
+  ASSERT_LT(text, 3 * (16000u - BytesOf(ManyFileLines("G", 0, 1))));
+  RunResult check = RunQxlst(dir.path(), {"--check", "-v"});
+  ASSERT_EQ(RunAtTheFixedClock(dir).status, 0);
+  const std::size_t messages =
+      ListingPartsOf(ReadFile(dir / ("in/" + kFirstSerial + ".pkt"))).size();
+  EXPECT_EQ(messages, 4u);
+  EXPECT_EQ(check.output,
+            "QXLST.CFG:7: note: in: message style, echomail packet for "
+            "NORDLYS.FILES, 1000 files to announce, 0 already announced, " +
+                std::to_string(messages) +
+                " messages from 2:250/100 to 2:250/1\n"
+                "0 errors, 0 warnings\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -1161,11 +1161,13 @@ struct DateLintCase {
   const char* datesLine;  // "" for none
   std::vector<const char*> dates;  // each entry's date columns
   std::vector<std::string> findings;
+  Lines jobs = {"FILE=NEW.JSN /JSON"};
 };
 
-// Once per list, with a count and the first line: the date columns that
-// no order reads while others of the list have a date, and short dates
-// that make sense only in the other order.
+// Once per list, with a count and the first line (its date, not what
+// follows in the columns): the date columns that no order reads while
+// others of the list have a date, and short dates that make sense only in
+// the other order; only for a board whose /JSON or /ATOM job reads them.
 TEST(WebFormats, CheckCountsTheDatesTheDataCannotRead) {
   // The entries' line 1 are lines 10, 13, 16, ...
   const DateLintCase cases[] = {
@@ -1197,14 +1199,38 @@ TEST(WebFormats, CheckCountsTheDatesTheDataCannotRead) {
         "that hold no date of the calendar, as other entries do (the first "
         "\"24-12-26\"); /JSON gives them a null date and /ATOM takes them as "
         "undated"}},
+      // A description that begins before column 41 is no part of the date.
+      {"description in the date columns", "",
+       {"15-12-26    AR", "13-13-26", "2026-12-15"},
+       {"UPLOADS.LST:10: warning: 2 entries have date columns (columns 26-40) "
+        "that hold no date of the calendar, as other entries do (the first "
+        "\"15-12-26\"); /JSON gives them a null date and /ATOM takes them as "
+        "undated"}},
+      {"no date, then a description", "", {"2026-12-15", "unknown   AR"},
+       {"UPLOADS.LST:13: warning: 1 entry has date columns (columns 26-40) "
+        "that hold no date of the calendar, as other entries do (the first "
+        "\"unknown\"); /JSON gives them a null date and /ATOM takes them as "
+        "undated"}},
+      // Listings print the date columns as they stand.
+      {"listings only, undated among dated", "",
+       {"2026-12-15", "0000-01-01", "2026-12-16", "n/a"}, {},
+       {"FILE=NEW.TXT", "FILE=NEW.HTM /HTML"}},
+      {"listings only, day first read month first", "",
+       {"24-12-26", "05-12-26", "2026-12-20", "31-12-26"}, {},
+       {"FILE=NEW.TXT"}},
+      {"a data job after a listing", "", {"2026-12-15", "n/a"},
+       {"UPLOADS.LST:13: warning: 1 entry has date columns (columns 26-40) "
+        "that hold no date of the calendar, as other entries do (the first "
+        "\"n/a\"); /JSON gives them a null date and /ATOM takes them as "
+        "undated"},
+       {"FILE=NEW.TXT", "FILE=NEW.JSN /JSON"}},
   };
   for (const DateLintCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     Lines header = {"SYSOP=Lars Tvedt", "BBS=Nordlys BBS", "INPUT=UPLOADS.LST"};
     if (*c.datesLine != '\0') header.push_back(c.datesLine);
-    header.push_back("FILE=NEW.JSN /JSON");
-    WriteFile(dir / "QXLST.CFG", Crlf(header));
+    WriteFile(dir / "QXLST.CFG", Crlf(Join({header, c.jobs})));
     Lines list = Join({Preamble(), AreaStart("Games")});
     int n = 0;
     for (const char* date : c.dates) {
@@ -1218,6 +1244,7 @@ TEST(WebFormats, CheckCountsTheDatesTheDataCannotRead) {
     expected += c.findings.empty() ? "0 errors, 0 warnings\n"
                                    : "0 errors, 1 warning\n";
     EXPECT_EQ(check.output, expected);
+    EXPECT_EQ(check.status, c.findings.empty() ? 0 : 1);
   }
 }
 

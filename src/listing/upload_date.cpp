@@ -42,6 +42,23 @@ std::optional<UploadDate> Valid(UploadDate date) {
   return date;
 }
 
+constexpr std::string_view kLongShape = "9999-99-99";
+constexpr std::string_view kShortShape = "99-99-99";
+
+// Where the columns' first date stands, and its shape.
+struct DateShape {
+  std::size_t at;
+  std::string_view shape;
+};
+
+std::optional<DateShape> FirstDateShape(std::string_view columns) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (HasShape(columns, i, kLongShape)) return DateShape{i, kLongShape};
+    if (HasShape(columns, i, kShortShape)) return DateShape{i, kShortShape};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<DateOrder> DateOrderOf(std::string_view text) {
@@ -56,34 +73,41 @@ std::optional<DateOrder> DateOrderOf(std::string_view text) {
 }
 
 bool HasShortDate(std::string_view columns) {
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (HasShape(columns, i, "9999-99-99")) return false;
-    if (HasShape(columns, i, "99-99-99")) return true;
+  const std::optional<DateShape> date = FirstDateShape(columns);
+  return date && date->shape == kShortShape;
+}
+
+std::string_view WrittenDate(std::string_view columns) {
+  if (const std::optional<DateShape> date = FirstDateShape(columns)) {
+    return columns.substr(date->at, date->shape.size());
   }
-  return false;
+  const std::size_t start = columns.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  std::string_view text = columns.substr(start);
+  // Lined-up columns leave two blanks or more between fields.
+  text = text.substr(0, text.find("  "));
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 std::optional<UploadDate> ReadUploadDate(std::string_view columns,
                                          DateOrder order) {
   // Where the board writes it, after the size column's blank: most lists
   // need no search.
-  if (HasShape(columns, 1, "9999-99-99") && columns[0] == ' ') {
+  if (HasShape(columns, 1, kLongShape) && columns[0] == ' ') {
     return Valid({Number(columns, 1, 4), Number(columns, 6, 2),
                   Number(columns, 9, 2)});
   }
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (HasShape(columns, i, "9999-99-99")) {
-      return Valid({Number(columns, i, 4), Number(columns, i + 5, 2),
-                    Number(columns, i + 8, 2)});
-    }
-    if (HasShape(columns, i, "99-99-99")) {
-      int year = Number(columns, i + 6, 2);
-      int first = Number(columns, i, 2), second = Number(columns, i + 3, 2);
-      if (order == DateOrder::kDayFirst) std::swap(first, second);
-      return Valid({year >= 80 ? 1900 + year : 2000 + year, first, second});
-    }
+  const std::optional<DateShape> date = FirstDateShape(columns);
+  if (!date) return std::nullopt;
+  const std::size_t i = date->at;
+  if (date->shape == kLongShape) {
+    return Valid({Number(columns, i, 4), Number(columns, i + 5, 2),
+                  Number(columns, i + 8, 2)});
   }
-  return std::nullopt;
+  int year = Number(columns, i + 6, 2);
+  int first = Number(columns, i, 2), second = Number(columns, i + 3, 2);
+  if (order == DateOrder::kDayFirst) std::swap(first, second);
+  return Valid({year >= 80 ? 1900 + year : 2000 + year, first, second});
 }
 
 void AppendIsoDate(std::string& out, const UploadDate& date) {

@@ -33,6 +33,11 @@ std::optional<UploadDate> ReadUploadDate(
 // "9999-99-99", whatever its numbers.
 bool HasShortDate(std::string_view dateColumns);
 
+// The date as the columns write it, for a message that quotes it: the
+// first date-shaped text, whatever its numbers; without one, the text up
+// to the first two blanks in a row, where the next field begins.
+std::string_view WrittenDate(std::string_view dateColumns);
+
 // "YYYY-MM-DD".
 std::string IsoDate(const UploadDate& date);
 void AppendIsoDate(std::string& out, const UploadDate& date);

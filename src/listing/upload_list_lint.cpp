@@ -174,6 +174,7 @@ struct ListCheck {
   ByteSummary lineBytes = {};     // of the line being looked at
   std::vector<std::string> areaNames = {};  // every area met so far
   DateOrder dateOrder = DateOrder::kMonthFirst;
+  DatesRead datesRead = DatesRead::kByNoJob;
   DateTally dates = {};
 };
 
@@ -261,7 +262,7 @@ void TallyDate(ListCheck& l, std::size_t number, std::string_view columns) {
   if (count++ == 0) {
     (other ? t.firstOtherOnly : t.firstUnread) = number;
     (other ? t.firstOtherOnlyText : t.firstUnreadText) =
-        std::string(TrimmedView(columns));
+        std::string(WrittenDate(columns));
   }
 }
 
@@ -273,6 +274,7 @@ std::string_view OrderName(DateOrder order) {
 // date of the list reads in it; and the date columns that no order reads
 // while others of the list have a date.
 void ReportDates(ListCheck& l) {
+  if (l.datesRead == DatesRead::kByNoJob) return;
   const DateTally& t = l.dates;
   const bool otherOrder = t.otherOnly > 0 && t.shortNeither == 0;
   if (otherOrder) {
@@ -509,7 +511,8 @@ void OnListLine(ListCheck& l, WalkLine role, std::size_t number,
 }  // namespace
 
 LintedList LintUploadList(TextReader& list, std::string_view sysopName,
-                          DateOrder dateOrder, const ListFindings& report) {
+                          DateOrder dateOrder, DatesRead datesRead,
+                          const ListFindings& report) {
   ListCheck l{
       report,
       std::string(
@@ -517,6 +520,7 @@ LintedList LintUploadList(TextReader& list, std::string_view sysopName,
       Text(sysopName), UpperCase(TrimmedView(sysopName)),
       list.lineEnd() == LineEnd::kCarriageReturn};
   l.dateOrder = dateOrder;
+  l.datesRead = datesRead;
   TextWriter listing;
   listing.OpenSink();
   // A sink: the walk writes to it and never opens a file by its name.

@@ -29,10 +29,16 @@ struct LintedList {
   std::vector<std::string> areaNames;  // every area, in the list's order
 };
 
+// Whether a job of the board reads the entries' dates: /JSON and /ATOM
+// do, where a listing prints the date columns as they stand.
+enum class DatesRead { kByNoJob, kByDataJobs };
+
 // Walks list as a job that hides every area, with the operator's SYSOP=
-// name and DATES= order, and hands each finding to report.
+// name and DATES= order, and hands each finding to report; the dates'
+// findings only when datesRead says a job reads them.
 // Requires: list open at its start; the console silenced (the walk would
 // draw its progress). Throws IoError when the list cannot be read, after
 // the findings met before.
 LintedList LintUploadList(TextReader& list, std::string_view sysopName,
-                          DateOrder dateOrder, const ListFindings& report);
+                          DateOrder dateOrder, DatesRead datesRead,
+                          const ListFindings& report);

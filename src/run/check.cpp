@@ -105,6 +105,7 @@ struct Checker {
   // Each feed's address, its id, and the line of its first feed.
   std::unordered_map<std::string, std::size_t> feedAddresses;
   bool packetJobs = false;  // a FILE= line asks for a packet
+  DatesRead datesRead = DatesRead::kByNoJob;  // by a /JSON or /ATOM job
   SourceDate sourceDate;             // as the run reads it
 };
 
@@ -421,9 +422,12 @@ std::size_t IndexOf(const HeaderKey& key) {
 
 void CheckHeader(Checker& c) {
   for (std::size_t i = c.firstJob; i < c.lines.size(); ++i) {
-    if (StartsWith(c.lines[i].text, kJobKey) &&
-        KindOf(DecodeJob(c.lines[i].text)) == JobKind::kPacket) {
-      c.packetJobs = true;
+    if (!StartsWith(c.lines[i].text, kJobKey)) continue;
+    const ListingJob job = DecodeJob(c.lines[i].text);
+    if (KindOf(job) == JobKind::kPacket) c.packetJobs = true;
+    if (AsksFor(job, ListingFormat::kJson) ||
+        AsksFor(job, ListingFormat::kAtom)) {
+      c.datesRead = DatesRead::kByDataJobs;
     }
   }
   const HeaderKey& input = KeyOf(HeaderKeyId::kInput);
@@ -932,8 +936,8 @@ std::string TemporaryCreditPath() {
 
 // How many messages the job's packet holds tonight: its listing made as
 // the run makes it (header, footer, walk through filter, thanks section),
-// into the run's announcement text and split by the run's rule. None when
-// a file it needs cannot be read.
+// into the run's announcement text, which splits it by the walk's areas
+// as the run's does. None when a file it needs cannot be read.
 std::optional<std::size_t> MessagesOf(const Checker& c, const ListingJob& job,
                                       FileFilter& filter) {
   TextReader list, header, footer;
@@ -949,6 +953,8 @@ std::optional<std::size_t> MessagesOf(const Checker& c, const ListingJob& job,
     return std::nullopt;
   }
   AnnouncementText text;
+  // Only the count is wanted: a long night's text is not kept.
+  text.DrainTo([](std::string_view) {});
   TextWriter nowhere;
   nowhere.OpenSink();
   nowhere.SetFilter(&text);
@@ -961,12 +967,10 @@ std::optional<std::size_t> MessagesOf(const Checker& c, const ListingJob& job,
         {list, nowhere, credits},
         {job.headerPath.Empty() ? nullptr : &header,
          job.footerPath.Empty() ? nullptr : &footer},
-        job, {c.settings.sysopName, c.settings.hiddenAreas}, uploaders,
-        display, &filter, &selection);
+        job, {c.settings.sysopName, c.settings.hiddenAreas}, uploaders, display,
+        &filter, &selection, /*places=*/nullptr, /*marks=*/&text);
     nowhere.Close();
-    if (!result.creditFileNotReopened) {
-      messages = SplitAnnouncement(text.text()).size();
-    }
+    if (!result.creditFileNotReopened) messages = MessageCountOf(text);
   } catch (const IoError&) {
     // The list or a board file that cannot be read: its own findings say so.
   }
@@ -1214,8 +1218,8 @@ void WalkList(Checker& c, TextReader& list) {
     Add(c, finding.kind, path, finding.line, Severity::kWarning,
         std::move(finding.text));
   };
-  c.areaNames = LintUploadList(list, c.settings.sysopName,
-                               c.settings.dateOrder, report)
+  c.areaNames = LintUploadList(list, c.settings.sysopName, c.settings.dateOrder,
+                               c.datesRead, report)
                     .areaNames;
   c.listWalked = true;
 }

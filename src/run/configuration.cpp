@@ -20,6 +20,25 @@ std::string WhyUrlIsUnusable(const Settings& s) {
   return std::string(WhyRefused(s.siteFault));
 }
 
+// Never the password itself: the run's message may be read by others.
+std::string WhyPasswordIsUnusable(const Settings& s) {
+  if (s.passwordCut) {
+    return "its line is longer than 255 characters and was cut";
+  }
+  const std::string_view password = s.password.View();
+  std::string why;
+  if (password.find('\0') != std::string_view::npos) {
+    why = "it holds a NUL byte, where a tosser would take the password to end";
+  }
+  if (password.size() > kPacketPasswordSize) {
+    why += (why.empty() ? "it has " : ", and has ") +
+           std::to_string(password.size()) +
+           " characters, where a packet's password has at most " +
+           std::to_string(kPacketPasswordSize);
+  }
+  return why;
+}
+
 // In the order of HeaderKeyId. A cut name is harmless; a cut path would
 // name another file, so the run refuses it.
 constexpr HeaderKey kHeaderKeys[] = {
@@ -123,7 +142,8 @@ constexpr HeaderKey kHeaderKeys[] = {
            return !s.passwordCut &&
                   s.password.View().size() <= kPacketPasswordSize &&
                   s.password.View().find('\0') == std::string_view::npos;
-         }},
+         },
+     .whyUnusable = WhyPasswordIsUnusable},
     // Whole, so that a UTF-8 value is cut after it is made CP437, where
     // the packet's fields are measured.
     {.id = HeaderKeyId::kSubject,
@@ -408,7 +428,7 @@ constexpr OptionWord kOptionWords[] = {
      .valueName = "count",
      .switchesOn = "files per area up to",
      .help = "at most this many files per area (1 to 9999),\nthen a line "
-             "that counts the area's others",
+             "that counts the area's others;\n/JSON and /ATOM ignore it",
      .ignoredBy = kDataFile,
      .apply = [](ListingJob& j, std::string_view n) { j.mostFiles = n; },
      .isOn = [](const ListingJob& j) { return !j.mostFiles.Empty(); },

@@ -65,7 +65,7 @@ A run's switch:
                       those its echo has had announced in the last 60
                       nights, and remembers them as announced tonight
 
-Checking a configuration and its upload list (writes no file):
+Checking a configuration and upload list (writes no file of the board's):
   --check [CONFIG]    reads both as a run would and prints what would fail
                       ("error") or probably not work as meant ("warning"),
                       as PATH:LINE: lines; exit status 0 when clean, 1 with
