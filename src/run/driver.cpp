@@ -644,7 +644,8 @@ Outcome RunPacketJob(RunState& run, const ListingJob& job) {
   SpoolFile spool;
   if (int error = spool.Create(kSpoolFolder); error != 0) {
     CloseHeaderAndFooter(run);
-    throw IoError(error, "making", std::string("a spool file in ") + kSpoolFolder);
+    throw IoError(error, "creating",
+                  std::string("a spool file in ") + kSpoolFolder);
   }
   AnnouncementText text;
   text.DrainTo([&spool](std::string_view bytes) { spool.Append(bytes); });

@@ -28,7 +28,7 @@ enum class FileOperation {
   kClose,
   kDelete,
   kOpenDirectory,    // the directory of a listing's temporary file
-  kCreateTemporary,  // a listing's temporary file, traced by the listing
+  kCreateTemporary,  // a listing's temporary file, or a packet's spool
   kDeleteTemporary,
   kFlush,            // a listing's temporary file to the disk
   kExchange,         // a complete listing and its old self swapping names

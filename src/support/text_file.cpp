@@ -445,7 +445,7 @@ int SpoolFile::Create(std::string_view folder) {
   folder_ = "a spool file in " + std::string(folder);
   size_ = 0;
   if (!UsablePath(folder)) return ENOENT;
-  const int fd = QXLST_FAULTABLE(kCreate, folder_,
+  const int fd = QXLST_FAULTABLE(kCreateTemporary, folder_,
                                  CreateSpool(std::string(folder)));
   if (fd < 0) return errno;
   file_.Reset(fd);
