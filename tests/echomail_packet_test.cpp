@@ -255,6 +255,13 @@ std::string ManyFilesList(int count) {
   return Crlf(Join({Preamble(), AreaStart("Games"), ManyFiles("GAME", count)}));
 }
 
+// Lines as a message's text carries them (MessageLine).
+std::string AsMessageText(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += MessageLine(line);
+  return text;
+}
+
 // The file lines of ManyFiles, first to last - 1: 45 columns, the last a blank.
 Lines ManyFileLines(const std::string& prefix, int first, int last) {
   Lines lines;
@@ -314,9 +321,7 @@ TEST(EchomailPacket, LongAnnouncementIsSplitIntoPartsThatStandAlone) {
   ASSERT_EQ(parts.size(), messages.size());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     SCOPED_TRACE(i);
-    std::string text;
-    for (const std::string& line : messages[i]) text += MessageLine(line);
-    EXPECT_TRUE(SameBytes(text, parts[i]));
+    EXPECT_TRUE(SameBytes(AsMessageText(messages[i]), parts[i]));
     EXPECT_LE(parts[i].size(), 16000u);
     const std::string subject = "New files on Nordlys BBS (" +
                                 std::to_string(i + 1) + "/4)";
@@ -369,9 +374,7 @@ TEST(EchomailPacket, AreasTotalsLineStaysWithItsLastFile) {
   ASSERT_EQ(parts.size(), messages.size());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     SCOPED_TRACE(i);
-    std::string text;
-    for (const std::string& line : messages[i]) text += MessageLine(line);
-    EXPECT_TRUE(SameBytes(text, parts[i]));
+    EXPECT_TRUE(SameBytes(AsMessageText(messages[i]), parts[i]));
   }
 }
 

@@ -144,16 +144,21 @@ std::string PlainLinesAsHtml(const Lines& lines) {
   return html;
 }
 
+// Each value that opening begins, up to its closing quote, in text's order.
+std::vector<std::string> QuotedAfter(const std::string& text,
+                                     std::string_view opening) {
+  std::vector<std::string> values;
+  for (std::size_t at = text.find(opening); at != std::string::npos;
+       at = text.find(opening, at + 1)) {
+    const std::size_t start = at + opening.size();
+    values.push_back(text.substr(start, text.find('"', start) - start));
+  }
+  return values;
+}
+
 // The anchors of a page, in its order.
 std::vector<std::string> AnchorsOf(const std::string& page) {
-  std::vector<std::string> ids;
-  constexpr std::string_view kId = "<span id=\"";
-  for (std::size_t at = page.find(kId); at != std::string::npos;
-       at = page.find(kId, at + 1)) {
-    const std::size_t start = at + kId.size();
-    ids.push_back(page.substr(start, page.find('"', start) - start));
-  }
-  return ids;
+  return QuotedAfter(page, "<span id=\"");
 }
 
 // A page's lines with their anchors taken off, for the viewer's page.
@@ -570,14 +575,7 @@ TEST(WebFormats, DownloadLinksEachFileToItsAddress) {
 
 // The alternate links of a feed and of its entries.
 std::vector<std::string> AlternateLinks(const std::string& feed) {
-  std::vector<std::string> links;
-  const std::string open = "<link rel=\"alternate\" href=\"";
-  for (std::size_t at = feed.find(open); at != std::string::npos;
-       at = feed.find(open, at + 1)) {
-    const std::size_t start = at + open.size();
-    links.push_back(feed.substr(start, feed.find('"', start) - start));
-  }
-  return links;
+  return QuotedAfter(feed, "<link rel=\"alternate\" href=\"");
 }
 
 struct FeedLinkCase {
